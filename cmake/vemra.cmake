@@ -1,0 +1,36 @@
+# vemra_add_test(NAME SOURCES src... LIBS lib... [OFFSCREEN] [DISPLAY] [ENV k=v...] [TIMEOUT s])
+#   A GoogleTest executable registered with CTest, one CTest test per case.
+#   Every test gets a private XDG_CONFIG_HOME in the build tree, so no test
+#   touches the real home. OFFSCREEN runs on Qt's offscreen platform; DISPLAY
+#   needs the X server that scripts/test provides (xvfb-run) and uses xcb.
+function(vemra_add_test name)
+  cmake_parse_arguments(T "OFFSCREEN;DISPLAY" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(env "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.config"
+          "VEMRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VEMRA_BINARY_DIR=${PROJECT_BINARY_DIR}"
+          ${T_ENV})
+  set(labels logic)
+  if(T_OFFSCREEN)
+    list(APPEND env QT_QPA_PLATFORM=offscreen)
+    set(labels widget)
+  endif()
+  if(T_DISPLAY)
+    list(APPEND env QT_QPA_PLATFORM=xcb)
+    set(labels display)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# vemra_add_subdirs(dir...) adds the subfolders that exist.
+macro(vemra_add_subdirs)
+  foreach(d ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
+      add_subdirectory(${d})
+    endif()
+  endforeach()
+endmacro()

@@ -1,0 +1,97 @@
+// The games library: the only place that knows the btime board. It publishes
+// a table of romset records and, per set, the memory handlers of both CPUs,
+// init, exit and render. The host knows nothing of a board beyond this.
+//
+//     const romset *const *sets = getromsets();     // find a set by name
+//     ... allocate regions, load the ROM images, copy mainmem to opcodemem,
+//     ... wire the CPU handlers, fill info
+//     setgameinfo(&info);
+//     loaddips(key);                                 // open dips key or null
+//     set->init();                                   // maps the CPUs' pages
+//     each frame: run the CPUs, then set->render(framebuffer)
+//     set->exit();  savedips(key);  free the regions
+//
+// Every call comes from the host's single thread; the handlers, render and the
+// DIP functions may assume setgameinfo was called for the loaded set.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/cpu6502.h"
+#include "platform/registry.h"
+
+#if defined(GAMES_BUILD)
+#define GAMES_API __attribute__((visibility("default")))
+#else
+#define GAMES_API
+#endif
+
+// Region sizes, by memplace 1 to 5.
+enum : unsigned {
+    mainmemsize = 0x10000,
+    soundmemsize = 0x10000,
+    opcodememsize = 0x10000,
+    gfxromsize = 0x6000,
+    bgtilessize = 0x2000,
+    bgmapsize = 0x800,
+};
+
+// One ROM image of a set. A null name ends a set's list.
+struct rom {
+    uint16_t offset;  // first byte of the region the image is loaded to
+    uint16_t size;    // bytes taken from the start of the file
+    uint8_t memplace; // 1 mainmem, 2 soundmem, 3 gfxrom, 4 bgtiles, 5 bgmap
+    const char *name; // file name inside the set's zip archive
+};
+
+struct romset {
+    char name[12];           // set name, archive base name, DIP value prefix
+    const romset *parent;    // loaded first; null for a parent set
+    uint8_t dip1default;
+    uint8_t dip2default;
+    uint32_t mainclock;      // Hz
+    uint32_t soundclock;     // Hz
+    uint8_t (*mainread)(unsigned address);
+    uint8_t (*soundread)(unsigned address);
+    void (*mainwrite)(unsigned address, uint8_t value);
+    void (*soundwrite)(unsigned address, uint8_t value);
+    void (*init)();          // once after a load: maps the CPUs' pages
+    void (*exit)();          // once when the machine is closed
+    void (*render)(uint8_t *framebuffer); // 256 x 256 palette indices
+    rom roms[16];            // load order, ended by a null name
+};
+
+// Filled by the host at every load and handed over with setgameinfo.
+struct gameinfo {
+    cpu6502 *maincpu;
+    cpu6502 *soundcpu;
+    const struct romset *romset;
+    uint8_t *mainmem;
+    uint8_t *soundmem;
+    uint8_t *opcodemem;
+    uint8_t *gfxrom;
+    uint8_t *bgtiles;
+    uint8_t *bgmap;
+    uint8_t *port0;
+    uint8_t *port1;
+    uint8_t *port2;
+    uint8_t *port3;
+    void (*setcolor)(int index, uint8_t r, uint8_t g, uint8_t b);
+    uint16_t (*curpc)();
+    uint16_t (*nextpc)();
+    void (*logmsg)(const char *format, ...);
+};
+
+extern "C" {
+// Stores the record for all handlers; returns it. Called at every load.
+GAMES_API gameinfo *setgameinfo(gameinfo *info);
+// The static table: btime, btime2, btimem, then null. Callable at any time.
+GAMES_API const romset *const *getromsets();
+// The "dip switches..." command; does nothing.
+GAMES_API void dipsettings();
+// After a load, before init: the set's defaults, then the stored values from
+// the open dips key (null: defaults only, the store is not touched).
+GAMES_API void loaddips(regkey *key);
+// At close, after exit: writes both banks to the open dips key.
+GAMES_API void savedips(regkey *key);
+}

@@ -1,0 +1,28 @@
+// The 17 settings kept between runs in the registry key
+// "Software\Kelpmoor\vemra\settings", each a REG_SZ decimal text. They are
+// read once at start-up, live in memory for the whole run and are written at
+// every normal end and by "&save settings".
+#pragma once
+
+#include <cstdint>
+
+class registry;
+class desktop;
+
+namespace settings {
+extern uint8_t blitter;     // 0 GDI blitter, 1 DirectDraw blitter
+extern uint8_t sound;       // only stored
+extern int32_t samplerate;  // only stored
+extern uint8_t framelimit;  // non-zero: pace frames to 57 per second
+extern int32_t x, y;        // main window position; -1: the system places it
+extern int32_t w, h;        // client-area size
+} // namespace settings
+
+// The nine key codes, in table order: coina, coinb, start1, start2, up1,
+// down1, left1, right1, button1 (the members of CVemraApp).
+struct keycodes {
+    uint8_t *codes[9];
+};
+
+void loadsettings(registry &store, const keycodes &keys);
+void savesettings(registry &store, desktop &desk, const keycodes &keys);

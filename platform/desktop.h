@@ -1,0 +1,71 @@
+// The desktop services the host's logic needs from the windowing platform:
+// message boxes, the main frame's title and menu states, key state, the
+// high-resolution counter, the file dialog and the program paths, plus the
+// few main-frame operations of start-up. The logic calls only these; the Qt
+// front end implements them (platform/qt), tests use a fake (platform/fake).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Message box flags: an OK button and either no icon or the error icon.
+enum : unsigned { mb_ok = 0x00, mb_iconerror = 0x10 };
+
+// An opaque window handle, as the blitters receive it in init.
+typedef void *windowhandle;
+
+// Virtual-key codes used by the program.
+enum : int { vk_f1 = 0x70 };
+
+class desktop {
+public:
+    virtual ~desktop() = default;
+
+    // Modal box with no owner window; returns when dismissed.
+    virtual void messagebox(const char *text, const char *caption, unsigned flags) = 0;
+
+    // Main frame title and menu command states, addressed by command id.
+    virtual void settitle(const char *text) = 0;
+    virtual void enablecommand(unsigned id, bool enabled) = 0;
+    virtual void checkcommand(unsigned id, bool checked) = 0;
+
+    // Non-zero when the key is down now or was pressed since the previous
+    // query of that key (virtual-key codes).
+    virtual int keystate(int vkey) = 0;
+
+    // Monotonic counter: ticks per second, and the current tick count.
+    virtual int64_t perffrequency() = 0;
+    virtual int64_t perfcounter() = 0;
+
+    // File-open dialog owned by the main frame, starting in initialdir.
+    // filters holds pairs of description and pattern, ended by a null entry.
+    // Returns false when the user cancels; otherwise the chosen path (which
+    // exists) is in result, cut to size - 1 characters and NUL-terminated.
+    virtual bool openfile(const char *title, const char *const *filters, const char *initialdir,
+                          char *result, size_t size) = 0;
+
+    // Program paths; each returns false when the result does not fit size.
+    virtual bool modulefilename(char *result, size_t size) = 0;
+    virtual bool currentdirectory(char *result, size_t size) = 0;
+    virtual bool fullpathname(const char *path, char *result, size_t size) = 0;
+
+    // Main frame of start-up: create it (menu 128, icon 128, automatic menu
+    // enabling off), move it, give its client area an exact size (which also
+    // stores w and h), show it. mainwindow() is the handle blitters draw into,
+    // null until the frame exists.
+    virtual void createmainframe() = 0;
+    virtual void movemainframe(int x, int y) = 0;
+    virtual void setclientsize(int cx, int cy) = 0;
+    virtual void showmainframe() = 0;
+    virtual windowhandle mainwindow() = 0;
+};
+
+// The program-wide desktop that code outside the host reaches for message
+// boxes (the games library shows its DIP write error through it). The program
+// sets it once at start; platformmessagebox forwards to it and does nothing
+// while none is set.
+void setplatformdesktop(desktop *d);
+desktop *platformdesktop();
+extern "C" __attribute__((visibility("default"))) void platformmessagebox(const char *text,
+                                                                         const char *caption,
+                                                                         unsigned flags);
