@@ -1,0 +1,16 @@
+// The windows the menu opens besides the main frame: the modeless debugger
+// and messages windows and the modal settings, ROM viewer and about dialogs.
+// The front end hands these to CVemraApp through its uifactory.
+#pragma once
+
+#include "host/vemra.h"
+
+// Create and show the modeless windows; the application owns the result and
+// deletes it to close the window.
+messagesview *makemessageswindow(CVemraApp &app);
+debuggerview *makedebuggerwindow(CVemraApp &app);
+
+// Run the modal dialogs, owned by the main window.
+void runsettingsdialog(CVemraApp &app);
+void runromviewer(CVemraApp &app);
+void runaboutbox(CVemraApp &app);
