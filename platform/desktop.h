@@ -18,7 +18,7 @@ typedef void *windowhandle;
 enum : int { vk_f1 = 0x70 };
 
 class desktop {
-public:
+  public:
     virtual ~desktop() = default;
 
     // Modal box with no owner window; returns when dismissed.
@@ -66,6 +66,5 @@ public:
 // while none is set.
 void setplatformdesktop(desktop *d);
 desktop *platformdesktop();
-extern "C" __attribute__((visibility("default"))) void platformmessagebox(const char *text,
-                                                                         const char *caption,
-                                                                         unsigned flags);
+extern "C" __attribute__((visibility("default"))) void
+platformmessagebox(const char *text, const char *caption, unsigned flags);

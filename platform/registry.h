@@ -16,7 +16,7 @@
 #pragma once
 
 class regkey {
-public:
+  public:
     // Copies the value's bytes into data; *size is the buffer size on entry
     // and the byte count on success. Data longer than the buffer fails.
     virtual int queryvalue(const char *name, char *data, unsigned long *size) = 0;
@@ -27,12 +27,12 @@ public:
     // Releases the handle; the object must not be used afterwards.
     virtual void close() = 0;
 
-protected:
+  protected:
     virtual ~regkey() = default;
 };
 
 class registry {
-public:
+  public:
     virtual ~registry() = default;
     // Opens an existing key below the current user's root.
     virtual int openkey(const char *path, regkey **result) = 0;

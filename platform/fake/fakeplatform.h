@@ -1,0 +1,93 @@
+// Fakes of the registry and desktop seams for tests: they keep what they are
+// asked in plain members a test can read, and can be told to fail.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/registry.h"
+
+// An in-memory registry: key path -> value name -> stored bytes.
+class fakeregistry : public registry {
+  public:
+    std::map<std::string, std::map<std::string, std::string>> keys;
+
+    std::set<std::string> failopen;   // paths whose openkey fails
+    std::set<std::string> failcreate; // paths whose createkey (from the root) fails
+    // Value name -> number of setvalue calls on it that still fail.
+    std::map<std::string, int> failwrites;
+
+    // Every operation, in order: "open PATH", "create PATH", "query NAME",
+    // "set NAME=DATA", "close PATH".
+    std::vector<std::string> calls;
+    int openhandles = 0; // handles not yet closed
+
+    int openkey(const char *path, regkey **result) override;
+    int createkey(const char *path, regkey **result) override;
+
+    // Convenience for tests: the text stored under a key, or "" when absent.
+    std::string value(const std::string &path, const std::string &name) const;
+    bool hasvalue(const std::string &path, const std::string &name) const;
+};
+
+class fakedesktop : public desktop {
+  public:
+    struct box {
+        std::string text, caption;
+        unsigned flags;
+    };
+    std::vector<box> boxes;
+    std::vector<std::string> titles;  // every title set, in order
+    std::map<unsigned, bool> enabled; // command id -> last enable state set
+    std::map<unsigned, bool> checked; // command id -> last check state set
+
+    // Key state: down now, and pressed since the last query (cleared by it).
+    std::set<int> keysdown;
+    std::set<int> keyspressed;
+    std::vector<int> keyqueries; // every key queried, in order
+
+    // Counter: every perfcounter() call returns counter, then adds step.
+    int64_t frequency = 1000000000;
+    int64_t counter = 0;
+    int64_t step = 0;
+    int counterreads = 0;
+
+    // File dialog: cancelled unless chosenfile is set.
+    bool cancelfile = true;
+    std::string chosenfile;
+    std::string filetitle, fileinitialdir;
+    std::vector<std::string> filefilters;
+
+    std::string modulepath = "/usr/bin/vemra";
+    std::string currentdir = "/home/user";
+
+    // Main frame.
+    bool framecreated = false, frameshown = false;
+    std::vector<std::pair<int, int>> moves, clientsizes;
+
+    void messagebox(const char *text, const char *caption, unsigned flags) override;
+    void settitle(const char *text) override;
+    void enablecommand(unsigned id, bool enabled) override;
+    void checkcommand(unsigned id, bool checked) override;
+    int keystate(int vkey) override;
+    int64_t perffrequency() override;
+    int64_t perfcounter() override;
+    bool openfile(const char *title, const char *const *filters, const char *initialdir,
+                  char *result, size_t size) override;
+    bool modulefilename(char *result, size_t size) override;
+    bool currentdirectory(char *result, size_t size) override;
+    bool fullpathname(const char *path, char *result, size_t size) override;
+    void createmainframe() override;
+    void movemainframe(int x, int y) override;
+    void setclientsize(int cx, int cy) override;
+    void showmainframe() override;
+    windowhandle mainwindow() override;
+
+    std::string title() const { return titles.empty() ? std::string() : titles.back(); }
+    bool isenabled(unsigned id) const; // never set counts as enabled, as a new menu
+    bool ischecked(unsigned id) const;
+};
