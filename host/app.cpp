@@ -1,0 +1,211 @@
+#include <cstring>
+
+#include "host/cmdline.h"
+#include "host/log.h"
+#include "host/session.h"
+#include "host/vemra.h"
+
+uint8_t *mainmem, *soundmem, *opcodemem, *gfxrom, *bgtiles, *bgmap;
+cpu6502 maincpu, soundcpu;
+uint8_t port0, port1, port2, port3;
+struct gameinfo gameinfo;
+const romset *currentromset;
+bool emuloaded;
+CVemraApp *theapp;
+
+void hostsetcolor(int index, uint8_t r, uint8_t g, uint8_t b) {
+    // The blitter of the moment: the settings dialog may have replaced it.
+    if (theapp && theapp->m_blitter) theapp->m_blitter->setcolor(index, r, g, b);
+}
+
+namespace {
+
+void tomessages(const char *text) {
+    if (theapp && theapp->m_messages) theapp->m_messages->addline(text);
+}
+
+const char usagetext[] = "-roms pathname = load roms from this dir\n"
+                         "-romset name   = specify romset (only btime is supported now)\n";
+
+} // namespace
+
+CVemraApp::CVemraApp(desktop &desk, registry &store, const uifactory &ui)
+    : coina(0), coinb(0), start1(0), start2(0), up1(0), down1(0), left1(0), right1(0), button1(0),
+      m_maincycles(0), m_soundcycles(0), m_lastframe(0), m_ticksperframe(0), m_perffreq(0),
+      m_now(0), m_framecount(0), m_scanline(0), m_argc(0), m_argv(), m_romsdir(), m_romsetname(),
+      m_running(0), m_messages(nullptr), m_debugger(nullptr), m_blitter(nullptr), m_desktop(desk),
+      m_registry(store), m_ui(ui) {
+    theapp = this;
+    // The games library shows its boxes on the same desktop.
+    setplatformdesktop(&desk);
+
+    messagelog.clear();
+    logmsg("vemra v1.00 (built %s %s)\n", __DATE__, __TIME__);
+    loadsettings(m_registry, keys());
+
+    if (settings::blitter > 1) settings::blitter = 0;
+    if (m_ui.makeblitter) m_blitter = m_ui.makeblitter(settings::blitter);
+
+    emuloaded = false;
+}
+
+CVemraApp::~CVemraApp() {
+    if (m_blitter) {
+        m_blitter->shutdown();
+        delete m_blitter;
+        m_blitter = nullptr;
+    }
+    savesettings(m_registry, m_desktop, keys());
+    closeemu(false);
+    if (m_messages) {
+        logsink = nullptr;
+        delete m_messages;
+        m_messages = nullptr;
+    }
+    delete m_debugger;
+    m_debugger = nullptr;
+    if (platformdesktop() == &m_desktop) setplatformdesktop(nullptr);
+    if (theapp == this) theapp = nullptr;
+}
+
+bool CVemraApp::InitInstance(const char *cmdline) {
+    m_argc = 0;
+    for (char *&arg : m_argv)
+        arg = nullptr;
+    m_argv[0] = new char[260];
+    if (!m_desktop.modulefilename(m_argv[0], 260)) m_argv[0][0] = 0;
+    if (!m_desktop.currentdirectory(m_romsdir, sizeof m_romsdir)) m_romsdir[0] = 0;
+    m_romsetname[0] = 0;
+    m_argc = 1;
+
+    if (!splitcommandline(cmdline, m_argv, &m_argc))
+        m_desktop.messagebox("too many command line parameters, what are you doing?", "warning",
+                             mb_ok);
+
+    commandline cl;
+    strcpy(cl.romsdir, m_romsdir);
+    strcpy(cl.romsetname, m_romsetname);
+    parsecommandline(m_argc, m_argv, m_desktop, &cl);
+    strcpy(m_romsdir, cl.romsdir);
+    strcpy(m_romsetname, cl.romsetname);
+    if (cl.usage) {
+        m_desktop.messagebox(usagetext, "usage", mb_ok);
+        return false;
+    }
+
+    m_desktop.createmainframe();
+    if (settings::x != -1 && settings::y != -1) m_desktop.movemainframe(settings::x, settings::y);
+    m_desktop.setclientsize(settings::w, settings::h);
+    m_desktop.settitle("vemra");
+    m_desktop.showmainframe();
+
+    if (!m_blitter || !m_blitter->init(256, 256, 256, m_desktop.mainwindow())) {
+        m_desktop.messagebox("error initing blitter", "error", mb_iconerror);
+        return false;
+    }
+
+    if (m_romsetname[0]) {
+        // initemu copies into m_romsdir and m_romsetname: hand it copies.
+        char directory[sizeof m_romsdir], name[sizeof m_romsetname];
+        strcpy(directory, m_romsdir);
+        strcpy(name, m_romsetname);
+        loadandstart(directory, name);
+    } else {
+        closeemu(true);
+    }
+    return true;
+}
+
+int CVemraApp::ExitInstance() {
+    for (char *&arg : m_argv) {
+        delete[] arg;
+        arg = nullptr;
+    }
+    m_argc = 0;
+    return 0;
+}
+
+bool CVemraApp::OnIdle(long count) { return idlestep(count); }
+
+keycodes CVemraApp::keys() {
+    return {{&coina, &coinb, &start1, &start2, &up1, &down1, &left1, &right1, &button1}};
+}
+
+void CVemraApp::toggledebugger() {
+    if (m_debugger) {
+        // With no set loaded (closed while the window was open) the commands
+        // stay gray as closeemu left them.
+        if (emuloaded) {
+            m_desktop.enablecommand(id_emu_start, !m_running);
+            m_desktop.enablecommand(id_emu_stop, m_running != 0);
+            m_desktop.enablecommand(id_emu_reset, true);
+            m_desktop.enablecommand(id_emu_hardreset, true);
+        }
+        m_desktop.checkcommand(id_view_debugger, false);
+        delete m_debugger;
+        m_debugger = nullptr;
+        return;
+    }
+    if (!m_ui.makedebugger) return;
+    stopemu();
+    m_debugger = m_ui.makedebugger(*this);
+    if (!m_debugger) return;
+    m_desktop.checkcommand(id_view_debugger, true);
+    m_desktop.enablecommand(id_emu_start, false);
+    m_desktop.enablecommand(id_emu_stop, false);
+    m_desktop.enablecommand(id_emu_reset, false);
+    m_desktop.enablecommand(id_emu_hardreset, false);
+}
+
+void CVemraApp::togglemessages() {
+    if (m_messages) {
+        m_desktop.checkcommand(id_view_messages, false);
+        logsink = nullptr;
+        delete m_messages;
+        m_messages = nullptr;
+        return;
+    }
+    if (!m_ui.makemessages) return;
+    m_messages = m_ui.makemessages(*this);
+    if (!m_messages) return;
+    logsink = tomessages;
+    m_desktop.checkcommand(id_view_messages, true);
+}
+
+void CVemraApp::oncommand(unsigned id) {
+    switch (id) {
+    case id_file_open: opencommand(*this); break;
+    case id_file_close: closeemu(true); break;
+    case id_file_savesettings: savesettings(m_registry, m_desktop, keys()); break;
+    case id_emu_start: startemu(); break;
+    case id_emu_stop: stopemu(); break;
+    case id_emu_reset:
+        resetemu();
+        if (m_debugger) m_debugger->refreshview();
+        break;
+    case id_emu_hardreset: hardresetcommand(*this); break;
+    case id_view_romviewer:
+        if (m_ui.runromviewer) m_ui.runromviewer(*this);
+        break;
+    case id_view_debugger: toggledebugger(); break;
+    case id_view_settings:
+        if (m_ui.runsettings) m_ui.runsettings(*this);
+        break;
+    case id_view_messages: togglemessages(); break;
+    case id_view_dipswitches: dipsettings(); break;
+    case id_window_1x:
+    case id_window_2x:
+    case id_window_3x:
+    case id_window_4x: {
+        int size = 256 * (int)(id - id_window_1x + 1);
+        m_desktop.setclientsize(size, size);
+        break;
+    }
+    case id_app_about:
+        if (m_ui.runabout) m_ui.runabout(*this);
+        break;
+    default:
+        // e&xit closes the main frame, which the front end does itself.
+        break;
+    }
+}

@@ -1,0 +1,122 @@
+#include <cstdio>
+
+#include "host/log.h"
+#include "host/vemra.h"
+
+namespace {
+
+const uint32_t badopcode = 0x80000000u;
+
+// Spins on the counter until a whole frame period has passed since the last
+// frame; the thread never sleeps, so the boundary lands within a tick.
+void pace(CVemraApp &app) {
+    app.m_now = app.m_desktop.perfcounter();
+    while ((uint64_t)(app.m_now - app.m_lastframe) < (uint64_t)app.m_ticksperframe)
+        app.m_now = app.m_desktop.perfcounter();
+}
+
+// One sample per frame: the game keeps seeing it until the next one.
+void samplekeys(CVemraApp &app) {
+    desktop &desk = app.m_desktop;
+    port0 = 0xFF;
+    port1 = 0xFF;
+    port2 = 0x03;
+    // Coin bits are active high and each raises an NMI; two coins still make
+    // one, as the request is a pending bit.
+    if (desk.keystate(app.coina)) {
+        selectcpu(&maincpu);
+        cpunmi();
+        port2 |= 0x40;
+    }
+    if (desk.keystate(app.coinb)) {
+        selectcpu(&maincpu);
+        cpunmi();
+        port2 |= 0x80;
+    }
+    if (desk.keystate(app.start1)) port2 &= ~0x01;
+    if (desk.keystate(app.start2)) port2 &= ~0x02;
+    if (desk.keystate(app.right1)) port0 &= ~0x01;
+    if (desk.keystate(app.left1)) port0 &= ~0x02;
+    if (desk.keystate(app.up1)) port0 &= ~0x04;
+    if (desk.keystate(app.down1)) port0 &= ~0x08;
+    if (desk.keystate(app.button1)) port0 &= ~0x10;
+}
+
+} // namespace
+
+void CVemraApp::runframe() {
+    // Continues a frame cut short by a bad opcode or a failed framestart.
+    for (;;) {
+        selectcpu(&maincpu);
+        if (cpurun(m_maincycles) & badopcode) {
+            logmsg("main: bad opcode at %04x, stopping emulation", maincpu.pc);
+            stopemu();
+            return;
+        }
+        selectcpu(&soundcpu);
+        if (cpurun(m_soundcycles) & badopcode) {
+            logmsg("sound: bad opcode at %04x, stopping emulation", soundcpu.pc);
+            stopemu();
+            return;
+        }
+        m_scanline++;
+
+        if (m_scanline == 240) {
+            samplekeys(*this);
+            uint8_t *framebuffer = m_blitter->framestart();
+            if (!framebuffer) {
+                logmsg("m_blitter->framestart returned 0");
+                stopemu();
+                return;
+            }
+            currentromset->render(framebuffer);
+            m_blitter->blit();
+            port3 = 0x00;
+        }
+
+        if (m_scanline >= 272) {
+            port3 = 0x80;
+            if (settings::framelimit) pace(*this);
+            m_now = m_desktop.perfcounter();
+            if ((m_framecount & 63) == 0) {
+                int64_t elapsed = m_now - m_lastframe;
+                if (elapsed != 0) {
+                    char title[48];
+                    snprintf(title, sizeof title, "vemra - %5.1f fps",
+                             (double)m_perffreq / (double)elapsed);
+                    m_desktop.settitle(title);
+                }
+            }
+            m_lastframe = m_now;
+            m_framecount++;
+            m_scanline = 0;
+            return;
+        }
+    }
+}
+
+bool CVemraApp::idlestep(long count) {
+    (void)count;
+    if (m_running) {
+        runframe();
+        return true;
+    }
+
+    // Fade one step and show the last picture again with it.
+    for (int i = 0; i < 256; i++) {
+        uint8_t r = 0, g = 0, b = 0;
+        m_blitter->getcolor(i, &r, &g, &b);
+        if (r) r--;
+        if (g) g--;
+        if (b) b--;
+        m_blitter->setcolor(i, r, g, b);
+    }
+    m_blitter->framestart();
+    m_blitter->blit();
+
+    // Paced whatever framelimit says; before the first start there is no pace.
+    pace(*this);
+    m_now = m_desktop.perfcounter();
+    m_lastframe = m_now;
+    return true;
+}

@@ -1,0 +1,226 @@
+#include "host/session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/cmdline.h"
+#include "host/loader.h"
+#include "host/log.h"
+
+namespace {
+
+const char dipskey[] = "Software\\Kelpmoor\\vemra\\dips";
+
+void errorbox(desktop &desk, const char *text) { desk.messagebox(text, "error", mb_iconerror); }
+
+void settitlename(CVemraApp &app) {
+    char title[64];
+    snprintf(title, sizeof title, "vemra - %s", app.m_romsetname);
+    app.m_desktop.settitle(title);
+}
+
+// The six commands that follow the session.
+void setsessioncommands(desktop &desk, bool start, bool stop, bool loaded) {
+    desk.enablecommand(id_emu_start, start);
+    desk.enablecommand(id_emu_stop, stop);
+    desk.enablecommand(id_emu_reset, loaded);
+    desk.enablecommand(id_emu_hardreset, loaded);
+    desk.enablecommand(id_view_debugger, loaded);
+    desk.enablecommand(id_view_dipswitches, loaded);
+}
+
+uint8_t **regions[6] = {&mainmem, &soundmem, &opcodemem, &gfxrom, &bgtiles, &bgmap};
+const size_t regionsizes[6] = {mainmemsize, soundmemsize, opcodememsize,
+                               gfxromsize,  bgtilessize,  bgmapsize};
+
+// All six are cleared, the graphics ones too, so that bytes no image covers
+// read the same on every run.
+bool allocregions() {
+    for (int i = 0; i < 6; i++) {
+        *regions[i] = (uint8_t *)calloc(regionsizes[i], 1);
+        if (!*regions[i]) return false;
+    }
+    return true;
+}
+
+void clearpages(cpu6502 &cpu) {
+    for (int i = 0; i < 32; i++) {
+        cpu.oppage[i] = nullptr;
+        cpu.readpage[i] = nullptr;
+        cpu.writepage[i] = nullptr;
+    }
+}
+
+} // namespace
+
+int CVemraApp::findromset(const char *name) {
+    for (const romset *const *set = getromsets(); *set; set++) {
+        if (strcmp((*set)->name, name) != 0) continue;
+        currentromset = *set;
+        // memmove: name may be m_romsetname itself; a match has at most 11 characters.
+        memmove(m_romsetname, name, strlen(name) + 1);
+        return 0;
+    }
+    errorbox(m_desktop, "invalid rom set name");
+    return 1;
+}
+
+int CVemraApp::initemu(const char *directory, const char *name) {
+    closeemu(true);
+
+    // directory may be m_romsdir itself, which is replaced only on success.
+    char dir[sizeof m_romsdir];
+    if (!copytext(dir, sizeof dir, directory, strlen(directory))) {
+        errorbox(m_desktop, "roms directory too long (at most 511 characters)");
+        return 1;
+    }
+    if (findromset(name) != 0) return 1;
+
+    if (!allocregions()) {
+        errorbox(m_desktop, "out of memory for the romset's memory regions");
+        return 1;
+    }
+    logmsg("initemu: %s - %s\n", dir, m_romsetname);
+    if (loadroms(m_desktop, dir, currentromset) != 0) return 1;
+
+    m_maincycles = currentromset->mainclock / 57 / 272;
+    m_soundcycles = currentromset->soundclock / 57 / 272;
+    maincpu.opread = maincpu.read = currentromset->mainread;
+    maincpu.write = currentromset->mainwrite;
+    soundcpu.opread = soundcpu.read = currentromset->soundread;
+    soundcpu.write = currentromset->soundwrite;
+
+    setsessioncommands(m_desktop, true, false, true);
+    settitlename(*this);
+    m_running = 0;
+    clearpages(maincpu);
+    strcpy(m_romsdir, dir);
+    memcpy(opcodemem, mainmem, opcodememsize);
+
+    gameinfo = {&maincpu, &soundcpu,    currentromset, mainmem, soundmem, opcodemem,
+                gfxrom,   bgtiles,      bgmap,         &port0,  &port1,   &port2,
+                &port3,   hostsetcolor, curpc,         nextpc,  logmsg};
+    setgameinfo(&gameinfo);
+
+    regkey *key = nullptr;
+    if (m_registry.openkey(dipskey, &key) == 0) {
+        loaddips(key);
+        key->close();
+        logmsg("dip switches loaded\n");
+    } else {
+        loaddips(nullptr);
+        logmsg("error loading dip switches \n");
+    }
+
+    currentromset->init();
+    emuloaded = true;
+    return 0;
+}
+
+void CVemraApp::closeemu(bool updatewindow) {
+    if (emuloaded) {
+        currentromset->exit();
+        regkey *key = nullptr;
+        if (m_registry.createkey(dipskey, &key) == 0) {
+            savedips(key);
+            key->close();
+            logmsg("dip switches saved\n");
+        } else {
+            logmsg("error saving dip switches\n");
+        }
+    }
+    emuloaded = false;
+    for (uint8_t **region : regions) {
+        free(*region);
+        *region = nullptr;
+    }
+    // The init handler pointed these into the regions just freed.
+    clearpages(maincpu);
+    m_running = 0;
+
+    if (updatewindow) {
+        m_desktop.settitle("vemra");
+        setsessioncommands(m_desktop, false, false, false);
+    }
+}
+
+void CVemraApp::resetemu() {
+    if (!emuloaded) return;
+    selectcpu(&maincpu);
+    cpureset();
+    selectcpu(&soundcpu);
+    cpureset();
+    m_framecount = 0;
+    port3 = 0x80;
+    logmsg("reset\n");
+}
+
+void CVemraApp::startemu() {
+    if (m_running || !emuloaded) return;
+    m_running = 1;
+    m_desktop.enablecommand(id_emu_start, false);
+    m_desktop.enablecommand(id_emu_stop, true);
+    m_perffreq = m_desktop.perffrequency();
+    m_now = m_desktop.perfcounter();
+    m_lastframe = m_now;
+    m_ticksperframe = m_perffreq / 57;
+}
+
+void CVemraApp::stopemu() {
+    if (!m_running) return;
+    m_running = 0;
+    m_desktop.enablecommand(id_emu_start, true);
+    m_desktop.enablecommand(id_emu_stop, false);
+    settitlename(*this);
+}
+
+void CVemraApp::loadandstart(const char *directory, const char *name) {
+    closeemu(true);
+    if (initemu(directory, name) != 0) {
+        closeemu(true);
+        return;
+    }
+    resetemu();
+    startemu();
+}
+
+void opencommand(CVemraApp &app) {
+    static const char *const filters[] = {"romsets (*.zip)", "*.zip", "romsets (*.*)", "*",
+                                          nullptr};
+    char initialdir[512];
+    if (!app.m_desktop.currentdirectory(initialdir, sizeof initialdir)) initialdir[0] = 0;
+    // Roomier than the 260 characters of old: a roms directory may have 511.
+    char path[1024];
+    if (!app.m_desktop.openfile("open romset", filters, initialdir, path, sizeof path)) return;
+    if (strlen(path) >= sizeof path - 1) {
+        errorbox(app.m_desktop, "path of the chosen file too long");
+        return;
+    }
+
+    const char *slash = strrchr(path, '/');
+    if (!slash) return;
+    const char *file = slash + 1;
+    const char *dot = strrchr(file, '.');
+    if (!dot) return;
+
+    char directory[sizeof app.m_romsdir];
+    char name[12];
+    if (!copytext(directory, sizeof directory, path, (size_t)(slash - path))) {
+        errorbox(app.m_desktop, "roms directory too long (at most 511 characters)");
+        return;
+    }
+    // A romset record holds at most 11 characters, so a longer name is no set.
+    if (!copytext(name, sizeof name, file, (size_t)(dot - file))) {
+        errorbox(app.m_desktop, "romset name too long (at most 11 characters)");
+        return;
+    }
+    app.loadandstart(directory, name);
+}
+
+void hardresetcommand(CVemraApp &app) {
+    char directory[sizeof app.m_romsdir], name[sizeof app.m_romsetname];
+    strcpy(directory, app.m_romsdir);
+    strcpy(name, app.m_romsetname);
+    app.loadandstart(directory, name);
+}

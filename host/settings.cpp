@@ -1,0 +1,123 @@
+#include "host/settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/log.h"
+#include "platform/desktop.h"
+#include "platform/registry.h"
+
+namespace settings {
+uint8_t blitter = 0;
+uint8_t sound = 0;
+int32_t samplerate = 22050;
+uint8_t framelimit = 0;
+int32_t x = -1, y = -1;
+int32_t w = 256, h = 256;
+} // namespace settings
+
+namespace {
+
+const char settingskey[] = "Software\\Kelpmoor\\vemra\\settings";
+
+// One setting: either an 8-bit unsigned or a 32-bit signed place in memory.
+struct setting {
+    const char *name;
+    uint8_t *byte;
+    int32_t *word;
+    long fallback;
+};
+
+enum { settingcount = 17 };
+
+// The 17 settings in the order they are read and written.
+void settingtable(const keycodes &keys, setting *table) {
+    const setting fixed[8] = {
+        {"blitter", &settings::blitter, nullptr, 0},
+        {"sound", &settings::sound, nullptr, 0},
+        {"samplerate", nullptr, &settings::samplerate, 22050},
+        {"framelimit", &settings::framelimit, nullptr, 0},
+        {"x", nullptr, &settings::x, -1},
+        {"y", nullptr, &settings::y, -1},
+        {"w", nullptr, &settings::w, 256},
+        {"h", nullptr, &settings::h, 256},
+    };
+    static const char *const keynames[9] = {"coina", "coinb", "start1", "start2", "up1",
+                                            "down1", "left1", "right1", "button1"};
+    static const uint8_t keydefaults[9] = {0x70, 0x71, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 0x20};
+    for (int i = 0; i < 8; i++)
+        table[i] = fixed[i];
+    for (int i = 0; i < 9; i++)
+        table[8 + i] = {keynames[i], keys.codes[i], nullptr, keydefaults[i]};
+}
+
+// Stores a number cut to the setting's width.
+void assign(const setting &s, long value) {
+    if (s.byte)
+        *s.byte = (uint8_t)value;
+    else
+        *s.word = (int32_t)value;
+}
+
+long current(const setting &s) { return s.byte ? (long)*s.byte : (long)*s.word; }
+
+// Writes one value through the empty-named subkey, which is the key itself.
+int writevalue(regkey *key, const char *name, const char *text, unsigned long size) {
+    regkey *sub = nullptr;
+    if (key->createkey("", &sub) != 0) return 1;
+    int result = sub->setvalue(name, text, size);
+    sub->close();
+    return result;
+}
+
+} // namespace
+
+void loadsettings(registry &store, const keycodes &keys) {
+    setting table[settingcount];
+    settingtable(keys, table);
+
+    regkey *key = nullptr;
+    if (store.openkey(settingskey, &key) != 0) {
+        for (const setting &s : table)
+            assign(s, s.fallback);
+        logmsg("error loading settings (maybe first time ran?  congratulation!)\n");
+        return;
+    }
+
+    for (const setting &s : table) {
+        assign(s, s.fallback);
+        // One byte beyond the 256 the store may fill, so the text always ends.
+        char data[257];
+        unsigned long size = 256;
+        if (key->queryvalue(s.name, data, &size) != 0) continue;
+        data[size < 256 ? size : 256] = 0;
+        assign(s, strtol(data, nullptr, 10));
+    }
+    key->close();
+    logmsg("settings loaded\n");
+}
+
+void savesettings(registry &store, desktop &desk, const keycodes &keys) {
+    setting table[settingcount];
+    settingtable(keys, table);
+
+    regkey *key = nullptr;
+    if (store.createkey(settingskey, &key) != 0) {
+        logmsg("error saving settings\n");
+        return;
+    }
+
+    for (const setting &s : table) {
+        char text[16];
+        int length = snprintf(text, sizeof text, "%ld", current(s));
+        unsigned long size = (unsigned long)length + 1;
+        if (writevalue(key, s.name, text, size) != 0 && writevalue(key, s.name, text, size) != 0) {
+            char message[64];
+            snprintf(message, sizeof message, "error trying to write key \"%s\" to registry",
+                     s.name);
+            desk.messagebox(message, "error", mb_ok);
+        }
+    }
+    key->close();
+    logmsg("settings saved\n");
+}
