@@ -1,0 +1,319 @@
+// The romset loader over zip archives written by the tests.
+#include <dirent.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/loader.h"
+#include "host/log.h"
+#include "hostfixtures.h"
+
+namespace {
+
+int openfiles() {
+    int count = 0;
+    if (DIR *dir = opendir("/proc/self/fd")) {
+        while (readdir(dir))
+            count++;
+        closedir(dir);
+    }
+    return count;
+}
+
+std::vector<uint8_t> readfile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writefile(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write((const char *)bytes.data(), (std::streamsize)bytes.size());
+}
+
+// Entries of a set with one image replaced (by name), or removed when data is empty.
+std::vector<zipentry> withimage(std::vector<zipentry> entries, const std::string &name,
+                                std::vector<uint8_t> data, const std::string &stored = "") {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->name != name) continue;
+        if (data.empty() && stored.empty()) {
+            entries.erase(it);
+        } else {
+            if (!stored.empty()) it->name = stored;
+            if (!data.empty()) it->data = data;
+        }
+        break;
+    }
+    return entries;
+}
+
+class loadertest : public ::testing::Test {
+  protected:
+    tempdir roms;
+    fakedesktop desk;
+    std::vector<uint8_t> regions[5];
+
+    void SetUp() override {
+        messagelog.clear();
+        const size_t sizes[5] = {0x10000, 0x10000, 0x6000, 0x2000, 0x800};
+        for (int i = 0; i < 5; i++)
+            regions[i].assign(sizes[i], 0xEE);
+        mainmem = regions[0].data();
+        soundmem = regions[1].data();
+        gfxrom = regions[2].data();
+        bgtiles = regions[3].data();
+        bgmap = regions[4].data();
+    }
+    void TearDown() override { mainmem = soundmem = gfxrom = bgtiles = bgmap = nullptr; }
+
+    void writeset(const char *name, std::vector<zipentry> entries) {
+        ASSERT_TRUE(writezip(roms.file(std::string(name) + ".zip"), entries));
+    }
+    std::vector<zipentry> entries(const char *name, uint8_t tag) {
+        return setentries(findset(name), tag);
+    }
+    int load(const char *name) { return loadroms(desk, roms.path().c_str(), findset(name)); }
+
+    // The only box of a failed load.
+    void expectfailure(const char *name, const std::string &message) {
+        int before = openfiles();
+        EXPECT_EQ(load(name), 1);
+        EXPECT_EQ(openfiles(), before) << "an archive stayed open";
+        ASSERT_EQ(desk.boxes.size(), 1u) << message;
+        EXPECT_EQ(desk.boxes[0].text, message);
+        EXPECT_EQ(desk.boxes[0].caption, "error");
+        EXPECT_EQ(desk.boxes[0].flags, (unsigned)mb_iconerror);
+    }
+
+    // Every byte of image k of set s holds its tag, within its region.
+    void expectimage(const romset *set, int k, uint8_t tag) {
+        const rom &image = set->roms[k];
+        uint8_t *base = regions[image.memplace - 1].data() + image.offset;
+        for (unsigned i = 0; i < image.size; i++)
+            ASSERT_EQ(base[i], tag) << image.name << " byte " << i;
+    }
+};
+
+TEST_F(loadertest, FailureTableNamesTheRequestedSet) {
+    const struct {
+        const char *set;
+        std::vector<zipentry> btime, own; // empty: no such archive
+        std::string message;
+    } cases[] = {
+        {"btime2", entries("btime", 0x10), {}, "error loading roms, file/dir doesnt exist"},
+        {"btime", {}, {}, "error loading roms, file/dir doesnt exist"},
+        {"btime2",
+         {},
+         entries("btime2", 0x40),
+         "error opening zip file btime.zip, you need this to run this game"},
+        {"btimem", withimage(entries("btime", 0x10), "aa12.7k", {}), entries("btimem", 0x60),
+         "error loading rom, aa12.7k is missing from set btimem zip file"},
+        // The parent's images are all read, even those the clone replaces.
+        {"btimem", withimage(entries("btime", 0x10), "aa04.9b", {}), entries("btimem", 0x60),
+         "error loading rom, aa04.9b is missing from set btimem zip file"},
+        {"btime",
+         withimage(entries("btime", 0x10), "aa04.9b", {}, "roms/aa04.9b"),
+         {},
+         "error loading rom, aa04.9b is missing from set btime zip file"},
+        {"btime",
+         withimage(entries("btime", 0x10), "ab03.6b", std::vector<uint8_t>(0x7FF, 1)),
+         {},
+         "error loading rom, ab03.6b couldnt be read from set btime zip file"},
+        {"btime2", entries("btime", 0x10),
+         withimage(entries("btime2", 0x40), "aa04.9b2", std::vector<uint8_t>(1, 1)),
+         "error loading rom, aa04.9b2 couldnt be read from set btime2 zip file"},
+    };
+    for (const auto &c : cases) {
+        tempdir fresh;
+        desk.boxes.clear();
+        if (!c.btime.empty()) {
+            ASSERT_TRUE(writezip(fresh.file("btime.zip"), c.btime));
+        }
+        if (!c.own.empty()) {
+            ASSERT_TRUE(writezip(fresh.file(std::string(c.set) + ".zip"), c.own));
+        }
+        int before = openfiles();
+        EXPECT_EQ(loadroms(desk, fresh.path().c_str(), findset(c.set)), 1) << c.message;
+        EXPECT_EQ(openfiles(), before) << c.message;
+        ASSERT_EQ(desk.boxes.size(), 1u) << c.message;
+        EXPECT_EQ(desk.boxes[0].text, c.message);
+        EXPECT_EQ(desk.boxes[0].caption, "error");
+        EXPECT_EQ(desk.boxes[0].flags, (unsigned)mb_iconerror);
+    }
+}
+
+TEST_F(loadertest, MissingCloneArchiveFailsBeforeTheParentIsOpened) {
+    writeset("btime", entries("btime", 0x10));
+    expectfailure("btime2", "error loading roms, file/dir doesnt exist");
+    EXPECT_TRUE(messagelog.empty());
+    EXPECT_EQ(mainmem[0xC000], 0xEE);
+}
+
+TEST_F(loadertest, OwnArchiveThatIsNoZipFailsAfterTheParent) {
+    writeset("btime", entries("btime", 0x10));
+    writefile(roms.file("btime2.zip"), std::vector<uint8_t>(100, 'x'));
+    expectfailure("btime2", "error opening zip file btime2.zip");
+    ASSERT_EQ(messagelog.size(), 2u);
+    EXPECT_EQ(messagelog[0], "loading parent romset roms: " + roms.file("btime.zip") + " ");
+    EXPECT_EQ(messagelog[1], "loading romset roms: " + roms.file("btime2.zip") + " ");
+    expectimage(findset("btime"), 0, 0x10); // the parent's images arrived first
+}
+
+TEST_F(loadertest, DamagedArchivesEndInTheLoadersBox) {
+    writeset("btime", entries("btime", 0x10));
+    std::vector<uint8_t> good = readfile(roms.file("btime.zip"));
+    ASSERT_GT(good.size(), 200u);
+
+    // Truncated: the central directory is gone.
+    writefile(roms.file("btime.zip"),
+              std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2));
+    expectfailure("btime", "error opening zip file btime.zip");
+
+    // The first entry's local header spoiled: listed, but cannot be opened.
+    std::vector<uint8_t> bad = good;
+    bad[0] = 'X';
+    writefile(roms.file("btime.zip"), bad);
+    desk.boxes.clear();
+    expectfailure("btime", "error loading rom, aa04.9b couldnt be opened from set btime zip file");
+
+    // The first entry's deflated data replaced by a reserved block type.
+    bad = good;
+    size_t data = 30 + (bad[26] | bad[27] << 8) + (bad[28] | bad[29] << 8);
+    for (size_t i = data; i < data + 16; i++)
+        bad[i] = 0xFF;
+    writefile(roms.file("btime.zip"), bad);
+    desk.boxes.clear();
+    expectfailure("btime", "error loading rom, aa04.9b couldnt be read from set btime zip file");
+
+    // Garbage throughout.
+    for (size_t i = 0; i < good.size(); i++)
+        bad[i] = uint8_t(i * 131 + 7);
+    writefile(roms.file("btime.zip"), bad);
+    desk.boxes.clear();
+    expectfailure("btime", "error opening zip file btime.zip");
+}
+
+TEST_F(loadertest, ClonesOverwriteTheParentsImages) {
+    writeset("btime", entries("btime", 0x10));
+    writeset("btime2", entries("btime2", 0x40));
+    writeset("btimem", entries("btimem", 0x60));
+    const romset *btime = findset("btime");
+
+    ASSERT_EQ(load("btime2"), 0);
+    expectimage(findset("btime2"), 0, 0x40);
+    for (int k = 1; k < 15; k++)
+        expectimage(btime, k, uint8_t(0x10 + k));
+
+    ASSERT_EQ(load("btimem"), 0);
+    for (int k = 0; k < 5; k++)
+        expectimage(findset("btimem"), k, uint8_t(0x60 + k));
+    for (int k = 4; k < 15; k++)
+        expectimage(btime, k, uint8_t(0x10 + k));
+    // bgtiles beyond btime's three planes is never loaded.
+    EXPECT_EQ(bgtiles[0x1800], 0xEE);
+    EXPECT_TRUE(desk.boxes.empty());
+}
+
+TEST_F(loadertest, EntryNamesIgnoreCaseAndLongerEntriesGiveTheirStart) {
+    std::vector<uint8_t> longer(0x2000, 0x77);
+    longer[0] = 0x01;
+    std::vector<zipentry> set = withimage(entries("btime", 0x10), "aa04.9b", longer, "AA04.9B");
+    set = withimage(set, "ab14.12h", {}, "Ab14.12H");
+    for (size_t i = 0; i < set.size(); i += 2)
+        set[i].deflate = false; // stored and deflated entries alike
+    set.push_back({"unrelated.txt", {1, 2, 3}, true});
+    writeset("btime", set);
+
+    ASSERT_EQ(load("btime"), 0);
+    EXPECT_EQ(mainmem[0xC000], 0x01);
+    EXPECT_EQ(mainmem[0xCFFF], 0x77);
+    EXPECT_EQ(mainmem[0xD000], 0x11); // the next image, not the entry's second half
+    expectimage(findset("btime"), 4, 0x14);
+    EXPECT_TRUE(desk.boxes.empty());
+}
+
+// Through initemu, which owns the regions.
+TEST(loader, SuccessfulCloneLoadLogsInOrder) {
+    tempdir roms;
+    ASSERT_TRUE(writezip(roms.file("btime.zip"), setentries(findset("btime"), 0x10)));
+    ASSERT_TRUE(writezip(roms.file("btime2.zip"), setentries(findset("btime2"), 0x40)));
+    appfixture f;
+    f.desk.currentdir = roms.path();
+    ASSERT_TRUE(f.start(""));
+    messagelog.clear();
+    ASSERT_EQ(f.app->initemu(roms.path().c_str(), "btime2"), 0);
+    ASSERT_GE(messagelog.size(), 4u);
+    EXPECT_EQ(messagelog[0], "initemu: " + roms.path() + " - btime2 ");
+    EXPECT_EQ(messagelog[1], "loading parent romset roms: " + roms.file("btime.zip") + " ");
+    EXPECT_EQ(messagelog[2], "loading romset roms: " + roms.file("btime2.zip") + " ");
+    EXPECT_EQ(messagelog[3], "roms loaded ok from zip file ");
+}
+
+// Records the loader never sees in the games table.
+const romset parentwithbadplace = {"badparent", nullptr,
+                                   0,           0,
+                                   0,           0,
+                                   nullptr,     nullptr,
+                                   nullptr,     nullptr,
+                                   nullptr,     nullptr,
+                                   nullptr,     {{0x0000, 0x10, 9, "bad.rom"}, {0, 0, 0, nullptr}}};
+const romset childofbad = {"badchild", &parentwithbadplace,
+                           0,          0,
+                           0,          0,
+                           nullptr,    nullptr,
+                           nullptr,    nullptr,
+                           nullptr,    nullptr,
+                           nullptr,    {{0x0000, 0x10, 1, "good.rom"}, {0, 0, 0, nullptr}}};
+const romset ownbadplace = {"ownbad", nullptr,
+                            0,        0,
+                            0,        0,
+                            nullptr,  nullptr,
+                            nullptr,  nullptr,
+                            nullptr,  nullptr,
+                            nullptr,  {{0x0000, 0x10, 0, "bad.rom"}, {0, 0, 0, nullptr}}};
+const romset pastregion = {"pastend", nullptr,
+                           0,         0,
+                           0,         0,
+                           nullptr,   nullptr,
+                           nullptr,   nullptr,
+                           nullptr,   nullptr,
+                           nullptr,   {{0x07F0, 0x20, 5, "bad.rom"}, {0, 0, 0, nullptr}}};
+
+TEST_F(loadertest, TableErrorsNameTheImage) {
+    const std::vector<zipentry> files = {{"bad.rom", std::vector<uint8_t>(0x20, 1), true},
+                                         {"good.rom", std::vector<uint8_t>(0x10, 2), true}};
+    for (const char *name : {"badparent", "badchild", "ownbad", "pastend"})
+        writeset(name, files);
+    const struct {
+        const romset *set;
+        const char *whose;
+    } cases[] = {{&childofbad, "your"}, {&ownbadplace, "my"}, {&pastregion, "my"}};
+    for (const auto &c : cases) {
+        desk.boxes.clear();
+        int before = openfiles();
+        EXPECT_EQ(loadroms(desk, roms.path().c_str(), c.set), 1);
+        EXPECT_EQ(openfiles(), before);
+        ASSERT_EQ(desk.boxes.size(), 1u);
+        EXPECT_EQ(
+            desk.boxes[0].text,
+            std::string("bug: rom->memplace for file bad.rom is bad, or something fucked up ") +
+                c.whose + " memory, email the vemra issue tracker and tell me to help you");
+        EXPECT_EQ(desk.boxes[0].caption, "error");
+    }
+    EXPECT_EQ(bgmap[0x7FF], 0xEE);
+}
+
+TEST_F(loadertest, ArchivePathThatOverflowsItsBufferIsRefused) {
+    std::string dir = "/" + std::string(500, 'd');
+    EXPECT_EQ(loadroms(desk, dir.c_str(), findset("btime")), 1);
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, "error loading roms, the path of btime.zip is too long");
+    EXPECT_EQ(desk.boxes[0].caption, "error");
+}
+
+} // namespace

@@ -1,0 +1,372 @@
+// The frame scheduler on a machine of its own: both CPUs run NOPs from plain
+// arrays through handlers that record what the scheduler did around them.
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/log.h"
+#include "hostfixtures.h"
+
+namespace {
+
+const uint8_t nop = 0xEA, badop = 0x02;
+
+struct fetch {
+    bool sound;
+    uint16_t scanline;
+    uint8_t port3;
+};
+
+struct rendered {
+    uint16_t scanline;
+    uint8_t port0, port1, port2, port3;
+    bool nmipending;
+};
+
+struct machine {
+    std::vector<uint8_t> main = std::vector<uint8_t>(0x10000, nop);
+    std::vector<uint8_t> sound = std::vector<uint8_t>(0x10000, nop);
+    bool record = true;
+    std::vector<fetch> fetches;
+    std::vector<rendered> renders;
+    int nmis = 0; // reads of the NMI vector's low byte
+};
+machine *m;
+
+uint8_t mainfetch(unsigned a) {
+    if (m->record) m->fetches.push_back({false, theapp->m_scanline, port3});
+    return m->main[a & 0xFFFF];
+}
+uint8_t mainread(unsigned a) {
+    if ((a & 0xFFFF) == 0xFFFA) m->nmis++;
+    return m->main[a & 0xFFFF];
+}
+void mainwrite(unsigned a, uint8_t v) { m->main[a & 0xFFFF] = v; }
+uint8_t soundfetch(unsigned a) {
+    if (m->record) m->fetches.push_back({true, theapp->m_scanline, port3});
+    return m->sound[a & 0xFFFF];
+}
+uint8_t soundread(unsigned a) { return m->sound[a & 0xFFFF]; }
+void soundwrite(unsigned a, uint8_t v) { m->sound[a & 0xFFFF] = v; }
+void render(uint8_t *) {
+    if (m->record)
+        m->renders.push_back(
+            {theapp->m_scanline, port0, port1, port2, port3, (maincpu.pending & 1) != 0});
+}
+void nothing() {}
+
+const romset testset = {
+    "test",    nullptr,   0,          0,       1500000, 500000, mainread,
+    soundread, mainwrite, soundwrite, nothing, nothing, render, {{0, 0, 0, nullptr}}};
+
+class schedulertest : public ::testing::Test, public appfixture {
+  protected:
+    machine mach;
+    fakeblitter *screen = nullptr;
+
+    void SetUp() override {
+        m = &mach;
+        desk.step = 1;
+        ASSERT_TRUE(start(""));
+        screen = madebyui.blitter;
+        settings::framelimit = 0;
+
+        maincpu = cpu6502();
+        maincpu.opread = mainfetch;
+        maincpu.read = mainread;
+        maincpu.write = mainwrite;
+        soundcpu = cpu6502();
+        soundcpu.opread = soundfetch;
+        soundcpu.read = soundread;
+        soundcpu.write = soundwrite;
+        currentromset = &testset;
+        emuloaded = true;
+        app->resetemu(); // both CPUs at their reset vector 0xEAEA, port3 0x80
+        strcpy(app->m_romsetname, "test");
+        app->m_maincycles = 96;
+        app->m_soundcycles = 32;
+        app->m_scanline = 0;
+        app->m_framecount = 0;
+        app->startemu();
+        mach.fetches.clear();
+    }
+    void TearDown() override {
+        // Not a set of the games library: nothing of it to close.
+        emuloaded = false;
+        app->m_running = 0;
+        currentromset = nullptr;
+        m = nullptr;
+    }
+};
+
+TEST_F(schedulertest, FrameGivesEachCpu272SlicesMainFirst) {
+    uint32_t main0 = maincpu.cycles, sound0 = soundcpu.cycles;
+    app->runframe();
+    EXPECT_EQ(maincpu.cycles - main0, 272u * 96);
+    EXPECT_EQ(soundcpu.cycles - sound0, 272u * 32);
+    EXPECT_EQ(app->m_scanline, 0);
+    EXPECT_EQ(app->m_framecount, 1u);
+    EXPECT_EQ(port3, 0x80);
+
+    ASSERT_FALSE(mach.fetches.empty());
+    int lines[272] = {};
+    for (size_t i = 0; i < mach.fetches.size(); i++) {
+        const fetch &f = mach.fetches[i];
+        ASSERT_LT(f.scanline, 272);
+        lines[f.scanline] |= f.sound ? 2 : 1;
+        // Vertical blank: bit 7 of port3 clear on lines 241 to 272.
+        EXPECT_EQ(f.port3, f.scanline < 240 ? 0x80 : 0x00) << i;
+        if (i > 0) {
+            const fetch &prev = mach.fetches[i - 1];
+            ASSERT_LE(prev.scanline, f.scanline);
+            if (prev.scanline == f.scanline) {
+                ASSERT_FALSE(prev.sound && !f.sound) << i;
+            }
+        }
+    }
+    for (int line = 0; line < 272; line++)
+        ASSERT_EQ(lines[line], 3) << line;
+
+    ASSERT_EQ(mach.renders.size(), 1u);
+    EXPECT_EQ(mach.renders[0].scanline, 240);
+    EXPECT_EQ(mach.renders[0].port3, 0x80); // cleared only after the blit
+    EXPECT_EQ(screen->framestarts, 1);
+    EXPECT_EQ(screen->blits, 1);
+}
+
+TEST_F(schedulertest, EveryKeySetsItsPortBit) {
+    const struct {
+        std::vector<uint8_t> keys;
+        uint8_t port0, port2;
+    } cases[] = {
+        {{}, 0xFF, 0x03},
+        {{0x70}, 0xFF, 0x43}, // coin A, active high
+        {{0x71}, 0xFF, 0x83}, // coin B
+        {{0x72}, 0xFF, 0x02}, // start 1
+        {{0x73}, 0xFF, 0x01}, // start 2
+        {{0x27}, 0xFE, 0x03}, // right
+        {{0x25}, 0xFD, 0x03}, // left
+        {{0x26}, 0xFB, 0x03}, // up
+        {{0x28}, 0xF7, 0x03}, // down
+        {{0x20}, 0xEF, 0x03}, // button
+        {{0x26, 0x28}, 0xF3, 0x03},
+        {{0x70, 0x71, 0x72, 0x73, 0x20, 0x25, 0x26, 0x27, 0x28}, 0xE0, 0xC0},
+    };
+    for (const auto &c : cases) {
+        desk.keysdown = std::set<int>(c.keys.begin(), c.keys.end());
+        mach.renders.clear();
+        app->runframe();
+        ASSERT_EQ(mach.renders.size(), 1u);
+        EXPECT_EQ(mach.renders[0].port0, c.port0) << c.keys.size();
+        EXPECT_EQ(mach.renders[0].port1, 0xFF);
+        EXPECT_EQ(mach.renders[0].port2, c.port2) << int(c.port2);
+    }
+    // The key codes come from the settings, queried in their fixed order.
+    app->coina = 0x41;
+    app->button1 = 0x42;
+    desk.keysdown = {0x42};
+    desk.keyspressed = {0x41}; // pressed and released since the last query
+    desk.keyqueries.clear();
+    mach.renders.clear();
+    app->runframe();
+    EXPECT_EQ(desk.keyqueries,
+              (std::vector<int>{0x41, 0x71, 0x72, 0x73, 0x27, 0x25, 0x26, 0x28, 0x42}));
+    EXPECT_EQ(mach.renders[0].port0, 0xEF);
+    EXPECT_EQ(mach.renders[0].port2, 0x43);
+}
+
+TEST_F(schedulertest, CoinsRequestOneNmiPerFrame) {
+    const struct {
+        std::set<int> keys;
+        int frames, nmis;
+    } cases[] = {{{}, 2, 0}, {{0x70}, 3, 3}, {{0x70, 0x71}, 1, 1}, {{0x71}, 2, 2}};
+    for (const auto &c : cases) {
+        desk.keysdown = c.keys;
+        mach.nmis = 0;
+        for (int f = 0; f < c.frames; f++) {
+            mach.renders.clear();
+            app->runframe();
+            ASSERT_EQ(mach.renders.size(), 1u);
+            EXPECT_EQ(mach.renders[0].nmipending, !c.keys.empty());
+            EXPECT_EQ((mach.renders[0].port2 & 0x40) != 0, c.keys.count(0x70) > 0);
+        }
+        desk.keysdown.clear();
+        app->runframe(); // serves the NMI of the last coin frame
+        EXPECT_EQ(mach.nmis, c.nmis) << c.keys.size() << " keys, " << c.frames << " frames";
+    }
+}
+
+TEST_F(schedulertest, PacingWaitsAFullPeriodFromTheLastFrame) {
+    desk.frequency = 3579545;
+    desk.step = 1000;
+    app->stopemu();
+    app->startemu();
+    EXPECT_EQ(app->m_ticksperframe, 62799);
+    EXPECT_EQ(app->m_perffreq, 3579545);
+
+    const struct {
+        int framelimit;
+        int64_t advance;
+        const char *title;
+    } cases[] = {
+        // Waits until 63,000 ticks have passed, then reads the counter once more.
+        {1, 64000, "vemra -  55.9 fps"},
+        {0, 1000, "vemra - 3579.5 fps"},
+    };
+    for (const auto &c : cases) {
+        settings::framelimit = uint8_t(c.framelimit);
+        app->m_framecount = 0;
+        int64_t last = app->m_lastframe;
+        app->runframe();
+        EXPECT_EQ(app->m_lastframe - last, c.advance);
+        EXPECT_EQ(app->m_now, app->m_lastframe);
+        EXPECT_EQ(desk.title(), c.title);
+    }
+}
+
+TEST_F(schedulertest, FpsTitleAtFrameZeroAndEvery64th) {
+    desk.frequency = 3579545;
+    desk.step = 62799;
+    app->stopemu();
+    app->startemu();
+    std::vector<int> titled;
+    for (int f = 0; f < 130; f++) {
+        size_t before = desk.titles.size();
+        app->runframe();
+        if (desk.titles.size() != before) titled.push_back(f);
+    }
+    EXPECT_EQ(titled, (std::vector<int>{0, 64, 128}));
+    EXPECT_EQ(desk.title(), "vemra -  57.0 fps");
+
+    // A reset restarts the count: the next frame writes the title again.
+    app->resetemu();
+    size_t before = desk.titles.size();
+    app->runframe();
+    EXPECT_EQ(desk.titles.size(), before + 1);
+}
+
+TEST_F(schedulertest, BadOpcodeStopsAndTheRestartedFrameGoesOn) {
+    struct {
+        bool sound;
+        uint16_t address;
+        uint16_t scanline; // lines completed when it stops
+        const char *log;
+    } cases[] = {
+        {false, 0xEAEA + 48 * 10 + 5, 10, "main: bad opcode at eccf, stopping emulation"},
+        {true, 0xEAEA + 16 * 20 + 3, 20, "sound: bad opcode at ec2d, stopping emulation"},
+    };
+    for (const auto &c : cases) {
+        // Both CPUs from their reset vector 0xEAEA, one byte per NOP.
+        app->resetemu();
+        std::vector<uint8_t> &mem = c.sound ? mach.sound : mach.main;
+        mem[c.address] = badop;
+        app->m_scanline = 0;
+        app->m_framecount = 5;
+        app->startemu();
+        uint32_t main0 = maincpu.cycles;
+        mach.renders.clear();
+        app->runframe();
+        EXPECT_EQ(messagelog.back(), c.log);
+        EXPECT_FALSE(app->m_running);
+        EXPECT_EQ(desk.title(), "vemra - test");
+        EXPECT_EQ(app->m_scanline, c.scanline);
+        EXPECT_EQ(app->m_framecount, 5u);
+        EXPECT_EQ(c.sound ? soundcpu.pc : maincpu.pc, c.address);
+        if (c.sound) {
+            EXPECT_EQ(maincpu.cycles - main0, 96u * (c.scanline + 1));
+        }
+
+        mem[c.address] = nop;
+        app->startemu();
+        uint32_t sound0 = soundcpu.cycles;
+        app->runframe();
+        // The rest of the frame: the lines after the last completed one.
+        EXPECT_EQ(soundcpu.cycles - sound0, 32u * (272 - c.scanline)) << c.log;
+        EXPECT_EQ(app->m_scanline, 0);
+        EXPECT_EQ(app->m_framecount, 6u);
+        EXPECT_EQ(mach.renders.size(), 1u);
+    }
+}
+
+TEST_F(schedulertest, NullFrameBufferStopsAfterSampling) {
+    screen->nullframe = true;
+    desk.keysdown = {0x70, 0x27};
+    app->runframe();
+    EXPECT_EQ(messagelog.back(), "m_blitter->framestart returned 0");
+    EXPECT_FALSE(app->m_running);
+    EXPECT_EQ(app->m_scanline, 240);
+    EXPECT_EQ(port0, 0xFE);
+    EXPECT_EQ(port2, 0x43);
+    EXPECT_TRUE(maincpu.pending & 1);
+    EXPECT_TRUE(mach.renders.empty());
+    EXPECT_EQ(screen->blits, 0);
+}
+
+TEST_F(schedulertest, StoppedIdleFadesToBlackWithin255Steps) {
+    app->stopemu();
+    app->m_ticksperframe = 0; // as before the first start: no wait
+    const uint8_t start[4][3] = {{255, 255, 255}, {255, 128, 0}, {1, 2, 3}, {0, 0, 0}};
+    for (int i = 0; i < 256; i++)
+        for (int c = 0; c < 3; c++)
+            screen->palette[i][c] = start[i % 4][c];
+    for (int step = 1; step <= 255; step++) {
+        EXPECT_TRUE(app->idlestep(0));
+        if (step == 1) {
+            EXPECT_EQ(screen->palette[1][0], 254);
+            EXPECT_EQ(screen->palette[1][1], 127);
+            EXPECT_EQ(screen->palette[1][2], 0);
+            EXPECT_EQ(screen->palette[2][0], 0);
+        }
+        if (step == 254) {
+            EXPECT_EQ(screen->palette[0][0], 1);
+        }
+    }
+    for (int i = 0; i < 256; i++)
+        for (int c = 0; c < 3; c++)
+            ASSERT_EQ(screen->palette[i][c], 0) << i;
+    EXPECT_EQ(screen->framestarts, 255);
+    EXPECT_EQ(screen->blits, 255);
+    EXPECT_TRUE(mach.renders.empty());
+    EXPECT_EQ(app->m_framecount, 0u);
+}
+
+TEST_F(schedulertest, IdleStepIsPacedWhateverFramelimitSays) {
+    app->stopemu();
+    app->m_ticksperframe = 500;
+    desk.step = 100;
+    settings::framelimit = 0;
+    int64_t last = app->m_lastframe;
+    app->idlestep(0);
+    EXPECT_GE(app->m_lastframe - last, 500);
+    EXPECT_LT(app->m_lastframe - last, 800);
+    EXPECT_EQ(app->m_now, app->m_lastframe);
+}
+
+TEST_F(schedulertest, RunningIdleStepRunsOneFrame) {
+    EXPECT_TRUE(app->OnIdle(0));
+    EXPECT_EQ(app->m_framecount, 1u);
+    EXPECT_EQ(screen->getcolors, 0);
+    EXPECT_EQ(mach.renders.size(), 1u);
+}
+
+TEST_F(schedulertest, FramesAllocateNothing) {
+    mach.record = false;
+    desk.keysdown = {0x70, 0x27};
+    desk.keyqueries.reserve(100000);
+    settings::framelimit = 1;
+    desk.step = 20000;
+    app->runframe(); // frame 0 writes the title
+    allocations = 0;
+    countallocations = true;
+    for (int f = 1; f < 60; f++)
+        app->runframe();
+    countallocations = false;
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(app->m_framecount, 60u);
+}
+
+} // namespace

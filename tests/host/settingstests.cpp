@@ -1,0 +1,145 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/log.h"
+#include "host/settings.h"
+#include "hostfixtures.h"
+
+namespace {
+
+const char *const names[17] = {"blitter", "sound", "samplerate", "framelimit", "x",      "y",
+                               "w",       "h",     "coina",      "coinb",      "start1", "start2",
+                               "up1",     "down1", "left1",      "right1",     "button1"};
+const char *const defaults[17] = {"0",   "0",   "22050", "0",  "-1", "-1", "256", "256", "112",
+                                  "113", "114", "115",   "38", "40", "37", "39",  "32"};
+
+class settingstest : public ::testing::Test {
+  protected:
+    uint8_t key[9] = {};
+    keycodes keys = {
+        {&key[0], &key[1], &key[2], &key[3], &key[4], &key[5], &key[6], &key[7], &key[8]}};
+    fakeregistry store;
+    fakedesktop desk;
+
+    void SetUp() override {
+        messagelog.clear();
+        // Values no default has, so a setting left untouched shows.
+        settings::blitter = settings::sound = settings::framelimit = 9;
+        settings::samplerate = settings::x = settings::y = settings::w = settings::h = 9;
+        for (uint8_t &k : key)
+            k = 9;
+    }
+
+    // The settings as save writes them.
+    std::vector<std::string> saved() {
+        savesettings(store, desk, keys);
+        std::vector<std::string> values;
+        for (const char *name : names)
+            values.push_back(store.value(settingspath, name));
+        return values;
+    }
+
+    void storevalue(const char *name, const std::string &bytes) {
+        store.keys[settingspath][name] = bytes;
+    }
+};
+
+TEST_F(settingstest, FirstRunGivesDefaultsAndFirstSaveWritesAll17) {
+    loadsettings(store, keys);
+    ASSERT_EQ(messagelog.size(), 1u);
+    EXPECT_EQ(messagelog[0], "error loading settings (maybe first time ran?  congratulation!) ");
+
+    std::vector<std::string> values = saved();
+    for (int i = 0; i < 17; i++) {
+        EXPECT_EQ(values[i], defaults[i]) << names[i];
+        // The terminating NUL is part of what is stored.
+        EXPECT_EQ(store.keys[settingspath][names[i]], std::string(defaults[i]) + '\0');
+    }
+    std::vector<std::string> sets;
+    for (const std::string &call : store.calls)
+        if (call.rfind("set ", 0) == 0) sets.push_back(call.substr(4, call.find('=') - 4));
+    EXPECT_EQ(sets, std::vector<std::string>(names, names + 17));
+    EXPECT_EQ(messagelog.back(), "settings saved ");
+    EXPECT_EQ(store.openhandles, 0);
+    EXPECT_TRUE(desk.boxes.empty());
+}
+
+TEST_F(settingstest, StoredTextIsReadWithStrtolAndCutToWidth) {
+    const struct {
+        const char *name;
+        std::string bytes; // as stored, NUL included where given
+        const char *readback;
+    } cases[] = {
+        {"coina", std::string("300\0", 4), "44"},
+        {"x", std::string("-5\0", 3), "-5"},
+        {"w", std::string("abc\0", 4), "0"},
+        {"h", "  42xyz", "42"},                    // no NUL, trailing letters
+        {"sound", std::string("999\0", 4), "231"}, // 8 bits of 999
+        {"coinb", std::string("-1\0", 3), "255"},
+        {"samplerate", "+11025", "11025"},
+        {"y", std::string(300, '7'), "-1"},           // longer than the buffer: default
+        {"start1", std::string(255, '0') + "8", "8"}, // exactly 256 bytes, no NUL
+        {"framelimit", std::string("4294967297\0", 11), "1"},
+    };
+    storevalue("unrelated", "5");
+    for (const auto &c : cases)
+        storevalue(c.name, c.bytes);
+    loadsettings(store, keys);
+    EXPECT_EQ(messagelog.back(), "settings loaded ");
+    EXPECT_EQ(store.openhandles, 0);
+
+    std::vector<std::string> values = saved();
+    for (const auto &c : cases) {
+        int i = 0;
+        while (std::string(names[i]) != c.name)
+            i++;
+        EXPECT_EQ(values[i], c.readback) << c.name;
+    }
+    // Not stored at all: the default.
+    EXPECT_EQ(values[16], "32");
+    EXPECT_EQ(settings::x, -5);
+    EXPECT_EQ(key[0], 44);
+}
+
+TEST_F(settingstest, SoundValuesSurviveLoadAndSave) {
+    storevalue("sound", std::string("200\0", 4));
+    storevalue("samplerate", std::string("-44100\0", 7));
+    loadsettings(store, keys);
+    std::vector<std::string> values = saved();
+    EXPECT_EQ(values[1], "200");
+    EXPECT_EQ(values[2], "-44100");
+}
+
+TEST_F(settingstest, WriteFailingTwiceShowsItsBoxAndTheOthersAreWritten) {
+    store.failwrites["w"] = 2;
+    store.failwrites["button1"] = 1; // the retry succeeds
+    loadsettings(store, keys);
+    std::vector<std::string> values = saved();
+
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, "error trying to write key \"w\" to registry");
+    EXPECT_EQ(desk.boxes[0].caption, "error");
+    EXPECT_EQ(desk.boxes[0].flags, (unsigned)mb_ok);
+    for (int i = 0; i < 17; i++) {
+        if (std::string(names[i]) == "w")
+            EXPECT_FALSE(store.hasvalue(settingspath, "w"));
+        else
+            EXPECT_EQ(values[i], defaults[i]) << names[i];
+    }
+    EXPECT_EQ(messagelog.back(), "settings saved ");
+    EXPECT_EQ(store.openhandles, 0);
+}
+
+TEST_F(settingstest, KeyThatCannotBeCreatedIsLoggedWithoutBox) {
+    store.failcreate.insert(settingspath);
+    loadsettings(store, keys);
+    savesettings(store, desk, keys);
+    EXPECT_EQ(messagelog.back(), "error saving settings ");
+    EXPECT_TRUE(desk.boxes.empty());
+    EXPECT_FALSE(store.keys.count(settingspath));
+    EXPECT_EQ(store.openhandles, 0);
+}
+
+} // namespace
