@@ -23,7 +23,7 @@ struct palettecopy {
 };
 
 class blitter {
-public:
+  public:
     // Returns 0 on failure, else the depth class (16 or 32).
     virtual int init(int width, int height, int colours, windowhandle window) = 0;
     virtual void shutdown() = 0;

@@ -1,0 +1,97 @@
+#include "video/qt/gdiblitter.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+
+const char *const initerror = "gdiblitter::init error";
+
+int screendepth(QWidget *window) {
+    QScreen *screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 0;
+}
+
+void failbox(const char *text) {
+    if (desktop *d = platformdesktop()) d->messagebox(text, initerror, mb_iconerror);
+}
+
+} // namespace
+
+gdiblitter::gdiblitter(screendepthfn depth) : m_screendepth(depth ? depth : screendepth) {}
+
+gdiblitter::~gdiblitter() { shutdown(); }
+
+int gdiblitter::init(int width, int height, int colours, windowhandle window) {
+    m_width = width;
+    m_height = height;
+    m_colours = colours;
+    m_window = static_cast<videowidget *>(window);
+    m_depth = gdidepthcode(m_screendepth(m_window));
+
+    if (m_depth != depth555 && m_depth != depth888) {
+        failbox("try using 16 or 32 bit desktop bpp");
+        return 0;
+    }
+    // The picture is the frame turned a quarter: height wide, width tall.
+    if (framesizeok(width, height))
+        m_picture = QImage(height, width,
+                           m_depth == depth555 ? QImage::Format_RGB555 : QImage::Format_RGB32);
+    if (m_picture.isNull()) {
+        failbox("CreateDIBSection");
+        return 0;
+    }
+    m_picture.fill(0);
+    if (!m_window) {
+        m_picture = QImage();
+        failbox("GetDC");
+        return 0;
+    }
+
+    paletteinit(m_palette, m_depth, colours);
+    m_framebuffer.assign((size_t)width * height, 0);
+    m_window->setpaint(paint, this);
+    updaterect();
+    return m_depth;
+}
+
+void gdiblitter::shutdown() {
+    if (m_window) m_window->setpaint(nullptr, nullptr);
+    m_picture = QImage();
+    palettefree(m_palette);
+    m_framebuffer.clear();
+    m_framebuffer.shrink_to_fit();
+}
+
+void gdiblitter::setcolor(int index, uint8_t r, uint8_t g, uint8_t b) {
+    palettesetcolor(m_palette, index, r, g, b);
+}
+
+void gdiblitter::getcolor(int index, uint8_t *r, uint8_t *g, uint8_t *b) {
+    palettegetcolor(m_palette, index, r, g, b);
+}
+
+void gdiblitter::updaterect() {
+    if (!m_window) return;
+    m_client = videorect{0, 0, m_window->width(), m_window->height()};
+}
+
+uint8_t *gdiblitter::framestart() { return m_framebuffer.empty() ? nullptr : m_framebuffer.data(); }
+
+void gdiblitter::blit() {
+    if (m_framebuffer.empty() || m_picture.isNull()) return;
+    convertrotate(m_palette, m_framebuffer.data(), m_width, m_height, m_picture.bits(),
+                  m_picture.bytesPerLine());
+    if (m_window) m_window->repaint();
+}
+
+void gdiblitter::savepalette(palettecopy **out) { *out = palettesave(m_palette); }
+
+void gdiblitter::restorepalette(const palettecopy *copy) { paletterestore(m_palette, copy); }
+
+void gdiblitter::paint(void *owner, QPainter &painter) {
+    gdiblitter *self = static_cast<gdiblitter *>(owner);
+    if (self->m_picture.isNull()) return;
+    painter.drawImage(QRect(0, 0, self->m_client.right, self->m_client.bottom), self->m_picture);
+}

@@ -1,0 +1,44 @@
+// The GDI blitter: converts and rotates each frame into an image in the
+// desktop's format and paints it, stretched to the client area, into the
+// videowidget it was given.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <vector>
+
+#include "video/blitter.h"
+#include "video/qt/videowidget.h"
+#include "video/videocore.h"
+
+class gdiblitter : public blitter {
+  public:
+    // The desktop's colour depth as the screen reports it; window may be null.
+    typedef int (*screendepthfn)(QWidget *window);
+
+    // Null asks the window's screen (the primary screen without a window).
+    explicit gdiblitter(screendepthfn screendepth = nullptr);
+    ~gdiblitter() override;
+
+    int init(int width, int height, int colours, windowhandle window) override;
+    void shutdown() override;
+    void setcolor(int index, uint8_t r, uint8_t g, uint8_t b) override;
+    void getcolor(int index, uint8_t *r, uint8_t *g, uint8_t *b) override;
+    void updaterect() override;
+    uint8_t *framestart() override;
+    void blit() override;
+    void savepalette(palettecopy **out) override;
+    void restorepalette(const palettecopy *copy) override;
+
+  private:
+    static void paint(void *owner, QPainter &painter);
+
+    screendepthfn m_screendepth;
+    QPointer<videowidget> m_window;
+    videorect m_client;
+    QImage m_picture;
+    int m_depth = 0;
+    palettetable m_palette;
+    std::vector<uint8_t> m_framebuffer;
+    int m_width = 0, m_height = 0, m_colours = 0;
+};

@@ -1,0 +1,115 @@
+#include "video/videocore.h"
+
+#include <algorithm>
+
+int entrysize(int depth) {
+    switch (depth) {
+    case depth555:
+    case depth565: return 2;
+    case depth888: return 4;
+    default: return 0;
+    }
+}
+
+bool framesizeok(int width, int height) {
+    return width > 0 && height > 0 && width <= maxframesize && height <= maxframesize;
+}
+
+bool paletteinit(palettetable &p, int depth, int colours) {
+    palettefree(p);
+    if (entrysize(depth) == 0) return false;
+    p.depth = depth;
+    p.colours = std::max(colours, 0);
+    p.entries.assign(std::max(p.colours, 256), 0);
+    return true;
+}
+
+void palettefree(palettetable &p) {
+    p.depth = 0;
+    p.colours = 0;
+    p.entries.clear();
+    p.entries.shrink_to_fit();
+}
+
+void palettesetcolor(palettetable &p, int index, uint8_t r, uint8_t g, uint8_t b) {
+    if (index < 0 || index >= p.colours) return;
+    uint32_t &e = p.entries[index];
+    switch (p.depth) {
+    case depth555: e = (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3); break;
+    case depth565: e = (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3); break;
+    case depth888: e = (uint32_t)r << 16 | g << 8 | b; break;
+    }
+}
+
+void palettegetcolor(const palettetable &p, int index, uint8_t *r, uint8_t *g, uint8_t *b) {
+    *r = *g = *b = 0;
+    if (index < 0 || index >= p.colours) return;
+    uint32_t e = p.entries[index];
+    switch (p.depth) {
+    case depth555:
+        *r = ((e >> 10) & 0x1F) * 8;
+        *g = ((e >> 5) & 0x1F) * 8;
+        *b = (e & 0x1F) * 8;
+        break;
+    case depth565:
+        *r = ((e >> 11) & 0x1F) * 8;
+        *g = ((e >> 5) & 0x3F) * 4;
+        *b = (e & 0x1F) * 8;
+        break;
+    case depth888:
+        *r = (e >> 16) & 0xFF;
+        *g = (e >> 8) & 0xFF;
+        *b = e & 0xFF;
+        break;
+    }
+}
+
+palettecopy *palettesave(const palettetable &p) {
+    int size = entrysize(p.depth);
+    if (size == 0) return nullptr;
+    palettecopy *copy = new palettecopy;
+    copy->depth = p.depth;
+    copy->bytes.resize((size_t)p.colours * size);
+    for (int i = 0; i < p.colours; i++)
+        for (int k = 0; k < size; k++)
+            copy->bytes[(size_t)i * size + k] = (uint8_t)(p.entries[i] >> (8 * k));
+    return copy;
+}
+
+void paletterestore(palettetable &p, const palettecopy *copy) {
+    int size = entrysize(p.depth);
+    if (!copy || size == 0 || entrysize(copy->depth) != size) return;
+    size_t count = std::min(copy->bytes.size() / size, (size_t)p.colours);
+    for (size_t i = 0; i < count; i++) {
+        uint32_t e = 0;
+        for (int k = 0; k < size; k++)
+            e |= (uint32_t)copy->bytes[i * size + k] << (8 * k);
+        p.entries[i] = e;
+    }
+}
+
+int gdidepthcode(int screendepth) {
+    switch (screendepth) {
+    case 15: return depth555;
+    case 24: return depth888;
+    default: return screendepth;
+    }
+}
+
+int dxdepthcode(int red, int green, int blue) {
+    if (red == 5 && green == 6 && blue == 5) return depth565;
+    if (red == 5 && green == 5 && blue == 5) return depth555;
+    if (red == 8 && green == 8 && blue == 8) return depth888;
+    return 0;
+}
+
+videorect dxdestrect(const videorect &window, const videorect &client) {
+    int b = ((window.right - window.left) - client.right) / 2;
+    int v = (window.bottom - window.top) - client.bottom;
+    videorect dest = window;
+    dest.left += b;
+    dest.right -= b;
+    dest.top += v - b;
+    dest.bottom -= b + 1;
+    return dest;
+}

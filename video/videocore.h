@@ -1,0 +1,80 @@
+// The logic both blitters share, without Qt: the palette table kept in the
+// desktop's pixel format, the convert-and-rotate step of every frame, and the
+// rules that pick a depth code and place the DirectDraw picture.
+//
+//     palettetable pal;
+//     paletteinit(pal, depth565, 256);
+//     palettesetcolor(pal, 5, 255, 255, 222);        // stores 0xFFFB
+//     convertrotate(pal, framebuffer, 256, 256, pixels, pitch);
+//
+// A frame of width x height bytes becomes a picture of height columns and
+// width rows: picture row i, column j is the buffer byte at row j, column
+// width - 1 - i, so the buffer's rightmost column is the picture's top row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "video/blitter.h"
+
+// Bytes per palette entry and picture pixel: 2 for codes 16 and 17, 4 for 32,
+// 0 for anything else.
+int entrysize(int depth);
+
+// Frames larger than any desktop shows are refused by both blitters, so the
+// sizes that follow from them never overflow.
+enum : int { maxframesize = 4096 };
+bool framesizeok(int width, int height);
+
+// The palette, already converted. The table always holds at least 256
+// entries, one per value a frame buffer byte can take, so converting a frame
+// never reads past it; indices from colours on stay 0 and are not settable.
+struct palettetable {
+    int depth = 0;   // depth code 16, 17 or 32; 0 while there is no table
+    int colours = 0; // entries that setcolor, getcolor and the copies reach
+    std::vector<uint32_t> entries;
+};
+
+// False, leaving no table, for a depth code without an entry format.
+bool paletteinit(palettetable &p, int depth, int colours);
+void palettefree(palettetable &p);
+
+// Out-of-range indices, and a palette without a table, store nothing and
+// read back as black.
+void palettesetcolor(palettetable &p, int index, uint8_t r, uint8_t g, uint8_t b);
+void palettegetcolor(const palettetable &p, int index, uint8_t *r, uint8_t *g, uint8_t *b);
+
+// A copy of colours entries in the table's own entry format (little-endian),
+// owned by the caller; null while there is no table.
+palettecopy *palettesave(const palettetable &p);
+// Copies entries back unchanged (a 5-5-5 copy in a 5-6-5 table shows shifted
+// colours until the game writes its palette again). A copy whose entries have
+// another size, or none, is refused and the table is left as it is; a short
+// copy restores only the entries it holds.
+void paletterestore(palettetable &p, const palettecopy *copy);
+
+// Converts and rotates a frame through the palette into dest, whose rows are
+// pitch bytes apart and hold entrysize(p.depth) bytes per pixel. dest must
+// have width rows of at least height pixels. Does nothing without a table.
+void convertrotate(const palettetable &p, const uint8_t *frame, int width, int height,
+                   uint8_t *dest, ptrdiff_t pitch);
+
+// The gdi blitter's depth code from the screen's colour depth: a 24-bit
+// true-colour screen is stored at 32 bits per pixel and a 15-bit one at 16,
+// so they count as those; any other value is returned as it is.
+int gdidepthcode(int screendepth);
+// The dx blitter's depth code from the framebuffer's red, green and blue bit
+// sizes: 5-6-5 is 17, 5-5-5 is 16, 8-8-8 is 32, anything else 0.
+int dxdepthcode(int red, int green, int blue);
+
+// A rectangle the Windows way: right and bottom lie just outside it.
+struct videorect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Where the dx blitter puts the picture: window is the top-level window's
+// rectangle on the screen, client the client area's (left and top 0). Side
+// borders are taken as equal and the client area as sitting on the bottom
+// border; the result ends one row above the client area's bottom.
+videorect dxdestrect(const videorect &window, const videorect &client);
