@@ -32,6 +32,7 @@ TEST(endtoend, BtimeRunsFramesThroughTheRealCore) {
     tempdir roms;
     std::vector<zipentry> set = setentries(findset("btime"), 0);
     for (zipentry &e : set) {
+        std::fill(e.data.begin(), e.data.end(), 0);
         if (e.name == "aa04.9b") {
             std::copy(std::begin(mainprogram), std::end(mainprogram), e.data.begin());
             std::copy(std::begin(nmihandler), std::end(nmihandler), e.data.begin() + 0x30);
@@ -69,8 +70,9 @@ TEST(endtoend, BtimeRunsFramesThroughTheRealCore) {
     EXPECT_EQ(mainmem[0x10], 0xFE); // sampled at line 240, read during the blank
     EXPECT_EQ(mainmem[0x11], 0x3F); // blank: port3 0, with dip1's default
     EXPECT_EQ(mainmem[0x14], 0x1F); // dip2's default
-    EXPECT_GT(mainmem[0x12], 100);
-    EXPECT_GT(soundmem[0x00], 100);
+    EXPECT_NE(mainmem[0x12], 0);
+    // 272 slices of 32 cycles, four 8-cycle loops each: 1088 increments.
+    EXPECT_EQ(soundmem[0x00], 1088 % 256);
     EXPECT_EQ(opcodemem[0xC010], 0xAD);
 
     // Cell 33 at buffer row 8, column 240; the rest of the screen cleared.

@@ -309,7 +309,7 @@ TEST_F(loadertest, TableErrorsNameTheImage) {
 }
 
 TEST_F(loadertest, ArchivePathThatOverflowsItsBufferIsRefused) {
-    std::string dir = "/" + std::string(500, 'd');
+    std::string dir = "/" + std::string(502, 'd'); // 503 + "/btime.zip" is 513
     EXPECT_EQ(loadroms(desk, dir.c_str(), findset("btime")), 1);
     ASSERT_EQ(desk.boxes.size(), 1u);
     EXPECT_EQ(desk.boxes[0].text, "error loading roms, the path of btime.zip is too long");

@@ -45,13 +45,14 @@ uint8_t mainread(unsigned a) {
     if ((a & 0xFFFF) == 0xFFFA) m->nmis++;
     return m->main[a & 0xFFFF];
 }
-void mainwrite(unsigned a, uint8_t v) { m->main[a & 0xFFFF] = v; }
+// Writes (the stack of an NMI) are dropped, so the NOPs stay NOPs.
+void mainwrite(unsigned, uint8_t) {}
 uint8_t soundfetch(unsigned a) {
     if (m->record) m->fetches.push_back({true, theapp->m_scanline, port3});
     return m->sound[a & 0xFFFF];
 }
 uint8_t soundread(unsigned a) { return m->sound[a & 0xFFFF]; }
-void soundwrite(unsigned a, uint8_t v) { m->sound[a & 0xFFFF] = v; }
+void soundwrite(unsigned, uint8_t) {}
 void render(uint8_t *) {
     if (m->record)
         m->renders.push_back(
