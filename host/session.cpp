@@ -30,7 +30,7 @@ void setsessioncommands(desktop &desk, bool start, bool stop, bool loaded) {
     desk.enablecommand(id_view_dipswitches, loaded);
 }
 
-uint8_t **regions[6] = {&mainmem, &soundmem, &opcodemem, &gfxrom, &bgtiles, &bgmap};
+uint8_t **const regions[6] = {&mainmem, &soundmem, &opcodemem, &gfxrom, &bgtiles, &bgmap};
 const size_t regionsizes[6] = {mainmemsize, soundmemsize, opcodememsize,
                                gfxromsize,  bgtilessize,  bgmapsize};
 
