@@ -1,0 +1,129 @@
+// vemra without a window: a desktop that prints its message boxes and reads
+// the keys from a script, an in-memory registry (settings and DIP switches at
+// their defaults, nothing written to the user's config) and a blitter that
+// draws into memory. vemra-headless and the end-to-end tests drive the same
+// CVemraApp session, scheduler and games library through them.
+//
+//     headlessdesktop desk(stderr);
+//     memregistry store;
+//     CVemraApp app(desk, store, headlessui());
+//     desk.setkeys(script, app.keys());
+//     app.InitInstance("");
+//     app.loadandstart("/abs/roms", "btime");       // emuloaded, app.m_running
+//     for (uint32_t f = 0; f < n; f++) { desk.frame = f; app.runframe(); }
+//     memblitter &b = memblitterof(app);            // b.framebuffer, b.picture
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/settings.h"
+#include "host/vemra.h"
+#include "platform/desktop.h"
+#include "platform/registry.h"
+#include "video/blitter.h"
+#include "video/videocore.h"
+
+// The nine inputs by their setting names, in the order of keycodes.
+enum : int { inputcount = 9 };
+extern const char *const inputnames[inputcount];
+
+// Which inputs are held in which frames. Frames count from 0, the first
+// frame emulated after the load; an input held in frame F is down when
+// frame F samples the keys after line 240.
+struct keyrange {
+    int input;
+    uint32_t first, last; // inclusive
+};
+struct keyscript {
+    std::vector<keyrange> ranges;
+};
+
+// Parses "coina@60,start1@120-125,right1@200-260" (items separated by
+// commas, blanks around them allowed; the empty text holds nothing).
+// Returns 0, or 1 with *error saying what is wrong; *script is then empty.
+int parsekeyscript(const char *text, keyscript *script, std::string *error);
+bool inputheld(const keyscript &script, int input, uint32_t frame);
+
+class headlessdesktop : public desktop {
+  public:
+    // Boxes are printed to out as "caption: text"; null prints nothing.
+    explicit headlessdesktop(FILE *out) : m_out(out) {}
+
+    // The key script and the app's key codes (read when a key is queried).
+    void setkeys(const keyscript &script, const keycodes &codes);
+
+    uint32_t frame = 0;             // the frame being emulated
+    std::string title;              // the last title set
+    std::vector<std::string> boxes; // every box, as "caption: text"
+
+    void messagebox(const char *text, const char *caption, unsigned flags) override;
+    void settitle(const char *text) override;
+    void enablecommand(unsigned id, bool enabled) override;
+    void checkcommand(unsigned id, bool checked) override;
+    int keystate(int vkey) override;
+    int64_t perffrequency() override; // nanoseconds
+    int64_t perfcounter() override;
+    bool openfile(const char *title, const char *const *filters, const char *initialdir,
+                  char *result, size_t size) override;
+    bool modulefilename(char *result, size_t size) override;
+    bool currentdirectory(char *result, size_t size) override;
+    bool fullpathname(const char *path, char *result, size_t size) override;
+    void createmainframe() override;
+    void movemainframe(int x, int y) override;
+    void setclientsize(int cx, int cy) override;
+    void showmainframe() override;
+    windowhandle mainwindow() override;
+
+  private:
+    FILE *m_out;
+    keyscript m_script;
+    keycodes m_codes{};
+};
+
+// Key paths and their values, for this run only.
+class memregistry : public registry {
+  public:
+    std::map<std::string, std::map<std::string, std::string>> keys;
+
+    // Fails for a key that was never created.
+    int openkey(const char *path, regkey **result) override;
+    int createkey(const char *path, regkey **result) override;
+};
+
+// Draws at depth 32 into memory: framestart hands out the frame buffer of
+// palette indices, blit converts and rotates it into picture (0x00RRGGBB,
+// as the window shows it: width rows of height pixels).
+class memblitter : public blitter {
+  public:
+    int init(int width, int height, int colours, windowhandle window) override;
+    void shutdown() override;
+    void setcolor(int index, uint8_t r, uint8_t g, uint8_t b) override;
+    void getcolor(int index, uint8_t *r, uint8_t *g, uint8_t *b) override;
+    void updaterect() override {}
+    uint8_t *framestart() override;
+    void blit() override;
+    void savepalette(palettecopy **out) override;
+    void restorepalette(const palettecopy *copy) override;
+
+    int width = 0, height = 0;
+    std::vector<uint8_t> framebuffer; // empty until init
+    std::vector<uint32_t> picture;
+    palettetable palette;
+    uint32_t blits = 0;
+};
+
+// Blitters by kind are all memblitters here; there are no windows.
+uifactory headlessui();
+// The app's blitter, which headlessui made.
+memblitter &memblitterof(CVemraApp &app);
+
+// Writes an 8-bit RGB PNG of pixels (0x00RRGGBB, row-major). Returns 0, or 1
+// with *error set; a failed write leaves no file behind.
+int writepng(const char *path, int width, int height, const uint32_t *pixels, std::string *error);
+
+// The whole program: arguments as main receives them; returns the exit code.
+int runheadless(int argc, char **argv);

@@ -1,0 +1,216 @@
+// vemra-headless: runs a set for a number of frames without a window.
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <strings.h>
+
+#include <zlib.h>
+
+#include "headless/headless.h"
+#include "host/log.h"
+
+namespace {
+
+const char usage[] =
+    "usage: vemra-headless -roms DIR -romset NAME -frames N [-keys SCRIPT] [-png FILE]\n"
+    "                      [-periods FILE] [-framelimit] [-v]\n"
+    "  -roms DIR       directory of the set archives (a clone needs its parent's too)\n"
+    "  -romset NAME    btime, btime2 or btimem\n"
+    "  -frames N       frames to emulate, 1 to 1000000000\n"
+    "  -keys SCRIPT    inputs held in frames, e.g. coina@60,start1@120-125,right1@200-260\n"
+    "                  (coina coinb start1 start2 up1 down1 left1 right1 button1;\n"
+    "                  frames count from 0, a range includes both ends)\n"
+    "  -png FILE       write the last picture, as the window shows it, as a PNG\n"
+    "  -periods FILE   write each frame's period in nanoseconds, one a line\n"
+    "  -framelimit     pace frames to 57 per second (else as fast as they go)\n"
+    "  -v              copy the message log to standard error\n"
+    "The last line printed is: frames=N seconds=S fps=F crc=XXXXXXXX (the CRC-32 of the\n"
+    "last frame buffer of palette indices).\n";
+
+const uint32_t maxframes = 1000000000;
+
+struct options {
+    const char *roms = nullptr;
+    const char *romset = nullptr;
+    const char *frames = nullptr;
+    const char *keys = "";
+    const char *png = nullptr;
+    const char *periods = nullptr;
+    bool framelimit = false;
+    bool verbose = false;
+    bool help = false;
+};
+
+int commandlineerror(const std::string &message) {
+    fprintf(stderr, "vemra-headless: %s\n%s", message.c_str(), usage);
+    return 2;
+}
+
+// Option names ignore letter case, as vemra's own do.
+bool isoption(const char *word, const char *name) { return strcasecmp(word, name) == 0; }
+
+int parseoptions(int argc, char **argv, options *o, std::string *error) {
+    struct valued {
+        const char *name;
+        const char **value;
+    };
+    const valued withvalue[] = {{"-roms", &o->roms},     {"-romset", &o->romset},
+                                {"-frames", &o->frames}, {"-keys", &o->keys},
+                                {"-png", &o->png},       {"-periods", &o->periods}};
+    for (int i = 1; i < argc; i++) {
+        const char *word = argv[i];
+        if (isoption(word, "-framelimit")) {
+            o->framelimit = true;
+            continue;
+        }
+        if (isoption(word, "-v")) {
+            o->verbose = true;
+            continue;
+        }
+        if (isoption(word, "-help") || isoption(word, "-h") || isoption(word, "-?")) {
+            o->help = true;
+            continue;
+        }
+        const valued *match = nullptr;
+        for (const valued &v : withvalue)
+            if (isoption(word, v.name)) match = &v;
+        if (!match) {
+            *error = std::string("unknown argument \"") + word + "\"";
+            return 1;
+        }
+        if (i + 1 >= argc) {
+            *error = std::string(match->name) + " needs a value";
+            return 1;
+        }
+        *match->value = argv[++i];
+    }
+    if (o->help) return 0;
+    const char *missing = !o->roms     ? "-roms DIR"
+                          : !o->romset ? "-romset NAME"
+                          : !o->frames ? "-frames N"
+                                       : nullptr;
+    if (missing) {
+        *error = std::string("missing ") + missing;
+        return 1;
+    }
+    return 0;
+}
+
+bool framecount(const char *text, uint32_t *frames) {
+    uint64_t v = 0;
+    if (!*text || strlen(text) > 10) return false;
+    for (const char *c = text; *c; c++) {
+        if (*c < '0' || *c > '9') return false;
+        v = v * 10 + (uint64_t)(*c - '0');
+    }
+    if (v < 1 || v > maxframes) return false;
+    *frames = (uint32_t)v;
+    return true;
+}
+
+void logtostderr(const char *text) { fprintf(stderr, "%s\n", text); }
+
+int writeperiods(const char *path, const std::vector<int64_t> &periods, std::string *error) {
+    std::string temporary = std::string(path) + ".tmp";
+    FILE *out = fopen(temporary.c_str(), "w");
+    if (!out) {
+        *error = std::string("cannot write ") + path + ": " + strerror(errno);
+        return 1;
+    }
+    bool ok = true;
+    for (int64_t p : periods)
+        ok = fprintf(out, "%lld\n", (long long)p) > 0 && ok;
+    ok = fclose(out) == 0 && ok;
+    if (ok) ok = rename(temporary.c_str(), path) == 0;
+    if (!ok) {
+        *error = std::string("cannot write ") + path + ": " + strerror(errno);
+        remove(temporary.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// Loads the set, emulates the frames and reports; the app is set up and
+// torn down around it by the caller.
+int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames) {
+    if (!app.InitInstance("")) {
+        fprintf(stderr, "vemra-headless: start-up failed\n");
+        return 1;
+    }
+    std::error_code ec;
+    std::string roms = std::filesystem::absolute(o.roms, ec).string();
+    if (ec) roms = o.roms;
+    app.loadandstart(roms.c_str(), o.romset);
+    if (!emuloaded || !app.m_running) {
+        fprintf(stderr, "vemra-headless: romset %s not loaded from %s\n", o.romset, roms.c_str());
+        return 1;
+    }
+
+    std::vector<int64_t> periods;
+    periods.reserve(o.periods ? frames : 0);
+    auto start = std::chrono::steady_clock::now();
+    for (uint32_t f = 0; f < frames; f++) {
+        int64_t last = app.m_lastframe;
+        desk.frame = f;
+        app.runframe();
+        if (!app.m_running) {
+            const char *why = messagelog.empty() ? "" : messagelog.back().c_str();
+            fprintf(stderr, "vemra-headless: emulation stopped in frame %u: %s\n", f, why);
+            return 1;
+        }
+        if (o.periods) periods.push_back(app.m_lastframe - last);
+    }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    memblitter &b = memblitterof(app);
+    std::string error;
+    // The picture has a row per buffer column: b.width rows of b.height pixels.
+    if (o.png && writepng(o.png, b.height, b.width, b.picture.data(), &error) != 0) {
+        fprintf(stderr, "vemra-headless: %s\n", error.c_str());
+        return 1;
+    }
+    if (o.periods && writeperiods(o.periods, periods, &error) != 0) {
+        fprintf(stderr, "vemra-headless: %s\n", error.c_str());
+        return 1;
+    }
+    uLong crc = crc32(0L, b.framebuffer.data(), (uInt)b.framebuffer.size());
+    printf("frames=%u seconds=%.3f fps=%.1f crc=%08lX\n", frames, seconds,
+           seconds > 0 ? frames / seconds : 0.0, (unsigned long)crc);
+    return 0;
+}
+
+} // namespace
+
+int runheadless(int argc, char **argv) {
+    options o;
+    std::string error;
+    if (parseoptions(argc, argv, &o, &error) != 0) return commandlineerror(error);
+    if (o.help) {
+        fputs(usage, stdout);
+        return 0;
+    }
+    uint32_t frames = 0;
+    if (!framecount(o.frames, &frames))
+        return commandlineerror(std::string("bad frame count \"") + o.frames +
+                                "\" (a whole number from 1 to 1000000000)");
+    keyscript script;
+    if (parsekeyscript(o.keys, &script, &error) != 0) return commandlineerror(error);
+
+    if (o.verbose) logsink = logtostderr;
+    headlessdesktop desk(stderr);
+    memregistry store;
+    int result = 1;
+    {
+        CVemraApp app(desk, store, headlessui());
+        // The settings are at their defaults now; only pacing is chosen here.
+        settings::framelimit = o.framelimit ? 1 : 0;
+        desk.setkeys(script, app.keys());
+        result = run(app, desk, o, frames);
+        app.ExitInstance();
+    }
+    logsink = nullptr;
+    fflush(stdout);
+    return result;
+}
