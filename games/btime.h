@@ -1,0 +1,34 @@
+// Inside the games library: the btime board's handlers and state, shared by
+// the romset table, the memory map, the renderer and the DIP store. Nothing
+// here is exported; the host reaches it only through games.h.
+#pragma once
+
+#include <cstdint>
+
+#include "games/games.h"
+
+// The record of the loaded set, from setgameinfo.
+extern gameinfo *info;
+
+// Latches written by the main CPU, and the DIP switch banks.
+extern uint8_t screenflip; // bit 0: flipped screen
+extern uint8_t soundlatch; // read by the sound CPU at 0xA000-0xAFFF
+extern uint8_t bgctrl;     // bit 4 background on, bit 2 bank, bits 0-1 page offset
+extern uint8_t dip1;       // bits 0-6 visible at 0x4003
+extern uint8_t dip2;       // visible at 0x4004
+
+uint8_t mainread(unsigned address);
+void mainwrite(unsigned address, uint8_t value);
+uint8_t soundread(unsigned address);
+void soundwrite(unsigned address, uint8_t value);
+void btimeinit();
+void btimeminit();
+void btimeexit();
+void btimerender(uint8_t *framebuffer);
+
+// Points the page-table entries covering start ... start + length - 1 (both
+// multiples of 0x800) at base, the host address of the byte at start.
+void mappages(unsigned start, unsigned length, uint8_t *base, uint8_t **table);
+
+// The main CPU's fixed bit permutation of an opcode fetched after a write.
+uint8_t decodeopcode(uint8_t c);

@@ -1,0 +1,72 @@
+// The DIP switch store: both banks of each set persist as decimal text
+// values "<set>_dip1" and "<set>_dip2" in the dips key the host opens.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "games/btime.h"
+#include "platform/desktop.h"
+
+namespace {
+
+constexpr unsigned long valuebuffer = 256;
+
+struct valuenames {
+    char dip1[32];
+    char dip2[32];
+};
+
+valuenames namesof(const romset *set) {
+    valuenames names;
+    std::snprintf(names.dip1, sizeof names.dip1, "%s_dip1", set->name);
+    std::snprintf(names.dip2, sizeof names.dip2, "%s_dip2", set->name);
+    return names;
+}
+
+// The bank keeps its value when the stored one cannot be read.
+void loadbank(regkey *key, const char *name, uint8_t *bank) {
+    char data[valuebuffer + 1];
+    unsigned long size = valuebuffer;
+    if (key->queryvalue(name, data, &size) != 0) return;
+    // Stored bytes need not end in a NUL; strtol must stop inside the buffer.
+    data[size < valuebuffer ? size : valuebuffer] = '\0';
+    *bank = uint8_t(std::strtol(data, nullptr, 10));
+}
+
+// One try: open the key itself through the handle, store, close.
+int writebank(regkey *key, const char *name, const char *text) {
+    regkey *sub = nullptr;
+    if (key->createkey("", &sub) != 0) return 1;
+    int result = sub->setvalue(name, text, std::strlen(text) + 1);
+    sub->close();
+    return result != 0;
+}
+
+void savebank(regkey *key, const char *name, uint8_t bank) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%ld", long(bank));
+    if (writebank(key, name, text) == 0) return;
+    if (writebank(key, name, text) == 0) return;
+    char message[96];
+    std::snprintf(message, sizeof message, "error trying to write key %s to registry", name);
+    platformmessagebox(message, "error", mb_ok);
+}
+
+} // namespace
+
+void loaddips(regkey *key) {
+    dip1 = info->romset->dip1default;
+    dip2 = info->romset->dip2default;
+    if (!key) return;
+    valuenames names = namesof(info->romset);
+    loadbank(key, names.dip1, &dip1);
+    loadbank(key, names.dip2, &dip2);
+}
+
+void savedips(regkey *key) {
+    // Without a key there is nowhere to write; the host reports that itself.
+    if (!key) return;
+    valuenames names = namesof(info->romset);
+    savebank(key, names.dip1, dip1);
+    savebank(key, names.dip2, dip2);
+}

@@ -1,0 +1,96 @@
+// The romset table and the exports that hand it out.
+#include "games/btime.h"
+
+gameinfo *info = nullptr;
+
+namespace {
+
+// Every set runs on the same board; they differ in parent, init and ROMs.
+const romset btime = {
+    "btime",
+    nullptr,
+    0x3F,
+    0x1F,
+    1500000,
+    500000,
+    mainread,
+    soundread,
+    mainwrite,
+    soundwrite,
+    btimeinit,
+    btimeexit,
+    btimerender,
+    {
+        {0xC000, 0x1000, 1, "aa04.9b"},
+        {0xD000, 0x1000, 1, "aa06.13b"},
+        {0xE000, 0x1000, 1, "aa05.10b"},
+        {0xF000, 0x1000, 1, "aa07.15b"},
+        {0xF000, 0x1000, 2, "ab14.12h"},
+        {0x0000, 0x1000, 3, "aa12.7k"},
+        {0x1000, 0x1000, 3, "ab13.9k"},
+        {0x2000, 0x1000, 3, "ab10.10k"},
+        {0x3000, 0x1000, 3, "ab11.12k"},
+        {0x4000, 0x1000, 3, "aa8.13k"},
+        {0x5000, 0x1000, 3, "ab9.15k"},
+        {0x0000, 0x0800, 4, "ab00.1b"},
+        {0x0800, 0x0800, 4, "ab01.3b"},
+        {0x1000, 0x0800, 4, "ab02.4b"},
+        {0x0000, 0x0800, 5, "ab03.6b"},
+    },
+};
+
+const romset btime2 = {
+    "btime2",
+    &btime,
+    0x3F,
+    0x1F,
+    1500000,
+    500000,
+    mainread,
+    soundread,
+    mainwrite,
+    soundwrite,
+    btimeinit,
+    btimeexit,
+    btimerender,
+    {
+        {0xC000, 0x1000, 1, "aa04.9b2"},
+    },
+};
+
+// The main program grows down to 0xB000, which btimeminit maps.
+const romset btimem = {
+    "btimem",
+    &btime,
+    0x3F,
+    0x1F,
+    1500000,
+    500000,
+    mainread,
+    soundread,
+    mainwrite,
+    soundwrite,
+    btimeminit,
+    btimeexit,
+    btimerender,
+    {
+        {0xB000, 0x1000, 1, "ab05a1.12b"},
+        {0xC000, 0x1000, 1, "ab04.9b"},
+        {0xD000, 0x1000, 1, "ab06.13b"},
+        {0xE000, 0x1000, 1, "ab05.10b"},
+        {0xF000, 0x1000, 1, "ab07.15b"},
+    },
+};
+
+const romset *const romsets[] = {&btime, &btime2, &btimem, nullptr};
+
+} // namespace
+
+gameinfo *setgameinfo(gameinfo *newinfo) {
+    info = newinfo;
+    return info;
+}
+
+const romset *const *getromsets() { return romsets; }
+
+void dipsettings() {}
