@@ -1,0 +1,522 @@
+// The windows on Qt's offscreen platform, opened by an application on the
+// fake desktop through the entry points the front end hands it.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "host/log.h"
+#include "host/settings.h"
+#include "machine.h"
+#include "platform/fake/fakeplatform.h"
+#include "ui/dialogs/dialogclasses.h"
+#include "ui/dialogs/dialogs.h"
+
+namespace {
+
+int blittersmade = 0;
+
+class plainblitter : public blitter {
+  public:
+    explicit plainblitter(int kind) : kind(kind), serial(++blittersmade) {}
+    int init(int, int, int, windowhandle) override { return 32; }
+    void shutdown() override {}
+    void setcolor(int, uint8_t, uint8_t, uint8_t) override {}
+    void getcolor(int, uint8_t *r, uint8_t *g, uint8_t *b) override { *r = *g = *b = 0; }
+    void updaterect() override {}
+    uint8_t *framestart() override { return nullptr; }
+    void blit() override {}
+    void savepalette(palettecopy **out) override { *out = nullptr; }
+    void restorepalette(const palettecopy *) override {}
+    int kind, serial;
+};
+
+int serialof(blitter *b) { return static_cast<plainblitter *>(b)->serial; }
+
+blitter *makeplain(int kind) { return new plainblitter(kind); }
+
+uifactory dialogsfactory() {
+    return {makeplain,         makemessageswindow, makedebuggerwindow,
+            runsettingsdialog, runromviewer,       runaboutbox};
+}
+
+// Runs the event loop until the condition holds; false after two seconds.
+bool waitfor(const std::function<bool()> &condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 2000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+template <typename T> T *child(QWidget *window, const char *id) {
+    T *control = window->findChild<T *>(id);
+    EXPECT_NE(control, nullptr) << id;
+    return control;
+}
+
+class windowtest : public ::testing::Test {
+  protected:
+    windowtest() : app(desk, store, dialogsfactory()) { desk.createmainframe(); }
+
+    fakedesktop desk;
+    fakeregistry store;
+    CVemraApp app;
+    fakemachine machine; // after the app, whose construction clears emuloaded
+};
+
+// ---- debugger ----
+
+class debuggerwindow : public windowtest {
+  protected:
+    void SetUp() override {
+        fakemachine::poke(mainmem, 0xC000, {0xA9, 0x01, 0xE8, 0x4C, 0x00, 0xC0});
+        fakemachine::vector(mainmem, 0xFFFC, 0xC000);
+        fakemachine::poke(soundmem, 0xF000, {0x4C, 0x00, 0xF0});
+        fakemachine::vector(soundmem, 0xFFFC, 0xF000);
+        selectcpu(&maincpu);
+        cpureset();
+        selectcpu(&soundcpu);
+        cpureset();
+    }
+
+    CDebuggerDlg *open() {
+        app.toggledebugger();
+        return dynamic_cast<CDebuggerDlg *>(app.m_debugger);
+    }
+
+    bool closed() {
+        return waitfor([&] { return app.m_debugger == nullptr; }) &&
+               !desk.ischecked(id_view_debugger);
+    }
+};
+
+TEST_F(debuggerwindow, OpensShowingTheMainCpuAtItsPc) {
+    CDebuggerDlg *window = open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "debugger");
+    EXPECT_EQ(window->parentWidget(), nullptr);
+    EXPECT_TRUE(desk.ischecked(id_view_debugger));
+    for (unsigned id : {id_emu_start, id_emu_stop, id_emu_reset, id_emu_hardreset})
+        EXPECT_FALSE(desk.isenabled(id)) << id;
+
+    QTabBar *tabs = child<QTabBar>(window, "1002");
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "main cpu");
+    EXPECT_EQ(tabs->tabText(1), "sound cpu");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    QListWidget *list = child<QListWidget>(window, "1003");
+    ASSERT_EQ(list->count(), listinglines);
+    EXPECT_EQ(list->item(0)->text(), "C000:\tA9 01\t\tLDA\t#$01");
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_TRUE(list->item(0)->isSelected());
+    QString panel = child<QLabel>(window, "1007")->text();
+    EXPECT_TRUE(panel.startsWith("C000\n00\n")) << panel.toStdString();
+    EXPECT_TRUE(panel.endsWith("\n\n1")) << panel.toStdString();
+
+    EXPECT_EQ(child<QLineEdit>(window, "1011")->text(), "$c000");
+    EXPECT_EQ(child<QLineEdit>(window, "1014")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>(window, "1012")->text(), "$c000");
+    for (const char *id : {"1005", "1006"})
+        EXPECT_FALSE(child<QPushButton>(window, id)->icon().isNull()) << id;
+    QPushButton *ok = child<QPushButton>(window, "1");
+    EXPECT_EQ(ok->text(), "OK");
+    EXPECT_FALSE(ok->isDefault());
+
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(list->item(0)->text(), "F000:\t4C 00 F0\t\tJMP\t$F000");
+    EXPECT_EQ(window->state().m_cpu, &soundcpu);
+}
+
+TEST_F(debuggerwindow, OkEscapeTheCloseBoxAndTheMenuCloseIt) {
+    struct {
+        const char *how;
+        std::function<void(CDebuggerDlg *)> close;
+    } ways[] = {
+        {"OK", [](CDebuggerDlg *w) { child<QPushButton>(w, "1")->click(); }},
+        {"Escape", [](CDebuggerDlg *w) { QTest::keyClick(w, Qt::Key_Escape); }},
+        {"close box", [](CDebuggerDlg *w) { w->close(); }},
+        {"menu", [this](CDebuggerDlg *) { app.oncommand(id_view_debugger); }},
+    };
+    for (const auto &way : ways) {
+        CDebuggerDlg *window = open();
+        ASSERT_NE(window, nullptr) << way.how;
+        way.close(window);
+        EXPECT_TRUE(closed()) << way.how;
+        EXPECT_TRUE(desk.isenabled(id_emu_start)) << way.how;
+        EXPECT_FALSE(desk.isenabled(id_emu_stop)) << way.how;
+        EXPECT_TRUE(desk.isenabled(id_emu_reset)) << way.how;
+    }
+}
+
+TEST_F(debuggerwindow, EnterInAFieldClosesWithoutRunningItsCommand) {
+    for (const char *id : {"1011", "1014", "1012"}) {
+        CDebuggerDlg *window = open();
+        QLineEdit *edit = child<QLineEdit>(window, id);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(closed()) << id;
+        EXPECT_EQ(maincpu.cycles, 0u) << id;
+        EXPECT_EQ(maincpu.pc, 0xC000) << id;
+    }
+}
+
+TEST_F(debuggerwindow, EnterOnAButtonPressesIt) {
+    CDebuggerDlg *window = open();
+    QPushButton *step = child<QPushButton>(window, "1013");
+    step->setFocus();
+    QTest::keyClick(step, Qt::Key_Return);
+    EXPECT_EQ(maincpu.pc, 0xC002);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(app.m_debugger, window);
+}
+
+TEST_F(debuggerwindow, RefreshPutsBackTheTextsLastRead) {
+    CDebuggerDlg *window = open();
+    QLineEdit *jump = child<QLineEdit>(window, "1011");
+    QLineEdit *step = child<QLineEdit>(window, "1014");
+    QListWidget *list = child<QListWidget>(window, "1003");
+
+    jump->setText("$c002");
+    child<QPushButton>(window, "1010")->click();
+    EXPECT_EQ(list->item(0)->text().left(5), "C002:");
+    EXPECT_EQ(list->currentRow(), -1); // the view no longer leads to pc
+
+    struct {
+        const char *control;
+    } others[] = {{"1005"}, {"1006"}, {"1015"}};
+    for (const auto &other : others) {
+        jump->setText("$1234");
+        step->setText("99");
+        child<QPushButton>(window, other.control)->click();
+        EXPECT_EQ(jump->text(), "$c002") << other.control;
+        EXPECT_EQ(step->text(), "1") << other.control;
+    }
+    jump->setText("$1234");
+    child<QTabBar>(window, "1002")->setCurrentIndex(1);
+    EXPECT_EQ(jump->text(), "$c002");
+
+    // The menu's reset refreshes the window the same way.
+    jump->setText("$4321");
+    window->refreshview();
+    EXPECT_EQ(jump->text(), "$c002");
+}
+
+TEST_F(debuggerwindow, ButtonsDriveTheSelectedCpu) {
+    CDebuggerDlg *window = open();
+    QLineEdit *step = child<QLineEdit>(window, "1014");
+    step->setText("3");
+    child<QPushButton>(window, "1013")->click();
+    EXPECT_EQ(maincpu.pc, 0xC003); // lda, inx
+    EXPECT_TRUE(child<QLabel>(window, "1007")->text().startsWith("C003\n01\n01\n"));
+
+    child<QPushButton>(window, "1025")->click();
+    EXPECT_EQ(maincpu.pending, 1);
+    child<QPushButton>(window, "1024")->click();
+    EXPECT_EQ(maincpu.pending, 3);
+    child<QPushButton>(window, "1015")->click();
+    EXPECT_EQ(maincpu.pc, 0xC000);
+    EXPECT_EQ(maincpu.pending, 0);
+
+    child<QLineEdit>(window, "1012")->setText("$c002");
+    child<QPushButton>(window, "1016")->click();
+    EXPECT_EQ(maincpu.pc, 0xC002);
+    EXPECT_EQ(messagelog.back(), "break at C002 (wanted C002) ");
+    EXPECT_EQ(soundcpu.cycles, 0u);
+}
+
+TEST_F(debuggerwindow, AClosedRomsetShowsNoListingAndRunsNothing) {
+    CDebuggerDlg *window = open();
+    fakemachine::close();
+    child<QPushButton>(window, "1013")->click();
+    QListWidget *list = child<QListWidget>(window, "1003");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), nomachinetext);
+    EXPECT_EQ(maincpu.cycles, 0u);
+    EXPECT_EQ(fakemachine::strayaccesses, 0);
+}
+
+// ---- messages ----
+
+class messageswindow : public windowtest {
+  protected:
+    CMessagesDlg *open() {
+        app.togglemessages();
+        return dynamic_cast<CMessagesDlg *>(app.m_messages);
+    }
+    bool closed() {
+        return waitfor([&] { return app.m_messages == nullptr; }) &&
+               !desk.ischecked(id_view_messages);
+    }
+};
+
+TEST_F(messageswindow, ShowsTheLogAndAppendsNewLinesWithoutScrolling) {
+    for (int i = 0; i < 100; i++)
+        logmsg("line %d\n", i);
+    CMessagesDlg *window = open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "messages");
+    EXPECT_EQ(window->parentWidget(), nullptr);
+    EXPECT_TRUE(desk.ischecked(id_view_messages));
+    QListWidget *list = child<QListWidget>(window, "1012");
+    ASSERT_EQ((size_t)list->count(), messagelog.size());
+    for (int i = 0; i < list->count(); i++)
+        ASSERT_EQ(list->item(i)->text().toStdString(), messagelog[i]) << i;
+
+    QCoreApplication::processEvents();
+    int scrolled = list->verticalScrollBar()->value();
+    logmsg("a new\nline");
+    ASSERT_EQ((size_t)list->count(), messagelog.size());
+    EXPECT_EQ(list->item(list->count() - 1)->text(), "a new line");
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+}
+
+TEST_F(messageswindow, HoldsMoreLinesThanTheLogUntilReopened) {
+    CMessagesDlg *window = open();
+    for (int i = 0; i < 600; i++)
+        logmsg("flood %d\n", i);
+    QListWidget *list = child<QListWidget>(window, "1012");
+    EXPECT_EQ(messagelog.size(), 501u);
+    EXPECT_GT(list->count(), 600);
+    EXPECT_EQ(list->item(list->count() - 1)->text(), "flood 599 ");
+
+    app.togglemessages();
+    EXPECT_TRUE(closed());
+    window = open();
+    list = child<QListWidget>(window, "1012");
+    EXPECT_EQ(list->count(), 501);
+    EXPECT_EQ(list->item(0)->text().toStdString(), messagelog.front());
+}
+
+TEST_F(messageswindow, EscapeAndTheCloseBoxCloseIt) {
+    struct {
+        const char *how;
+        std::function<void(CMessagesDlg *)> close;
+    } ways[] = {
+        {"Escape", [](CMessagesDlg *w) { QTest::keyClick(w, Qt::Key_Escape); }},
+        {"close box", [](CMessagesDlg *w) { w->close(); }},
+    };
+    for (const auto &way : ways) {
+        CMessagesDlg *window = open();
+        ASSERT_NE(window, nullptr) << way.how;
+        way.close(window);
+        EXPECT_TRUE(closed()) << way.how;
+        EXPECT_EQ(logsink, nullptr) << way.how;
+    }
+}
+
+TEST_F(messageswindow, TheListFillsTheClientAreaOnResize) {
+    CMessagesDlg *window = open();
+    QListWidget *list = child<QListWidget>(window, "1012");
+    QCoreApplication::processEvents();
+    dialogunits du = unitsof(dialogfont());
+    EXPECT_EQ(list->geometry(), du.rect(0, 0, 295, 170));
+    for (QSize size : {QSize(500, 320), QSize(200, 100)}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->geometry(), QRect(QPoint(0, 0), window->size()));
+    }
+}
+
+// ---- settings ----
+
+TEST_F(windowtest, SettingsShowsTheSettingsAndOkSwitches) {
+    settings::framelimit = 1;
+    settings::blitter = 0;
+    CSettingsDlg dialog(app);
+    EXPECT_EQ(dialog.windowTitle(), "settings");
+    QComboBox *combo = child<QComboBox>(&dialog, "1023");
+    QCheckBox *check = child<QCheckBox>(&dialog, "1022");
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "windows gdi");
+    EXPECT_EQ(combo->itemText(1), "directx");
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_EQ(check->text(), "limit fps");
+
+    combo->setCurrentIndex(1);
+    check->setChecked(false);
+    int before = serialof(app.m_blitter);
+    child<QPushButton>(&dialog, "1")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(settings::framelimit, 0);
+    EXPECT_EQ(settings::blitter, 1);
+    EXPECT_NE(serialof(app.m_blitter), before);
+    EXPECT_EQ(static_cast<plainblitter *>(app.m_blitter)->kind, 1);
+}
+
+TEST_F(windowtest, SettingsCancelChangesNothing) {
+    settings::framelimit = 0;
+    settings::blitter = 1;
+    CSettingsDlg dialog(app);
+    EXPECT_EQ(child<QComboBox>(&dialog, "1023")->currentIndex(), 1);
+    EXPECT_FALSE(child<QCheckBox>(&dialog, "1022")->isChecked());
+    child<QComboBox>(&dialog, "1023")->setCurrentIndex(0);
+    child<QCheckBox>(&dialog, "1022")->setChecked(true);
+    int before = serialof(app.m_blitter);
+    child<QPushButton>(&dialog, "2")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(settings::framelimit, 0);
+    EXPECT_EQ(settings::blitter, 1);
+    EXPECT_EQ(serialof(app.m_blitter), before);
+}
+
+TEST_F(windowtest, SettingsTypedTextMeansNoSelection) {
+    settings::blitter = 0;
+    CSettingsDlg dialog(app);
+    QComboBox *combo = child<QComboBox>(&dialog, "1023");
+    QTest::keyClicks(combo->lineEdit(), "x");
+    EXPECT_EQ(dialog.selectedblitter(), -1);
+    EXPECT_EQ(combo->count(), 2);
+    int before = serialof(app.m_blitter);
+    child<QPushButton>(&dialog, "1")->click();
+    EXPECT_NE(serialof(app.m_blitter), before); // a new GDI blitter even though GDI ran
+    EXPECT_EQ(static_cast<plainblitter *>(app.m_blitter)->kind, 0);
+    EXPECT_EQ(settings::blitter, 0);
+}
+
+// ---- ROM viewer and about box ----
+
+TEST_F(windowtest, RomViewerListsTheSetsCollapsed) {
+    CRomViewerDlg dialog(getromsets());
+    EXPECT_EQ(dialog.windowTitle(), "rom viewer");
+    QTreeWidget *tree = child<QTreeWidget>(&dialog, "1001");
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    struct {
+        const char *name;
+        int children;
+        int inherited;
+    } sets[] = {{"btime", 15, -1}, {"btime2", 2, 14}, {"btimem", 6, 10}};
+    for (int i = 0; i < 3; i++) {
+        QTreeWidgetItem *item = tree->topLevelItem(i);
+        EXPECT_EQ(item->text(0), sets[i].name);
+        EXPECT_EQ(item->childCount(), sets[i].children) << sets[i].name;
+        EXPECT_FALSE(item->isExpanded());
+        EXPECT_FALSE(item->icon(0).isNull());
+        if (sets[i].inherited >= 0) {
+            QTreeWidgetItem *parent = item->child(item->childCount() - 1);
+            EXPECT_EQ(parent->text(0), "btime");
+            EXPECT_EQ(parent->childCount(), sets[i].inherited);
+        }
+    }
+    EXPECT_TRUE(tree->selectedItems().isEmpty());
+}
+
+class urlcatcher : public QObject {
+    Q_OBJECT
+
+  public slots:
+    void open(const QUrl &url) { urls.push_back(url); }
+
+  public:
+    std::vector<QUrl> urls;
+};
+
+TEST_F(windowtest, AboutShowsTheVersionAndABlueLink) {
+    CAboutDlg dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "About vemra");
+    EXPECT_EQ(child<QLabel>(&dialog, "1025")->text(), "vemra v1.00\n");
+    CLinkStatic *link = child<CLinkStatic>(&dialog, "1026");
+    EXPECT_EQ(link->text(), makerpage);
+    EXPECT_EQ(link->m_color, QColor(0, 0, 255));
+    EXPECT_EQ(link->m_parent, &dialog);
+
+    // The text is drawn in the link's colour.
+    QImage drawn = link->grab().toImage();
+    bool blue = false;
+    for (int y = 0; y < drawn.height() && !blue; y++)
+        for (int x = 0; x < drawn.width() && !blue; x++)
+            blue = drawn.pixelColor(x, y) == QColor(0, 0, 255);
+    EXPECT_TRUE(blue);
+
+    bool icon = false;
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        icon = icon || !label->pixmap().isNull();
+    EXPECT_TRUE(icon);
+}
+
+TEST_F(windowtest, LinkUnderlinesWhileHoveredAndOpensThePage) {
+    CAboutDlg dialog;
+    dialog.show();
+    CLinkStatic *link = child<CLinkStatic>(&dialog, "1026");
+    EXPECT_FALSE(link->font().underline());
+
+    QPointF inside(2, 2), outside(link->width(), 2); // the right edge is outside
+    QEnterEvent enter(inside, inside, link->mapToGlobal(inside));
+    QCoreApplication::sendEvent(link, &enter);
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_EQ(link->m_hover, 1);
+    QMouseEvent moveout(QEvent::MouseMove, outside, link->mapToGlobal(outside), Qt::NoButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(link, &moveout);
+    EXPECT_FALSE(link->font().underline());
+    QMouseEvent movein(QEvent::MouseMove, inside, link->mapToGlobal(inside), Qt::NoButton,
+                       Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(link, &movein);
+    EXPECT_TRUE(link->font().underline());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(link, &leave);
+    EXPECT_FALSE(link->font().underline());
+
+    urlcatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QDesktopServices::unsetUrlHandler("https");
+    ASSERT_EQ(catcher.urls.size(), 1u);
+    EXPECT_EQ(catcher.urls[0], QUrl(makerpage));
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+// The entry points run their dialogs modally.
+TEST_F(windowtest, MenuCommandsRunTheModalDialogs) {
+    struct {
+        unsigned command;
+        const char *title;
+    } dialogs[] = {
+        {id_view_settings, "settings"},
+        {id_view_romviewer, "rom viewer"},
+        {id_app_about, "About vemra"},
+    };
+    for (const auto &d : dialogs) {
+        QString seen;
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            waitfor([] { return QApplication::activeModalWidget() != nullptr; });
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog) return;
+            seen = dialog->windowTitle();
+            modal = dialog->isModal();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        app.oncommand(d.command);
+        EXPECT_EQ(seen, d.title);
+        EXPECT_TRUE(modal) << d.title;
+    }
+}
+
+} // namespace
+
+#include "widgettests.moc"

@@ -1,0 +1,228 @@
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTimer>
+
+#include "ui/dialogs/dialogclasses.h"
+#include "ui/dialogs/dialogs.h"
+
+namespace {
+
+// List lines carry tab characters: expanded at stops every 32 dialog units.
+class tabdelegate : public QStyledItemDelegate {
+  public:
+    tabdelegate(int tabstop, QObject *parent) : QStyledItemDelegate(parent), m_tabstop(tabstop) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        QString text = opt.text;
+        opt.text.clear();
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+        QRect area = opt.rect.adjusted(2, 0, -2, 0);
+        QTextOption layout(Qt::AlignLeft | Qt::AlignVCenter);
+        layout.setTabStopDistance(m_tabstop);
+        layout.setWrapMode(QTextOption::NoWrap);
+        bool selected = opt.state & QStyle::State_Selected;
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(area, text, layout);
+        painter->restore();
+    }
+
+  private:
+    int m_tabstop;
+};
+
+QPushButton *button(QWidget *parent, const char *id, const QString &text, const QRect &place) {
+    QPushButton *b = new QPushButton(text, parent);
+    b->setObjectName(id);
+    // Enter presses the button that has the focus, never a default one.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    b->setGeometry(place);
+    return b;
+}
+
+QLineEdit *field(QWidget *parent, const char *id, const QRect &place) {
+    QLineEdit *edit = new QLineEdit(parent);
+    edit->setObjectName(id);
+    edit->setGeometry(place);
+    return edit;
+}
+
+QLabel *label(QWidget *parent, const char *text, Qt::Alignment align, const QRect &place) {
+    QLabel *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(align | Qt::AlignTop);
+    l->setGeometry(place);
+    return l;
+}
+
+} // namespace
+
+CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
+    : QDialog(nullptr), m_app(app), m_uparrow(dialogbitmap(135)), m_downarrow(dialogbitmap(134)) {
+    setWindowTitle("debugger");
+    setFont(dialogfont());
+    dialogunits du = unitsof(font());
+    setFixedSize(du.size(282, 186));
+
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName("1002");
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    m_tabs->setGeometry(du.rect(0, 2, 280, 13));
+
+    m_list = new QListWidget(this);
+    m_list->setObjectName("1003");
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setItemDelegate(new tabdelegate(32 * du.cx / 4, m_list));
+    m_list->setGeometry(du.rect(4, 17, 216, 147));
+
+    label(this,
+          "pc:\na:\nx:\ny:\ns:\nf:\nflags:\ncycles:\n\nnmi:\nirq:\nreset:\n\nline:", Qt::AlignRight,
+          du.rect(222, 18, 22, 132));
+    m_regpanel = label(this, "", Qt::AlignLeft, du.rect(246, 18, 34, 132));
+    m_regpanel->setObjectName("1007");
+
+    QPushButton *up = button(this, "1005", "", du.rect(4, 167, 10, 9));
+    QPushButton *down = button(this, "1006", "", du.rect(4, 176, 10, 9));
+    up->setIcon(m_uparrow);
+    up->setIconSize(m_uparrow.size());
+    down->setIcon(m_downarrow);
+    down->setIconSize(m_downarrow.size());
+
+    QPushButton *jump = button(this, "1010", "jump", du.rect(15, 169, 24, 14));
+    m_jumpfield = field(this, "1011", du.rect(41, 170, 27, 12));
+    QPushButton *step = button(this, "1013", "step", du.rect(72, 169, 22, 14));
+    m_stepfield = field(this, "1014", du.rect(96, 170, 27, 12));
+    QPushButton *brk = button(this, "1016", "break", du.rect(127, 169, 22, 14));
+    m_breakfield = field(this, "1012", du.rect(151, 170, 27, 12));
+    QPushButton *reset = button(this, "1015", "reset", du.rect(183, 169, 38, 14));
+    QPushButton *irq = button(this, "1024", "irq", du.rect(225, 155, 25, 12));
+    QPushButton *nmi = button(this, "1025", "nmi", du.rect(253, 155, 25, 12));
+    QPushButton *ok = button(this, "1", "OK", du.rect(225, 169, 53, 14));
+
+    // Initialisation: the tabs before the signal, so adding them selects nothing.
+    m_tabs->addTab("main cpu");
+    m_tabs->addTab("sound cpu");
+    m_tabs->setCurrentIndex(0);
+    m_list->clear();
+    setmachine(m_debugger, &maincpu, &soundcpu, currentromset);
+    m_debugger.currentcpu = 0;
+    selectview(m_debugger, m_app.m_desktop);
+    refreshview();
+
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        selecttab(m_debugger, index, m_app.m_desktop);
+        showview();
+    });
+    connect(up, &QPushButton::clicked, this, [this] {
+        if (viewupcommand(m_debugger)) showview();
+    });
+    connect(down, &QPushButton::clicked, this, [this] {
+        if (viewdowncommand(m_debugger)) showview();
+    });
+    connect(jump, &QPushButton::clicked, this, [this] {
+        readfields();
+        if (jumpcommand(m_debugger)) showview();
+    });
+    connect(step, &QPushButton::clicked, this, [this] {
+        readfields();
+        if (stepcommand(m_debugger)) showview();
+    });
+    connect(brk, &QPushButton::clicked, this, [this] {
+        readfields();
+        // Runs here, without returning to the event loop; only F1 gets out.
+        if (breakcommand(m_debugger, m_app.m_desktop)) showview();
+    });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        if (resetcommand(m_debugger)) showview();
+    });
+    connect(irq, &QPushButton::clicked, this, [this] { irqcommand(m_debugger); });
+    connect(nmi, &QPushButton::clicked, this, [this] { nmicommand(m_debugger); });
+    connect(ok, &QPushButton::clicked, this, [this] { okcommand(); });
+}
+
+CDebuggerDlg::~CDebuggerDlg() = default;
+
+void CDebuggerDlg::refreshview() {
+    buildview(m_debugger);
+    showview();
+}
+
+void CDebuggerDlg::showview() {
+    m_list->clear();
+    for (const std::string &line : m_debugger.m_lines)
+        m_list->addItem(QString::fromStdString(line));
+    if (m_debugger.m_selected >= 0) m_list->setCurrentRow(m_debugger.m_selected);
+    m_regpanel->setText(QString::fromStdString(m_debugger.m_regtext));
+    m_stepfield->setText(QString::fromStdString(m_debugger.m_stepcount));
+    m_jumpfield->setText(QString::fromStdString(m_debugger.m_jumpaddr));
+    m_breakfield->setText(QString::fromStdString(m_debugger.m_breakaddr));
+    m_shownloaded = machineloaded(m_debugger);
+}
+
+void CDebuggerDlg::readfields() {
+    m_debugger.m_stepcount = m_stepfield->text().toStdString();
+    m_debugger.m_jumpaddr = m_jumpfield->text().toStdString();
+    m_debugger.m_breakaddr = m_breakfield->text().toStdString();
+}
+
+void CDebuggerDlg::keyPressEvent(QKeyEvent *event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (QPushButton *focused = qobject_cast<QPushButton *>(focusWidget()))
+        focused->click();
+    else
+        okcommand();
+}
+
+void CDebuggerDlg::okcommand() {
+    readfields();
+    closewindow();
+}
+
+void CDebuggerDlg::reject() { closewindow(); }
+
+void CDebuggerDlg::closeEvent(QCloseEvent *event) {
+    event->accept();
+    closewindow();
+}
+
+bool CDebuggerDlg::event(QEvent *event) {
+    // Coming back to the window after its romset was closed shows that at once.
+    if (event->type() == QEvent::WindowActivate && m_shownloaded && !machineloaded(m_debugger))
+        refreshview();
+    return QDialog::event(event);
+}
+
+void CDebuggerDlg::closewindow() {
+    hide();
+    // The application deletes this window: not from inside its own handler.
+    QTimer::singleShot(0, this, [this] {
+        if (m_app.m_debugger == this) m_app.toggledebugger();
+    });
+}
+
+debuggerview *makedebuggerwindow(CVemraApp &app) {
+    CDebuggerDlg *window = new CDebuggerDlg(app);
+    window->show();
+    window->raise();
+    return window;
+}

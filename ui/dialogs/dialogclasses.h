@@ -1,0 +1,179 @@
+// The dialog classes behind the entry points of dialogs.h: the modeless
+// debugger and messages windows and the modal settings, ROM viewer and about
+// dialogs. Each control carries its template id as objectName ("1003"), and
+// the arrangement follows the templates' dialog units, scaled by the metrics
+// of the desktop's default font at 8 points.
+//
+// The modeless windows never delete themselves: their OK, Cancel and close
+// box hide them and then, from the event loop, ask the application to toggle,
+// which deletes the object outside any of its own event handlers.
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QFont>
+#include <QLabel>
+#include <QPixmap>
+
+#include "host/vemra.h"
+#include "ui/logic/uilogic.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabBar;
+class QTreeWidget;
+
+// Dialog units of a font: x = du * cx / 4, y = du * cy / 8 pixels.
+struct dialogunits {
+    int cx; // average width of the letters
+    int cy; // line height
+    QRect rect(int x, int y, int w, int h) const;
+    QSize size(int w, int h) const;
+};
+QFont dialogfont();
+dialogunits unitsof(const QFont &font);
+
+// Bitmap resources 133 (33 x 16, two images), 134 and 135 (12 x 12).
+QPixmap dialogbitmap(int id);
+
+class CDebuggerDlg : public QDialog, public debuggerview {
+    Q_OBJECT
+
+  public:
+    explicit CDebuggerDlg(CVemraApp &app);
+    ~CDebuggerDlg() override;
+
+    // Rebuilds the register panel and the listing and writes all four texts
+    // to the controls, replacing what has been typed into the fields.
+    void refreshview() override;
+
+    debugger &state() { return m_debugger; }
+
+  protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+  public slots:
+    void reject() override; // the Cancel command (Escape)
+
+  private:
+    void readfields();
+    void showview();
+    void okcommand();
+    void closewindow();
+
+    CVemraApp &m_app;
+    debugger m_debugger;
+    QPixmap m_uparrow, m_downarrow;
+    QTabBar *m_tabs;
+    QListWidget *m_list;
+    QLabel *m_regpanel;
+    QLineEdit *m_jumpfield, *m_stepfield, *m_breakfield;
+    bool m_shownloaded = false; // the view last shown had its romset loaded
+};
+
+class CMessagesDlg : public QDialog, public messagesview {
+    Q_OBJECT
+
+  public:
+    explicit CMessagesDlg(CVemraApp &app);
+
+    // Appends without scrolling to the line or selecting it.
+    void addline(const char *text) override;
+
+  protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+  public slots:
+    void reject() override;
+
+  private:
+    void closewindow();
+
+    CVemraApp &m_app;
+    QListWidget *m_list = nullptr;
+};
+
+class CSettingsDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit CSettingsDlg(CVemraApp &app, QWidget *parent = nullptr);
+
+    // The combo box's entry, or -1 once text was typed into its field.
+    int selectedblitter() const;
+
+  public slots:
+    void accept() override; // OK
+
+  private:
+    CVemraApp &m_app;
+    QCheckBox *m_check;
+    QComboBox *m_combo;
+    int m_limitfps = 0;
+    bool m_typed = false;
+};
+
+class CRomViewerDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    CRomViewerDlg(const romset *const *romsets, QWidget *parent = nullptr);
+
+  private:
+    const romset *const *m_romsets;
+    QTreeWidget *m_tree;
+};
+
+// A static text that links: drawn in m_color, underlined while the pointer is
+// over it, and clicked() when it is clicked.
+class CLinkStatic : public QLabel {
+    Q_OBJECT
+
+  public:
+    explicit CLinkStatic(QWidget *parent = nullptr);
+
+    QColor m_color = QColor(0, 0, 0);
+    int m_hover = 0;
+    QWidget *m_parent = nullptr; // redrawn with the link; set by the owner
+
+  signals:
+    void clicked();
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+  private:
+    void sethover(int hover);
+
+    QFont m_font;
+};
+
+// The maker's web page, the link's text and target.
+extern const char makerpage[];
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit CAboutDlg(QWidget *parent = nullptr);
+
+  private:
+    void openlink();
+
+    CLinkStatic *m_link;
+    QString m_version;
+    QLabel *m_versionlabel;
+};
+
+// The main frame, owner of the modal dialogs; null when there is none.
+QWidget *mainframewidget();

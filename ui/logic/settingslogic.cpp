@@ -1,0 +1,38 @@
+#include "host/settings.h"
+#include "host/vemra.h"
+#include "ui/logic/uilogic.h"
+
+const char *const blitternames[2] = {"windows gdi", "directx"};
+
+void settingsok(CVemraApp &app, int comboindex, int limitfps) {
+    // No selection (-1) reads as 0xFF, which no blitter has: it always switches.
+    uint8_t sel = (uint8_t)comboindex;
+    if (sel != settings::blitter) switchblitter(app, sel);
+    settings::framelimit = (uint8_t)limitfps;
+}
+
+void switchblitter(CVemraApp &app, uint8_t sel) {
+    // A build without blitters has nothing to switch to.
+    if (!app.m_ui.makeblitter) return;
+
+    palettecopy *copy = nullptr;
+    if (app.m_blitter) {
+        app.m_blitter->savepalette(&copy);
+        app.m_blitter->shutdown();
+        delete app.m_blitter;
+        app.m_blitter = nullptr;
+    }
+
+    settings::blitter = sel;
+    if (sel > 1) settings::blitter = 0;
+    blitter *next = app.m_ui.makeblitter(settings::blitter);
+
+    if (next->init(256, 256, 256, app.m_desktop.mainwindow())) {
+        if (copy) next->restorepalette(copy);
+    } else {
+        app.m_desktop.messagebox("error initing blitter", "error", mb_iconerror);
+    }
+    delete copy;
+    // Installed even when init failed: the scheduler meets its null frame.
+    app.m_blitter = next;
+}
