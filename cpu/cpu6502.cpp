@@ -1,0 +1,245 @@
+// Module state, the access paths, interrupt service, the run loop and the
+// per-opcode tables. The instruction handlers are included from handlers.inc
+// so that they sit in this translation unit, next to the helpers they inline.
+#include "cpu/cpu6502.h"
+
+#define CPUINLINE inline __attribute__((always_inline))
+
+cpu6502 *curcpu;
+uint32_t runcycles;
+uint16_t curinstr;
+uint8_t curop;
+
+namespace {
+
+enum : uint8_t {
+    flagc = 0x01,
+    flagz = 0x02,
+    flagi = 0x04,
+    flagd = 0x08,
+    flagb = 0x10,
+    flag5 = 0x20,
+    flagv = 0x40,
+    flagn = 0x80,
+};
+
+enum : uint16_t { nmivector = 0xFFFA, resetvector = 0xFFFC, irqvector = 0xFFFE };
+
+// The address is 16 bits wide, so the page index never leaves the 32 entries.
+CPUINLINE uint8_t rd(cpu6502 *c, uint16_t address) {
+    const uint8_t *page = c->readpage[address >> 11];
+    if (page) return page[address & 0x7FF];
+    return c->read(address);
+}
+
+CPUINLINE void wr(cpu6502 *c, uint16_t address, uint8_t value) {
+    uint8_t *page = c->writepage[address >> 11];
+    if (page) {
+        page[address & 0x7FF] = value;
+        return;
+    }
+    c->write(address, value);
+}
+
+CPUINLINE uint8_t opfetch(cpu6502 *c, uint16_t address) {
+    const uint8_t *page = c->oppage[address >> 11];
+    if (page) return page[address & 0x7FF];
+    return c->opread(address);
+}
+
+// Next operand byte at pc.
+CPUINLINE uint8_t fetch(cpu6502 *c) {
+    uint16_t pc = c->pc;
+    c->pc = pc + 1;
+    return rd(c, pc);
+}
+
+CPUINLINE void setnz(cpu6502 *c, uint8_t r) { c->p = (c->p & 0x7D) | nztable[r]; }
+
+CPUINLINE void push(cpu6502 *c, uint8_t value) {
+    wr(c, 0x100 + c->s, value);
+    c->s--;
+}
+
+CPUINLINE uint8_t pull(cpu6502 *c) {
+    c->s++;
+    return rd(c, 0x100 + c->s);
+}
+
+CPUINLINE uint16_t readvector(cpu6502 *c, uint16_t address) {
+    unsigned lo = rd(c, address);
+    unsigned hi = rd(c, address + 1);
+    return lo | hi << 8;
+}
+
+// NMI and IRQ alike. Unlike the NMOS part both clear D, and B is cleared so
+// the pushed copy tells an interrupt from a BRK.
+void service(cpu6502 *c, uint16_t vector) {
+    c->p &= ~(flagd | flagb);
+    push(c, c->pc >> 8);
+    push(c, c->pc & 0xFF);
+    push(c, c->p);
+    c->p |= flagi;
+    c->pc = readvector(c, vector);
+    runcycles += 7;
+}
+
+#include "cpu/handlers.inc"
+
+} // namespace
+
+void selectcpu(cpu6502 *cpu) { curcpu = cpu; }
+
+void cpureset() {
+    cpu6502 *c = curcpu;
+    c->a = c->x = c->y = 0;
+    c->s = 0xFF;
+    c->p = flagi | flag5;
+    c->pending = 0;
+    c->pc = readvector(c, resetvector);
+    c->cycles = 0;
+}
+
+uint32_t cpurun(uint32_t budget) {
+    // Handlers may not select another CPU, so the context stays put for the call.
+    cpu6502 *c = curcpu;
+    runcycles = 0;
+    if (c->pending) {
+        if (c->pending & 1) {
+            service(c, nmivector);
+            c->pending &= ~1;
+        }
+        // An IRQ that finds I set is dropped, not held until I clears.
+        if (c->pending & 2) {
+            if (!(c->p & flagi)) service(c, irqvector);
+            c->pending &= ~2;
+        }
+    }
+    while (runcycles < budget) {
+        uint16_t pc = c->pc;
+        curinstr = pc;
+        c->pc = pc + 1;
+        uint8_t op = opfetch(c, pc);
+        curop = op;
+        ophandler handler = optable[op];
+        if (!handler) {
+            c->pc = pc;
+            c->cycles += runcycles;
+            return runcycles | 0x80000000u;
+        }
+        handler();
+        runcycles += cycletable[op];
+    }
+    c->cycles += runcycles;
+    return runcycles;
+}
+
+void cpunmi() { curcpu->pending |= 1; }
+
+void cpuirq() { curcpu->pending |= 2; }
+
+uint8_t cpuread(uint16_t address) { return rd(curcpu, address); }
+
+uint16_t curpc() { return curinstr; }
+
+uint16_t nextpc() { return curinstr + lengthtable[curop]; }
+
+uint16_t getvector(uint8_t kind) {
+    switch (kind) {
+    case 1: return readvector(curcpu, nmivector);
+    case 2: return readvector(curcpu, irqvector);
+    case 4: return readvector(curcpu, resetvector);
+    default: return 0;
+    }
+}
+
+namespace {
+constexpr ophandler none = nullptr;
+}
+
+// clang-format off
+const ophandler optable[256] = {
+/*       0        1        2        3        4        5        6        7        8        9        A        B        C        D        E        F */
+/* 0x */ brk_imp, ora_izx, none,    none,    none,    ora_zp,  asl_zp,  none,    php_imp, ora_imm, asl_acc, none,    none,    ora_abs, asl_abs, none,
+/* 1x */ bpl_rel, ora_izy, none,    none,    none,    ora_zpx, asl_zpx, none,    clc_imp, ora_aby, none,    none,    none,    ora_abx, asl_abx, none,
+/* 2x */ jsr_abs, and_izx, none,    none,    bit_zp,  and_zp,  rol_zp,  none,    plp_imp, and_imm, rol_acc, none,    bit_abs, and_abs, rol_abs, none,
+/* 3x */ bmi_rel, and_izy, none,    none,    none,    and_zpx, rol_zpx, none,    sec_imp, and_aby, none,    none,    none,    and_abx, rol_abx, none,
+/* 4x */ rti_imp, eor_izx, none,    none,    none,    eor_zp,  lsr_zp,  none,    pha_imp, eor_imm, lsr_acc, none,    jmp_abs, eor_abs, lsr_abs, none,
+/* 5x */ bvc_rel, eor_izy, none,    none,    none,    eor_zpx, lsr_zpx, none,    cli_imp, eor_aby, none,    none,    none,    eor_abx, lsr_abx, none,
+/* 6x */ rts_imp, adc_izx, none,    none,    none,    adc_zp,  ror_zp,  none,    pla_imp, adc_imm, ror_acc, none,    jmp_ind, adc_abs, ror_abs, none,
+/* 7x */ bvs_rel, adc_izy, none,    none,    none,    adc_zpx, ror_zpx, none,    sei_imp, adc_aby, none,    none,    none,    adc_abx, ror_abx, none,
+/* 8x */ none,    sta_izx, none,    none,    sty_zp,  sta_zp,  stx_zp,  none,    dey_imp, none,    txa_imp, none,    sty_abs, sta_abs, stx_abs, none,
+/* 9x */ bcc_rel, sta_izy, none,    none,    sty_zpx, sta_zpx, stx_zpy, none,    tya_imp, sta_aby, txs_imp, none,    none,    sta_abx, none,    none,
+/* Ax */ ldy_imm, lda_izx, ldx_imm, none,    ldy_zp,  lda_zp,  ldx_zp,  none,    tay_imp, lda_imm, tax_imp, none,    ldy_abs, lda_abs, ldx_abs, none,
+/* Bx */ bcs_rel, lda_izy, none,    none,    ldy_zpx, lda_zpx, ldx_zpy, none,    clv_imp, lda_aby, tsx_imp, none,    ldy_abx, lda_abx, ldx_aby, none,
+/* Cx */ cpy_imm, cmp_izx, none,    none,    cpy_zp,  cmp_zp,  dec_zp,  none,    iny_imp, cmp_imm, dex_imp, none,    cpy_abs, cmp_abs, dec_abs, none,
+/* Dx */ bne_rel, cmp_izy, none,    none,    none,    cmp_zpx, dec_zpx, none,    cld_imp, cmp_aby, none,    none,    none,    cmp_abx, dec_abx, none,
+/* Ex */ cpx_imm, sbc_izx, none,    none,    cpx_zp,  sbc_zp,  inc_zp,  none,    inx_imp, sbc_imm, nop_imp, none,    cpx_abs, sbc_abs, inc_abs, none,
+/* Fx */ beq_rel, sbc_izy, none,    none,    none,    sbc_zpx, inc_zpx, none,    sed_imp, sbc_aby, none,    none,    none,    sbc_abx, inc_abx, none,
+};
+
+const uint8_t cycletable[256] = {
+/*       0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F */
+/* 0x */ 7, 6, 0, 0, 0, 3, 5, 0, 3, 2, 2, 0, 0, 4, 6, 0,
+/* 1x */ 2, 5, 0, 0, 0, 4, 6, 0, 2, 4, 0, 0, 0, 4, 7, 0,
+/* 2x */ 6, 6, 0, 0, 3, 3, 5, 0, 4, 2, 2, 0, 4, 4, 6, 0,
+/* 3x */ 2, 5, 0, 0, 0, 4, 6, 0, 2, 4, 0, 0, 0, 4, 7, 0,
+/* 4x */ 6, 6, 0, 0, 0, 3, 5, 0, 3, 2, 2, 0, 3, 4, 6, 0,
+/* 5x */ 2, 5, 0, 0, 0, 4, 6, 0, 2, 4, 0, 0, 0, 4, 7, 0,
+/* 6x */ 6, 6, 0, 0, 0, 3, 5, 0, 4, 2, 2, 0, 5, 4, 6, 0,
+/* 7x */ 2, 5, 0, 0, 0, 4, 6, 0, 2, 4, 0, 0, 0, 4, 7, 0,
+/* 8x */ 0, 6, 0, 0, 3, 3, 3, 0, 2, 0, 2, 0, 4, 4, 4, 0,
+/* 9x */ 2, 6, 0, 0, 4, 4, 4, 0, 2, 5, 2, 0, 0, 5, 0, 0,
+/* Ax */ 2, 6, 2, 0, 3, 3, 3, 0, 2, 2, 2, 0, 4, 4, 4, 0,
+/* Bx */ 2, 5, 0, 0, 4, 4, 4, 0, 2, 4, 2, 0, 4, 4, 4, 0,
+/* Cx */ 2, 6, 0, 0, 3, 3, 5, 0, 2, 2, 2, 0, 4, 4, 6, 0,
+/* Dx */ 2, 5, 0, 0, 0, 4, 6, 0, 2, 4, 0, 0, 0, 4, 7, 0,
+/* Ex */ 2, 6, 0, 0, 3, 3, 5, 0, 2, 2, 2, 0, 4, 4, 6, 0,
+/* Fx */ 2, 5, 0, 0, 0, 4, 6, 0, 2, 4, 0, 0, 0, 4, 7, 0,
+};
+
+#define Z 0x02
+#define N 0x80
+const uint8_t nztable[256] = {
+/*       0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F */
+/* 0x */ Z, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+/* 1x */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+/* 2x */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+/* 3x */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+/* 4x */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+/* 5x */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+/* 6x */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+/* 7x */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+/* 8x */ N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N,
+/* 9x */ N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N,
+/* Ax */ N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N,
+/* Bx */ N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N,
+/* Cx */ N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N,
+/* Dx */ N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N,
+/* Ex */ N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N,
+/* Fx */ N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N,
+};
+#undef Z
+#undef N
+
+// Unimplemented opcodes count 1 byte, as the disassembler lists them.
+const uint8_t lengthtable[256] = {
+/*       0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F */
+/* 0x */ 1, 2, 1, 1, 1, 2, 2, 1, 1, 2, 1, 1, 1, 3, 3, 1,
+/* 1x */ 2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 1, 1, 1, 3, 3, 1,
+/* 2x */ 3, 2, 1, 1, 2, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,
+/* 3x */ 2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 1, 1, 1, 3, 3, 1,
+/* 4x */ 1, 2, 1, 1, 1, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,
+/* 5x */ 2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 1, 1, 1, 3, 3, 1,
+/* 6x */ 1, 2, 1, 1, 1, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,
+/* 7x */ 2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 1, 1, 1, 3, 3, 1,
+/* 8x */ 1, 2, 1, 1, 2, 2, 2, 1, 1, 1, 1, 1, 3, 3, 3, 1,
+/* 9x */ 2, 2, 1, 1, 2, 2, 2, 1, 1, 3, 1, 1, 1, 3, 1, 1,
+/* Ax */ 2, 2, 2, 1, 2, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,
+/* Bx */ 2, 2, 1, 1, 2, 2, 2, 1, 1, 3, 1, 1, 3, 3, 3, 1,
+/* Cx */ 2, 2, 1, 1, 2, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,
+/* Dx */ 2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 1, 1, 1, 3, 3, 1,
+/* Ex */ 2, 2, 1, 1, 2, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,
+/* Fx */ 2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 1, 1, 1, 3, 3, 1,
+};
+// clang-format on
