@@ -1170,7 +1170,7 @@ palette:
         rgb 2, 0, 1             ; 12 purple
         rgb 3, 1, 0             ; 13 brown
         rgb 2, 2, 1             ; 14 grey
-        rgb 4, 4, 2             ; 15 light grey
+        rgb 3, 3, 1             ; 15 light grey: the page digits, page 7
 spritebase:                     ; the flags byte of sprites 0-3
         .word VRAM, VRAM + SPRITESTRIDE, VRAM + 2 * SPRITESTRIDE, VRAM + 3 * SPRITESTRIDE
 arrowflags:                     ; on, with mirror bits 0, 2, 4 and 6

@@ -1,0 +1,79 @@
+#include "tests/e2e/e2e.h"
+
+#include <gtest/gtest.h>
+
+#include "host/log.h"
+
+std::string romsdir() { return VEMRA_ROMS; }
+
+machinerun::machinerun() : app(new CVemraApp(desk, store, headlessui())) {}
+
+machinerun::~machinerun() {
+    if (app) app->ExitInstance();
+}
+
+bool machinerun::start(const char *set, const char *keys) {
+    keyscript script;
+    std::string error;
+    if (parsekeyscript(keys, &script, &error) != 0) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    desk.setkeys(script, app->keys());
+    if (!app->InitInstance("")) return false;
+    std::string dir = romsdir();
+    app->loadandstart(dir.c_str(), set);
+    return emuloaded && app->m_running;
+}
+
+bool machinerun::runto(uint32_t last) {
+    for (; frame < last; frame++) {
+        desk.frame = frame;
+        app->runframe();
+        if (!app->m_running) {
+            ADD_FAILURE() << "emulation stopped in frame " << frame << ": "
+                          << (messagelog.empty() ? "" : messagelog.back());
+            return false;
+        }
+    }
+    return true;
+}
+
+unsigned cellcode(int row, int column) {
+    int i = row * 32 + column;
+    return mainmem[0x1000 + i] + 256 * (mainmem[0x1400 + i] & 3);
+}
+
+std::string screenrow(int row) {
+    std::string text;
+    for (int c = 0; c < 32; c++)
+        text += (char)(cellcode(row, c) & 0x7F);
+    return text;
+}
+
+int cellcolour(int row, int column) { return (int)(cellcode(row, column) >> 7); }
+
+void cellblock(int row, int column, bool flipped, int *bufferrow, int *buffercolumn) {
+    // Video RAM cell i is drawn at buffer row 8 (i & 31), column 8 (31 - (i >> 5)),
+    // mirrored in both when the screen is flipped.
+    int i = row * 32 + column;
+    *bufferrow = 8 * (flipped ? 31 - (i & 31) : i & 31);
+    *buffercolumn = 8 * (flipped ? i >> 5 : 31 - (i >> 5));
+}
+
+int charpixel(unsigned code, int r, int x) {
+    int v = 0;
+    for (int p = 0; p < 3; p++)
+        if ((gfxrom[p * 0x2000 + code * 8 + r] >> (7 - x)) & 1) v |= 1 << p;
+    return v;
+}
+
+int spritepixel(unsigned code, int r, int x) {
+    int v = 0;
+    for (int p = 0; p < 3; p++) {
+        const uint8_t *block = gfxrom + p * 0x2000 + code * 32;
+        uint8_t byte = x < 8 ? block[r + 16] : block[r];
+        if ((byte >> (7 - (x & 7))) & 1) v |= 1 << p;
+    }
+    return v;
+}

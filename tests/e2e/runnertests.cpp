@@ -1,0 +1,206 @@
+// vemra-headless as a program: its output on success, its files, and its
+// messages and exit codes for every kind of bad input.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "tests/e2e/e2e.h"
+
+namespace {
+
+struct result {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string readfile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class runner : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vemra-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + dir + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+    }
+
+    // Runs vemra-headless with arguments (already quoted for the shell).
+    result run(const std::string &arguments) {
+        std::string command = std::string("'") + VEMRA_HEADLESS + "' " + arguments + " >'" + dir +
+                              "/out' 2>'" + dir + "/err'";
+        result r;
+        int status = system(command.c_str());
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = readfile(dir + "/out");
+        r.err = readfile(dir + "/err");
+        return r;
+    }
+
+    std::string roms() { return "'" + romsdir() + "'"; }
+
+    std::string dir;
+};
+
+TEST_F(runner, PrintsFramesTimeRateAndTheCrcOfTheLastFrame) {
+    std::string png = dir + "/last.png", periods = dir + "/periods.txt";
+    result r = run("-roms " + roms() + " -romset btime -frames 150 -keys coina@110,right1@110-120" +
+                   " -png '" + png + "' -periods '" + periods + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_match(r.out, m,
+                         std::regex("frames=150 seconds=[0-9]+\\.[0-9]{3} fps=[0-9]+\\.[0-9] "
+                                    "crc=([0-9A-F]{8})\n")))
+        << r.out;
+
+    // The same run in this process gives the same frame buffer.
+    machinerun same;
+    ASSERT_TRUE(same.start("btime", "coina@110,right1@110-120"));
+    ASSERT_TRUE(same.runto(150));
+    const std::vector<uint8_t> &fb = same.blitter().framebuffer;
+    char crc[16];
+    snprintf(crc, sizeof crc, "%08lX", crc32(0L, fb.data(), (uInt)fb.size()));
+    EXPECT_EQ(m[1].str(), crc);
+
+    // The PNG holds the picture as the window shows it, rotated.
+    std::string bytes = readfile(png);
+    ASSERT_GT(bytes.size(), 33u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+    const unsigned char *header = (const unsigned char *)bytes.data() + 16;
+    EXPECT_EQ(header[2] * 256 + header[3], 256); // width
+    EXPECT_EQ(header[6] * 256 + header[7], 256); // height
+    EXPECT_EQ(bytes.substr(37, 4), "IDAT");
+    const unsigned char *b = (const unsigned char *)bytes.data() + 33;
+    uLong idatsize = (uLong)b[0] << 24 | b[1] << 16 | b[2] << 8 | b[3];
+    ASSERT_LE(41 + idatsize, bytes.size());
+    std::vector<uint8_t> raw(256 * (1 + 3 * 256));
+    uLongf rawsize = raw.size();
+    ASSERT_EQ(uncompress(raw.data(), &rawsize, b + 8, idatsize), Z_OK);
+    ASSERT_EQ(rawsize, raw.size());
+    int bad = 0;
+    for (int y = 0; y < 256; y++) {
+        for (int x = 0; x < 256; x++) {
+            const uint8_t *p = raw.data() + y * (1 + 3 * 256) + 1 + 3 * x;
+            uint32_t shown = (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
+            bad += shown != same.blitter().picture[y * 256 + x];
+        }
+    }
+    EXPECT_EQ(bad, 0);
+
+    // One period a frame, in nanoseconds.
+    std::istringstream lines(readfile(periods));
+    int count = 0;
+    long long period = 0;
+    while (lines >> period) {
+        EXPECT_GT(period, 0);
+        count++;
+    }
+    EXPECT_EQ(count, 150);
+}
+
+TEST_F(runner, VerboseCopiesTheLogToStandardError) {
+    result r = run("-roms " + roms() + " -romset btime2 -frames 1 -v");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("loading parent romset roms: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("roms loaded ok from zip file"), std::string::npos) << r.err;
+}
+
+TEST_F(runner, FrameLimitPacesTo57FramesASecond) {
+    std::string periods = dir + "/periods.txt";
+    result r =
+        run("-roms " + roms() + " -romset btime -frames 20 -framelimit -periods '" + periods + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Each period is at least a 57th of a second: the scheduler spins until then.
+    std::istringstream lines(readfile(periods));
+    long long period = 0;
+    int count = 0;
+    while (lines >> period) {
+        EXPECT_GE(period, 1000000000LL / 57) << "frame " << count;
+        count++;
+    }
+    EXPECT_EQ(count, 20);
+}
+
+struct badrun {
+    const char *name;
+    std::string arguments; // after -roms DIR, where DIR is the test's own folder
+    int code;
+    const char *message;
+};
+
+TEST_F(runner, RefusesBadInputWithAMessage) {
+    // A damaged archive: not a zip at all.
+    std::ofstream(dir + "/btime.zip") << "not a zip archive";
+    std::string built = roms();
+    const badrun cases[] = {
+        {"unknown set", "-roms " + built + " -romset pacman -frames 10", 1,
+         "error: invalid rom set name\n"},
+        {"set name in another case", "-roms " + built + " -romset BTIME -frames 10", 1,
+         "error: invalid rom set name\n"},
+        {"missing archive", "-roms '" + dir + "' -romset btime2 -frames 10", 1,
+         "error: error loading roms, file/dir doesnt exist\n"},
+        {"damaged archive", "-roms '" + dir + "' -romset btime -frames 10", 1,
+         "error: error opening zip file btime.zip\n"},
+        {"unknown input", "-roms " + built + " -romset btime -frames 10 -keys coinc@5", 2,
+         "unknown input \"coinc\""},
+        {"range backwards", "-roms " + built + " -romset btime -frames 10 -keys up1@9-3", 2,
+         "run backwards"},
+        {"no frames in the script", "-roms " + built + " -romset btime -frames 10 -keys up1", 2,
+         "has no @"},
+        {"empty item", "-roms " + built + " -romset btime -frames 10 -keys up1@1,,down1@2", 2,
+         "an empty item"},
+        {"frame not a number", "-roms " + built + " -romset btime -frames 10 -keys up1@x", 2,
+         "bad frames \"x\""},
+        {"zero frames", "-roms " + built + " -romset btime -frames 0", 2, "bad frame count \"0\""},
+        {"frames not a number", "-roms " + built + " -romset btime -frames 12x", 2,
+         "bad frame count \"12x\""},
+        {"too many frames", "-roms " + built + " -romset btime -frames 99999999999", 2,
+         "bad frame count"},
+        {"missing frames", "-roms " + built + " -romset btime", 2, "missing -frames N"},
+        {"missing romset", "-roms " + built + " -frames 5", 2, "missing -romset NAME"},
+        {"missing roms", "-romset btime -frames 5", 2, "missing -roms DIR"},
+        {"option without value", "-roms " + built + " -romset btime -frames", 2,
+         "-frames needs a value"},
+        {"unknown option", "-roms " + built + " -romset btime -frames 5 -fast", 2,
+         "unknown argument \"-fast\""},
+        {"unwritable picture",
+         "-roms " + built + " -romset btime -frames 5 -png '" + dir + "/no/such/dir/x.png'", 1,
+         "cannot write"},
+    };
+    for (const badrun &c : cases) {
+        result r = run(c.arguments);
+        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.name << ": a failed run prints no result";
+    }
+    // A failed write leaves no file behind.
+    EXPECT_NE(access((dir + "/no").c_str(), F_OK), 0);
+}
+
+TEST_F(runner, HelpPrintsTheUsage) {
+    result r = run("-help");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind("usage: vemra-headless -roms DIR -romset NAME -frames N", 0), 0u)
+        << r.out;
+}
+
+} // namespace
