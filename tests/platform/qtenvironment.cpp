@@ -1,0 +1,32 @@
+// One QApplication for the whole test program, made before the first test, on
+// the Qt platform the test program was built for (VEMRA_TEST_PLATFORM) unless
+// the environment names one.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+class qtenvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", VEMRA_TEST_PLATFORM);
+        if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs an X server (scripts/test runs one)";
+        static int argc = 1;
+        static char name[] = "vemratests";
+        static char *argv[] = {name, nullptr};
+        app = new QApplication(argc, argv);
+    }
+    void TearDown() override {
+        delete app;
+        app = nullptr;
+    }
+
+  private:
+    QApplication *app = nullptr;
+};
+
+const auto *registered = ::testing::AddGlobalTestEnvironment(new qtenvironment);
+
+} // namespace
