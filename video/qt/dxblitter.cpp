@@ -109,8 +109,9 @@ class dxsurface : public QOpenGLWidget, protected QOpenGLFunctions {
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_texwidth, m_texheight, pixelformat(),
                             pixeltype(), m_source);
             m_dirty = false;
+            m_filled = true;
         }
-        if (m_target.width() <= 0 || m_target.height() <= 0) return;
+        if (!m_filled || m_target.width() <= 0 || m_target.height() <= 0) return;
 
         // GL counts rows from the bottom, in device pixels.
         const qreal ratio = devicePixelRatioF();
@@ -171,6 +172,7 @@ class dxsurface : public QOpenGLWidget, protected QOpenGLFunctions {
     void deletetexture() {
         if (m_texture) glDeleteTextures(1, &m_texture);
         m_texture = 0;
+        m_filled = false;
     }
 
     // With the context current.
@@ -185,7 +187,8 @@ class dxsurface : public QOpenGLWidget, protected QOpenGLFunctions {
     GLuint m_texture = 0;
     int m_texwidth = 0, m_texheight = 0, m_depth = 0;
     const uint8_t *m_source = nullptr;
-    bool m_dirty = false;
+    bool m_dirty = false;  // the source holds a picture not yet uploaded
+    bool m_filled = false; // the texture holds a picture
     QRect m_target;
 };
 

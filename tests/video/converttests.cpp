@@ -1,0 +1,114 @@
+// The convert-and-rotate step: where the frame's corners end up, and the
+// whole picture against a plain per-pixel rotation, at both entry sizes and
+// at sizes that do not fill whole blocks, without touching a byte outside
+// the picture's rows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "video/videocore.h"
+
+namespace {
+
+const uint8_t canary = 0xA5;
+
+// A picture buffer with room around it, filled with canary bytes.
+struct picture {
+    int rows, columns, entry;
+    ptrdiff_t pitch;
+    std::vector<uint8_t> bytes;
+    size_t margin = 64;
+
+    picture(int rows, int columns, int entry, int padding)
+        : rows(rows), columns(columns), entry(entry), pitch((ptrdiff_t)columns * entry + padding) {
+        bytes.assign(2 * margin + (size_t)pitch * rows, canary);
+    }
+    uint8_t *data() { return bytes.data() + margin; }
+    uint32_t at(int row, int column) const {
+        uint32_t e = 0;
+        memcpy(&e, bytes.data() + margin + row * pitch + (ptrdiff_t)column * entry, entry);
+        return e;
+    }
+    // Every byte that is no pixel still holds the canary.
+    bool untouchedoutside() const {
+        for (size_t i = 0; i < bytes.size(); i++) {
+            ptrdiff_t offset = (ptrdiff_t)i - (ptrdiff_t)margin;
+            bool inside = offset >= 0 && offset < pitch * rows && offset % pitch < columns * entry;
+            if (!inside && bytes[i] != canary) return false;
+        }
+        return true;
+    }
+};
+
+TEST(convert, thebufferscornersendupaquarterturnround) {
+    // Buffer (row, column) -> picture (row, column), 256 x 256.
+    struct corner {
+        int row, column, picturerow, picturecolumn;
+    };
+    const corner corners[] = {
+        {0, 255, 0, 0},     // top right: picture top left
+        {0, 0, 255, 0},     // top left: picture bottom left
+        {255, 0, 255, 255}, // bottom left: picture bottom right
+        {255, 255, 0, 255}, // bottom right: picture top right
+        {3, 250, 5, 3},
+    };
+    for (int depth : {depth565, depth888}) {
+        palettetable p;
+        ASSERT_TRUE(paletteinit(p, depth, 256));
+        palettesetcolor(p, 7, 255, 255, 255);
+        for (const corner &c : corners) {
+            SCOPED_TRACE(testing::Message()
+                         << "depth " << depth << " buffer " << c.row << "," << c.column);
+            std::vector<uint8_t> frame(256 * 256, 0);
+            frame[c.row * 256 + c.column] = 7;
+            picture out(256, 256, entrysize(depth), 0);
+            convertrotate(p, frame.data(), 256, 256, out.data(), out.pitch);
+            for (int i = 0; i < 256; i++)
+                for (int j = 0; j < 256; j++) {
+                    bool lit = i == c.picturerow && j == c.picturecolumn;
+                    ASSERT_EQ(out.at(i, j), lit ? p.entries[7] : 0u) << i << "," << j;
+                }
+        }
+    }
+}
+
+TEST(convert, matchesaplainrotationonrandomframes) {
+    struct size {
+        int width, height, padding;
+    };
+    const size sizes[] = {{256, 256, 0}, {256, 256, 12}, {16, 16, 0}, {8, 24, 4},
+                          {24, 8, 0},    {13, 21, 6},    {1, 1, 2},   {7, 9, 0}};
+    std::mt19937 random(42);
+    for (int depth : {depth555, depth565, depth888}) {
+        palettetable p;
+        ASSERT_TRUE(paletteinit(p, depth, 256));
+        for (int i = 0; i < 256; i++)
+            palettesetcolor(p, i, random() & 0xFF, random() & 0xFF, random() & 0xFF);
+        for (const size &s : sizes) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << " frame " << s.width << "x"
+                                            << s.height << " padding " << s.padding);
+            std::vector<uint8_t> frame((size_t)s.width * s.height);
+            for (uint8_t &byte : frame)
+                byte = random() & 0xFF;
+            picture out(s.width, s.height, entrysize(depth), s.padding);
+            convertrotate(p, frame.data(), s.width, s.height, out.data(), out.pitch);
+            for (int i = 0; i < s.width; i++)
+                for (int j = 0; j < s.height; j++)
+                    ASSERT_EQ(out.at(i, j), p.entries[frame[j * s.width + (s.width - 1 - i)]])
+                        << i << "," << j;
+            EXPECT_TRUE(out.untouchedoutside());
+        }
+    }
+}
+
+TEST(convert, apalettewithoutatabledrawsnothing) {
+    palettetable none;
+    std::vector<uint8_t> frame(64, 1);
+    picture out(8, 8, 4, 0);
+    convertrotate(none, frame.data(), 8, 8, out.data(), out.pitch);
+    EXPECT_TRUE(
+        std::all_of(out.bytes.begin(), out.bytes.end(), [](uint8_t b) { return b == canary; }));
+}
+
+} // namespace

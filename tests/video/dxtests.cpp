@@ -1,0 +1,372 @@
+// The dx blitter on a real X server: the picture it leaves in the main
+// window's client area, a surface lost and made again, the depth codes and
+// failures of init, the lock, and both blitters on a 16-bit server.
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QScreen>
+#include <QTest>
+#include <csignal>
+#include <memory>
+#include <poll.h>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/video/qtfixture.h"
+#include "video/qt/dxblitter.h"
+#include "video/qt/videowidget.h"
+
+extern char **environ;
+
+namespace {
+
+// The main frame as the front end makes it: a menu bar over the videowidget.
+struct frame {
+    QMainWindow window;
+    videowidget *video = new videowidget;
+
+    frame(int width, int height) {
+        window.menuBar()->addMenu("&file");
+        window.setCentralWidget(video);
+        setclientsize(width, height);
+        window.move(40, 30);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void setclientsize(int width, int height) {
+        video->setFixedSize(width, height);
+        window.adjustSize();
+    }
+    // The client area as the surface draws it. The surface renders into an
+    // image of its own, so windows of other tests on the same server do
+    // not get in the way as they would in a grab of the screen.
+    QImage client() {
+        QOpenGLWidget *surface = video->findChild<QOpenGLWidget *>();
+        if (!surface) return QImage();
+        EXPECT_EQ(surface->geometry(), video->rect());
+        return surface->grabFramebuffer();
+    }
+};
+
+// Frame buffer byte at (row, column), through 256 different colours.
+uint8_t testbyte(int row, int column, int seed) {
+    return (uint8_t)(row * 7 + column * 13 + (row * column >> 5) + seed);
+}
+
+void drawtestframe(blitter &b, int seed) {
+    std::mt19937 random(11);
+    for (int i = 0; i < 256; i++)
+        b.setcolor(i, random() & 0xFF, random() & 0xFF, random() & 0xFF);
+    uint8_t *fb = b.framestart();
+    ASSERT_NE(fb, nullptr);
+    for (int row = 0; row < 256; row++)
+        for (int column = 0; column < 256; column++)
+            fb[row * 256 + column] = testbyte(row, column, seed);
+    b.blit();
+}
+
+QRgb colourof(blitter &b, int index) {
+    uint8_t r, g, bl;
+    b.getcolor(index, &r, &g, &bl);
+    return qRgb(r, g, bl);
+}
+
+// The colour each palette index shows with, as OpenGL widens the entry's
+// fields to 8 bits.
+std::vector<QRgb> displayed(blitter &b, int depth) {
+    palettecopy *copy = nullptr;
+    b.savepalette(&copy);
+    std::unique_ptr<palettecopy> owned(copy);
+    std::vector<QRgb> colours(256, 0);
+    if (!copy) return colours;
+    const int size = entrysize(depth);
+    auto widen = [](uint32_t v, int bits) { return (int)(v * 255.0 / ((1 << bits) - 1) + 0.5); };
+    for (int i = 0; i < 256; i++) {
+        uint32_t e = 0;
+        for (int k = 0; k < size; k++)
+            e |= (uint32_t)copy->bytes[(size_t)i * size + k] << (8 * k);
+        if (depth == depth555)
+            colours[i] = qRgb(widen(e >> 10 & 31, 5), widen(e >> 5 & 31, 5), widen(e & 31, 5));
+        else if (depth == depth565)
+            colours[i] = qRgb(widen(e >> 11 & 31, 5), widen(e >> 5 & 63, 6), widen(e & 31, 5));
+        else
+            colours[i] = qRgb(e >> 16 & 255, e >> 8 & 255, e & 255);
+    }
+    return colours;
+}
+
+bool near(QRgb a, QRgb b, int tolerance) {
+    return abs(qRed(a) - qRed(b)) <= tolerance && abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// Counts the client pixels that do not show the test frame stretched by
+// scale, the last row left out, and the pixels of that row that are not black.
+struct mismatches {
+    int picture = 0, lastrow = 0;
+};
+
+mismatches compare(blitter &b, const QImage &shot, int scale, int seed, int depth = depth888) {
+    const int rows = 256 * scale;
+    if (shot.width() != rows || shot.height() != rows + 1) {
+        ADD_FAILURE() << "client area of " << shot.width() << "x" << shot.height();
+        return mismatches{-1, -1};
+    }
+    const std::vector<QRgb> colours = displayed(b, depth);
+    // Widening 5 or 6 bits may round either way.
+    const int tolerance = depth == depth888 ? 0 : 1;
+    mismatches m;
+    for (int y = 0; y < rows; y++)
+        for (int x = 0; x < rows; x++) {
+            const int i = y / scale, j = x / scale;
+            if (!near(shot.pixel(x, y), colours[testbyte(j, 255 - i, seed)], tolerance))
+                m.picture++;
+        }
+    for (int x = 0; x < shot.width(); x++)
+        if ((shot.pixel(x, rows) & 0xFFFFFF) != 0) m.lastrow++;
+    return m;
+}
+
+class dxdisplay : public blittertest {
+  protected:
+    void SetUp() override {
+        blittertest::SetUp();
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    }
+};
+
+TEST_F(dxdisplay, initreports32onthe24bitscreen) {
+    ASSERT_EQ(QGuiApplication::primaryScreen()->depth(), 24);
+    frame f(256, 257);
+    dxblitter b;
+    EXPECT_EQ(b.framestart(), nullptr);
+    EXPECT_EQ(b.init(256, 256, 256, f.video), 32);
+    EXPECT_TRUE(desk.boxes.empty());
+    b.setcolor(5, 255, 255, 222);
+    EXPECT_EQ(colourof(b, 5), qRgb(255, 255, 222));
+}
+
+struct placement {
+    int scale, x, y;
+};
+
+class dxpicture : public dxdisplay, public testing::WithParamInterface<placement> {};
+
+// The destination ends a row above the client area: a client one row taller
+// than the stretched picture shows it whole, with a black row below.
+TEST_P(dxpicture, theframefillstheclientareabutitslastrow) {
+    const placement p = GetParam();
+    frame f(256, 257);
+    dxblitter b;
+    ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
+    if (p.scale != 1) {
+        f.setclientsize(256 * p.scale, 256 * p.scale + 1);
+        b.updaterect();
+    }
+    f.window.move(p.x, p.y);
+    b.updaterect();
+    drawtestframe(b, 0);
+    const mismatches m = compare(b, f.client(), p.scale, 0);
+    EXPECT_EQ(m.picture, 0);
+    EXPECT_EQ(m.lastrow, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(placements, dxpicture,
+                         testing::Values(placement{1, 40, 30}, placement{2, 40, 30},
+                                         placement{1, 300, 200}),
+                         [](const testing::TestParamInfo<placement> &info) {
+                             const placement &p = info.param;
+                             return "scale" + std::to_string(p.scale) + "at" + std::to_string(p.x) +
+                                    "_" + std::to_string(p.y);
+                         });
+
+TEST_F(dxdisplay, alostsurfaceismadeagainandthenextframeshows) {
+    frame f(256, 257);
+    dxblitter b;
+    ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
+    drawtestframe(b, 0);
+    ASSERT_EQ(compare(b, f.client(), 1, 0).picture, 0);
+
+    delete f.video->findChild<QOpenGLWidget *>();
+    drawtestframe(b, 1); // restores, this frame is not drawn
+    ASSERT_NE(f.video->findChild<QOpenGLWidget *>(), nullptr);
+    EXPECT_GT(compare(b, f.client(), 1, 1).picture, 60000);
+    drawtestframe(b, 1);
+    EXPECT_EQ(compare(b, f.client(), 1, 1).picture, 0);
+}
+
+TEST_F(dxdisplay, asecondlockwithoutablitreportsabusysurface) {
+    frame f(256, 257);
+    dxblitter b;
+    ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
+    uint8_t *fb = b.framestart();
+    ASSERT_NE(fb, nullptr);
+    EXPECT_EQ(b.framestart(), nullptr);
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, "DDERR_SURFACEBUSY");
+    EXPECT_EQ(desk.boxes[0].caption, "dxvideo_blit: error");
+    EXPECT_EQ(desk.boxes[0].flags, (unsigned)mb_iconerror);
+    b.blit();
+    EXPECT_EQ(b.framestart(), fb);
+}
+
+QSurfaceFormat withbits(QOpenGLWidget *surface, int red, int green, int blue) {
+    QSurfaceFormat format = surface->context()->format();
+    format.setRedBufferSize(red);
+    format.setGreenBufferSize(green);
+    format.setBlueBufferSize(blue);
+    return format;
+}
+QSurfaceFormat bits565(QOpenGLWidget *s) { return withbits(s, 5, 6, 5); }
+QSurfaceFormat bits555(QOpenGLWidget *s) { return withbits(s, 5, 5, 5); }
+QSurfaceFormat bits101010(QOpenGLWidget *s) { return withbits(s, 10, 10, 10); }
+QSurfaceFormat bits844(QOpenGLWidget *s) { return withbits(s, 8, 4, 4); }
+QSurfaceFormat unknownbits(QOpenGLWidget *s) { return withbits(s, -1, -1, -1); }
+
+TEST_F(dxdisplay, thesurfacesbitsizesgivethedepthcode) {
+    struct format {
+        dxblitter::surfaceformatfn bits;
+        int depth, result;
+        uint32_t entry; // of (255, 255, 222)
+    };
+    for (const format c :
+         {format{bits565, depth565, 16, 0xFFFB}, format{bits555, depth555, 16, 0x7FFB},
+          format{nullptr, depth888, 32, 0xFFFFDE}}) {
+        SCOPED_TRACE(c.entry);
+        frame f(256, 257);
+        dxblitter b(c.bits);
+        ASSERT_EQ(b.init(256, 256, 256, f.video), c.result);
+        b.setcolor(5, 255, 255, 222);
+        palettecopy *copy = nullptr;
+        b.savepalette(&copy);
+        std::unique_ptr<palettecopy> owned(copy);
+        ASSERT_NE(copy, nullptr);
+        uint32_t e = 0;
+        const int size = c.result == 32 ? 4 : 2;
+        for (int k = 0; k < size; k++)
+            e |= (uint32_t)copy->bytes[5 * size + k] << (8 * k);
+        EXPECT_EQ(e, c.entry);
+        // The picture shows in the 2-byte formats too.
+        drawtestframe(b, 0);
+        EXPECT_EQ(compare(b, f.client(), 1, 0, c.depth).picture, 0);
+    }
+}
+
+TEST_F(dxdisplay, failedinitsshowtheirboxandleavenosurface) {
+    struct failure {
+        dxblitter::surfaceformatfn bits;
+        bool window, shown;
+        int width;
+        const char *text;
+    };
+    const failure failures[] = {
+        {bits101010, true, true, 256, "try using 16 or 32 bit desktop bpp"},
+        {bits844, true, true, 256, "try using 16 or 32 bit desktop bpp"},
+        {unknownbits, true, true, 256, "GetSurfaceDesc"},
+        {nullptr, false, true, 256, "SetCooperativeLevel"},
+        {nullptr, true, false, 256, "CreateSurface"},
+        {nullptr, true, true, 0, "CreateSurface"},
+        {nullptr, true, true, maxframesize + 1, "CreateSurface"},
+    };
+    for (const failure &c : failures) {
+        SCOPED_TRACE(c.text);
+        desk.boxes.clear();
+        std::unique_ptr<frame> f;
+        videowidget hidden;
+        videowidget *video = &hidden;
+        if (c.shown) {
+            f = std::make_unique<frame>(256, 257);
+            video = f->video;
+        }
+        dxblitter b(c.bits);
+        EXPECT_EQ(b.init(c.width, 256, 256, c.window ? video : nullptr), 0);
+        ASSERT_EQ(desk.boxes.size(), 1u);
+        EXPECT_EQ(desk.boxes[0].text, c.text);
+        EXPECT_EQ(desk.boxes[0].caption, "dxblitter::init error");
+        EXPECT_EQ(desk.boxes[0].flags, (unsigned)mb_iconerror);
+        EXPECT_EQ(video->findChild<QOpenGLWidget *>(), nullptr);
+        EXPECT_EQ(b.framestart(), nullptr);
+        b.setcolor(1, 255, 255, 255);
+        EXPECT_EQ(colourof(b, 1) & 0xFFFFFF, 0u);
+        b.blit();
+        b.updaterect();
+        b.shutdown();
+        EXPECT_EQ(desk.boxes.size(), 1u);
+    }
+}
+
+TEST_F(dxdisplay, shutdownremovesthesurfaceandthewidgetmaygofirst) {
+    dxblitter b;
+    {
+        frame f(256, 257);
+        ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
+        b.shutdown();
+        EXPECT_EQ(f.video->findChild<QOpenGLWidget *>(), nullptr);
+        EXPECT_EQ(b.framestart(), nullptr);
+        ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
+    }
+    // The window and the surface in it are gone: nothing to draw into.
+    ASSERT_NE(b.framestart(), nullptr);
+    b.blit();
+    b.updaterect();
+    b.shutdown();
+}
+
+// A 16-bit X server of this test's own, on a display number it chooses.
+class xserver {
+  public:
+    xserver() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        const char *argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
+                              "640x480x16", "-nolisten",  "tcp",      nullptr};
+        if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
+            m_pid = 0;
+        close(fds[1]);
+        // Xvfb writes its display number once it accepts clients.
+        std::string number;
+        pollfd wait{fds[0], POLLIN, 0};
+        char c;
+        while (m_pid && poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty()) m_display = ":" + number;
+    }
+    ~xserver() {
+        if (!m_pid) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    const std::string &display() const { return m_display; }
+
+  private:
+    pid_t m_pid = 0;
+    std::string m_display;
+};
+
+std::string run(const std::string &command) {
+    std::string output;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+TEST(sixteenbitdisplay, dxfinds565andgdi16) {
+    xserver server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const std::string output =
+        run("DISPLAY=" + server.display() + " QT_QPA_PLATFORM=xcb " VIDEODEPTHPROBE " 2>/dev/null");
+    // Both report the 16-bit class; only the dx blitter stores 5-6-5.
+    EXPECT_EQ(output, "gdi 16 7ffb dx 16 fffb\n");
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+// The gdi blitter in a videowidget on Qt's offscreen platform: the picture a
+// frame leaves in the widget at several client sizes and both depths, the
+// failures of init, and what a blitter without a picture does.
+#include <QImage>
+#include <QScreen>
+#include <memory>
+#include <random>
+
+#include "tests/video/qtfixture.h"
+#include "video/qt/dxblitter.h"
+#include "video/qt/gdiblitter.h"
+#include "video/qt/makeblitter.h"
+#include "video/qt/videowidget.h"
+
+namespace {
+
+int screen8(QWidget *) { return 8; }
+int screen15(QWidget *) { return 15; }
+int screen16(QWidget *) { return 16; }
+int screen24(QWidget *) { return 24; }
+int screen30(QWidget *) { return 30; }
+int screen32(QWidget *) { return 32; }
+
+// A frame whose neighbouring bytes differ, through 256 different colours.
+void drawtestframe(blitter &b, uint8_t *frame) {
+    std::mt19937 random(7);
+    for (int i = 0; i < 256; i++)
+        b.setcolor(i, random() & 0xFF, random() & 0xFF, random() & 0xFF);
+    for (int row = 0; row < 256; row++)
+        for (int column = 0; column < 256; column++)
+            frame[row * 256 + column] = (uint8_t)(row * 7 + column * 13 + (row * column >> 5));
+}
+
+uint32_t entryof(blitter &b, int depth, int index) {
+    palettecopy *copy = nullptr;
+    b.savepalette(&copy);
+    std::unique_ptr<palettecopy> owned(copy);
+    int size = entrysize(depth);
+    uint32_t e = 0;
+    for (int k = 0; k < size; k++)
+        e |= (uint32_t)copy->bytes[(size_t)index * size + k] << (8 * k);
+    return e;
+}
+
+struct picturecase {
+    int depth;
+    gdiblitter::screendepthfn screen;
+    int width, height; // client area
+};
+
+class gdipicture : public blittertest, public testing::WithParamInterface<picturecase> {};
+
+TEST_P(gdipicture, everyframepixelcoversitsshareoftheclientarea) {
+    const picturecase c = GetParam();
+    videowidget video;
+    video.resize(c.width, c.height);
+    video.show();
+    gdiblitter b(c.screen);
+    ASSERT_EQ(b.init(256, 256, 256, &video), c.depth);
+    uint8_t *frame = b.framestart();
+    ASSERT_NE(frame, nullptr);
+    drawtestframe(b, frame);
+    b.blit();
+
+    QImage shot = video.grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(c.width, c.height));
+    const int sx = c.width / 256, sy = c.height / 256;
+    for (int y = 0; y < c.height; y++) {
+        for (int x = 0; x < c.width; x++) {
+            // Picture row i, column j is the buffer byte at row j, column 255 - i.
+            const int i = y / sy, j = x / sx;
+            const shown want = shownentry(c.depth, entryof(b, c.depth, frame[j * 256 + 255 - i]));
+            const QRgb got = shot.pixel(x, y);
+            ASSERT_EQ(qRed(got), want.r) << x << "," << y;
+            ASSERT_EQ(qGreen(got), want.g) << x << "," << y;
+            ASSERT_EQ(qBlue(got), want.b) << x << "," << y;
+        }
+    }
+    b.shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(sizes, gdipicture,
+                         testing::Values(picturecase{32, screen32, 256, 256},
+                                         picturecase{32, screen24, 512, 512},
+                                         picturecase{32, screen32, 512, 256},
+                                         picturecase{16, screen16, 256, 256},
+                                         picturecase{16, screen15, 512, 512}),
+                         [](const testing::TestParamInfo<picturecase> &info) {
+                             const picturecase &c = info.param;
+                             return "depth" + std::to_string(c.depth) + "client" +
+                                    std::to_string(c.width) + "x" + std::to_string(c.height);
+                         });
+
+using gdiblittertest = blittertest;
+
+TEST_F(gdiblittertest, updaterectfollowstheclientarea) {
+    videowidget video;
+    video.resize(256, 256);
+    video.show();
+    gdiblitter b(screen32);
+    b.updaterect(); // before init: nothing to do yet
+    ASSERT_EQ(b.init(256, 256, 256, &video), 32);
+    uint8_t *frame = b.framestart();
+    memset(frame, 1, 256 * 256);
+    b.setcolor(1, 255, 0, 0);
+    b.blit();
+
+    // The picture is stretched to the rectangle of the last updaterect.
+    video.resize(512, 512);
+    b.updaterect();
+    b.blit();
+    QImage shot = video.grab().toImage();
+    EXPECT_EQ(shot.pixel(511, 511), qRgb(255, 0, 0));
+    EXPECT_EQ(shot.pixel(0, 0), qRgb(255, 0, 0));
+}
+
+TEST_F(gdiblittertest, thescreensdepthdecidestheformat) {
+    videowidget video;
+    video.show();
+    gdiblitter b;
+    const int expected = gdidepthcode(video.screen()->depth());
+    ASSERT_TRUE(expected == 16 || expected == 32) << "offscreen depth " << video.screen()->depth();
+    EXPECT_EQ(b.init(256, 256, 256, &video), expected);
+    EXPECT_TRUE(desk.boxes.empty());
+}
+
+TEST_F(gdiblittertest, failedinitsshowtheirboxandleaveablitterthatdoesnothing) {
+    struct failure {
+        gdiblitter::screendepthfn screen;
+        int width, height;
+        bool window;
+        const char *text;
+    };
+    const failure failures[] = {
+        {screen8, 256, 256, true, "try using 16 or 32 bit desktop bpp"},
+        {screen30, 256, 256, true, "try using 16 or 32 bit desktop bpp"},
+        {screen32, 0, 256, true, "CreateDIBSection"},
+        {screen32, 256, 5000, true, "CreateDIBSection"},
+        {screen32, 256, 256, false, "GetDC"},
+    };
+    for (const failure &f : failures) {
+        SCOPED_TRACE(f.text);
+        desk.boxes.clear();
+        videowidget video;
+        video.show();
+        gdiblitter b(f.screen);
+        EXPECT_EQ(b.framestart(), nullptr);
+        EXPECT_EQ(b.init(f.width, f.height, 256, f.window ? &video : nullptr), 0);
+        ASSERT_EQ(desk.boxes.size(), 1u);
+        EXPECT_EQ(desk.boxes[0].text, f.text);
+        EXPECT_EQ(desk.boxes[0].caption, "gdiblitter::init error");
+        EXPECT_EQ(desk.boxes[0].flags, (unsigned)mb_iconerror);
+
+        EXPECT_EQ(b.framestart(), nullptr);
+        b.setcolor(1, 255, 255, 255);
+        uint8_t r = 1, g = 1, bl = 1;
+        b.getcolor(1, &r, &g, &bl);
+        EXPECT_EQ(r + g + bl, 0);
+        palettecopy untouched;
+        palettecopy *copy = &untouched;
+        b.savepalette(&copy);
+        EXPECT_EQ(copy, nullptr);
+        b.blit();
+        b.updaterect();
+        b.shutdown();
+    }
+}
+
+TEST_F(gdiblittertest, shutdownreleasesthepictureandcanberepeated) {
+    videowidget video;
+    video.show();
+    gdiblitter b(screen32);
+    ASSERT_EQ(b.init(256, 256, 256, &video), 32);
+    b.setcolor(3, 10, 20, 30);
+    b.shutdown();
+    EXPECT_EQ(b.framestart(), nullptr);
+    palettecopy *copy = nullptr;
+    b.savepalette(&copy);
+    EXPECT_EQ(copy, nullptr);
+    b.blit();
+    b.shutdown();
+    video.grab(); // the widget no longer calls into the blitter
+}
+
+TEST_F(gdiblittertest, awidgetdestroyedfirstleavestheblittersafe) {
+    gdiblitter b(screen32);
+    {
+        videowidget video;
+        video.show();
+        ASSERT_EQ(b.init(256, 256, 256, &video), 32);
+    }
+    ASSERT_NE(b.framestart(), nullptr);
+    b.blit();
+    b.updaterect();
+    b.shutdown();
+}
+
+TEST_F(gdiblittertest, theblitterswitchkeepsthecolours) {
+    videowidget video;
+    video.show();
+    gdiblitter *old = new gdiblitter(screen32);
+    ASSERT_EQ(old->init(256, 256, 256, &video), 32);
+    old->setcolor(9, 40, 80, 120);
+    palettecopy *copy = nullptr;
+    old->savepalette(&copy);
+    std::unique_ptr<palettecopy> owned(copy);
+    old->shutdown();
+    delete old;
+
+    gdiblitter next(screen24);
+    ASSERT_EQ(next.init(256, 256, 256, &video), 32);
+    next.restorepalette(copy);
+    uint8_t r, g, b;
+    next.getcolor(9, &r, &g, &b);
+    EXPECT_EQ(r, 40);
+    EXPECT_EQ(g, 80);
+    EXPECT_EQ(b, 120);
+}
+
+using offscreendx = blittertest;
+
+TEST_F(offscreendx, initfailsquietlywherethereisnoopengl) {
+    videowidget video;
+    video.show();
+    dxblitter b;
+    EXPECT_EQ(b.framestart(), nullptr);
+    EXPECT_EQ(b.init(256, 256, 256, &video), 0);
+    EXPECT_TRUE(desk.boxes.empty());
+    EXPECT_EQ(b.framestart(), nullptr);
+    b.blit();
+    b.updaterect();
+    b.shutdown();
+    EXPECT_EQ(video.findChild<QWidget *>(), nullptr);
+}
+
+TEST(makeblitter, thekindpickstheblitter) {
+    struct kind {
+        int number;
+        bool dx;
+    };
+    for (const kind k : {kind{0, false}, kind{1, true}, kind{2, false}, kind{-1, false}}) {
+        std::unique_ptr<blitter> b(makeblitter(k.number));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(dynamic_cast<dxblitter *>(b.get()) != nullptr, k.dx) << k.number;
+        EXPECT_EQ(dynamic_cast<gdiblitter *>(b.get()) != nullptr, !k.dx) << k.number;
+    }
+}
+
+} // namespace
