@@ -195,8 +195,8 @@ TEST_F(debuggertest, BreakStopsByItsRules) {
     } cases[] = {
         {"$c000", 0xC000, 11, 3},                      // at pc already: runs until it comes back
         {"$c005", 0xC005, 6, 1},  {"1", 0xC002, 2, 0}, // 1 to 4: prev starts at 0
-        {"2", 0xC002, 2, 0},      {"3", 0xC002, 2, 0},      {"4", 0xC002, 2, 0},
-        {"$c003", 0xC005, 6, 1},                            // inside sta $0200
+        {"2", 0xC002, 2, 0},      {"3", 0xC002, 2, 0},
+        {"4", 0xC002, 2, 0},      {"$c003", 0xC005, 6, 1},  // inside sta $0200
         {"$c004", 0xC005, 6, 1},  {"$c001", 0xC002, 13, 4}, // inside lda, reached on the second
                                                             // round
     };

@@ -170,6 +170,7 @@ TEST_F(debuggerwindow, OkEscapeTheCloseBoxAndTheMenuCloseIt) {
 TEST_F(debuggerwindow, EnterInAFieldClosesWithoutRunningItsCommand) {
     for (const char *id : {"1011", "1014", "1012"}) {
         CDebuggerDlg *window = open();
+        ASSERT_NE(window, nullptr) << id;
         QLineEdit *edit = child<QLineEdit>(window, id);
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Return);

@@ -68,7 +68,7 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent) {
     m_versionlabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_versionlabel->setGeometry(du.rect(40, 10, 119, 8));
 
-    QLabel *line = new QLabel("an emulator of the btime arcade board", this);
+    QLabel *line = new QLabel("an emulator of the btime board", this);
     line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     line->setGeometry(du.rect(40, 25, 119, 8));
 

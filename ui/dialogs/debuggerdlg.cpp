@@ -89,6 +89,7 @@ CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
     m_list->setObjectName("1003");
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setItemDelegate(new tabdelegate(32 * du.cx / 4, m_list));
     m_list->setGeometry(du.rect(4, 17, 216, 147));
 
