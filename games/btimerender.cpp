@@ -2,12 +2,15 @@
 // layer, then eight sprites, drawn into the 256 x 256 buffer of palette
 // indices in the board's own orientation.
 //
-// Pixels are built eight at a time, as a 64-bit word holding eight adjacent
-// buffer bytes. A table turns each plane byte into its share of those pixels
-// (0 or 1, 2, 4 in each byte), so a row of eight is three lookups ORed
-// together, and no byte can carry into its neighbour. The background and the
-// characters are drawn together, 8 x 8 block by block, so every buffer byte
-// is written once.
+// The background and the characters are drawn together, one 16 x 8 region
+// (half a tile's rows, two character cells) at a time, so every buffer byte
+// is written once. Plane bytes hold a pixel row each, so the eight rows of an
+// 8 x 8 block are one 64-bit word per plane, and pixel column x of all eight
+// rows falls out of those words with a shift and a mask per plane: byte y of
+// the result is the pixel at row y. A region is built column by column, two
+// blocks side by side in one 128-bit vector, then transposed into rows.
+// Sprites are few and go row by row through tables that spread a plane byte
+// into its eight pixels.
 #include <cstring>
 
 #include "games/btime.h"
@@ -16,14 +19,13 @@ namespace {
 
 constexpr unsigned framesize = 256 * 256;
 
-// Where buffer byte i of a pixel word sits in the 64-bit value.
+// Where buffer byte i of a 64-bit pixel word sits in its value.
 constexpr unsigned lane(unsigned i) {
     return 8 * (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? i : 7 - i);
 }
 
 struct bytetables {
     uint64_t plane[3][256]; // plane q's pixel bits of byte b; bit 7 is the leftmost pixel
-    uint64_t back[256];     // plane 0 of a background row, with the 8 of every background pixel
     uint64_t clear[256];    // 0xFF where b has no bit: b is the three planes ORed together
     uint8_t reversed[256];  // b with its bits in the opposite order
 };
@@ -35,7 +37,6 @@ constexpr bytetables makebytetables() {
             uint64_t bit = (b >> (7 - i)) & 1;
             for (unsigned q = 0; q < 3; q++)
                 t.plane[q][b] |= (bit << q) << lane(i);
-            t.back[b] |= (8 | bit) << lane(i);
             t.clear[b] |= (bit ? 0 : uint64_t(0xFF)) << lane(i);
             t.reversed[b] |= bit << i;
         }
@@ -45,55 +46,95 @@ constexpr bytetables makebytetables() {
 
 constexpr bytetables tables = makebytetables();
 
-// A tile block that lies past the end of bgtiles: its bits read as 0.
-constexpr uint8_t blanktile[32] = {};
+// A tile block that lies past the end of bgtiles, and a cell of the outer
+// ring: their bits read as 0.
+constexpr uint8_t blank[32] = {};
 
-void put(uint8_t *to, uint64_t pixels) { std::memcpy(to, &pixels, 8); }
+typedef uint64_t words __attribute__((vector_size(16)));
+typedef uint8_t bytes __attribute__((vector_size(16)));
 
-// Pixels 0 of w leave the buffer's bytes, which clear marks.
-void putover(uint8_t *to, uint64_t w, uint64_t clear) {
-    uint64_t old;
-    std::memcpy(&old, to, 8);
-    old = (old & clear) | w;
-    std::memcpy(to, &old, 8);
+#if defined(__clang__)
+#define SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define SHUFFLE(a, b, ...) __builtin_shuffle(a, b, bytes{__VA_ARGS__})
+#endif
+
+// Interleaving the low or high halves of two vectors in units of 1, 2, 4
+// and 8 bytes: the four steps of the transpose.
+bytes low1(bytes a, bytes b) {
+    return SHUFFLE(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+bytes high1(bytes a, bytes b) {
+    return SHUFFLE(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+}
+bytes low2(bytes a, bytes b) {
+    return SHUFFLE(a, b, 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
+}
+bytes high2(bytes a, bytes b) {
+    return SHUFFLE(a, b, 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31);
+}
+bytes low4(bytes a, bytes b) {
+    return SHUFFLE(a, b, 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+}
+bytes high4(bytes a, bytes b) {
+    return SHUFFLE(a, b, 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+}
+bytes low8(bytes a, bytes b) {
+    return SHUFFLE(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+}
+bytes high8(bytes a, bytes b) {
+    return SHUFFLE(a, b, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
 }
 
-uint64_t load8(const uint8_t *from) {
-    uint64_t w;
-    std::memcpy(&w, from, 8);
-    return w;
+template <int shift> words shifted(words v) {
+    if constexpr (shift >= 0)
+        return v >> shift;
+    else
+        return v << -shift;
 }
 
-// One 8-pixel column of a tile or character: the plane bytes of its rows.
-struct planes {
-    const uint8_t *p0, *p1, *p2;
-};
+constexpr uint64_t ones = 0x0101010101010101ull;
 
-uint64_t frontrow(planes over, unsigned y) {
-    return tables.plane[0][over.p0[y]] | tables.plane[1][over.p1[y]] | tables.plane[2][over.p2[y]];
-}
-
-uint64_t backrow(planes under, unsigned y) {
-    return tables.back[under.p0[y]] | tables.plane[1][under.p1[y]] | tables.plane[2][under.p2[y]];
-}
-
-// Buffer rows are 256 bytes apart; each block has eight.
-void drawback(uint8_t *to, planes under) {
-    for (unsigned y = 0; y < 8; y++)
-        put(to + 256 * y, backrow(under, y));
-}
-
-// On a cleared screen the character's zero pixels are already in place.
-void drawfront(uint8_t *to, planes over) {
-    for (unsigned y = 0; y < 8; y++)
-        put(to + 256 * y, frontrow(over, y));
+// Column x (0 leftmost) of the blocks whose plane words are given: bit 7 - x
+// of each row byte of plane q, moved to bit q of the same byte. No bit
+// crosses into another byte once masked.
+template <int x> words column(const words planes[3]) {
+    return (shifted<7 - x>(planes[0]) & ones) | (shifted<6 - x>(planes[1]) & (ones << 1)) |
+           (shifted<5 - x>(planes[2]) & (ones << 2));
 }
 
 // Character pixels 1-7 cover the background; 0 leaves it.
-void drawboth(uint8_t *to, planes under, planes over) {
-    for (unsigned y = 0; y < 8; y++) {
-        uint64_t keep = tables.clear[over.p0[y] | over.p1[y] | over.p2[y]];
-        put(to + 256 * y, (backrow(under, y) & keep) | frontrow(over, y));
+template <int x> bytes layered(const words back[3], const words front[3], words base) {
+    bytes under = bytes(column<x>(back) | base), over = bytes(column<x>(front));
+    return (under & bytes(over == 0)) | over;
+}
+
+// Two blocks side by side: the left one's eight row bytes, then the right's.
+words blockpair(const uint8_t *left, const uint8_t *right) {
+    uint64_t l, r;
+    std::memcpy(&l, left, 8);
+    std::memcpy(&r, right, 8);
+    return words{l, r};
+}
+
+// Columns 0-7 of the left block are in bytes 0-7 of c0 ... c7, those of the
+// right block in bytes 8-15; each buffer row takes byte y of every column.
+void drawregion(uint8_t *to, const words back[3], const words front[3], words base) {
+    bytes c0 = layered<0>(back, front, base), c1 = layered<1>(back, front, base);
+    bytes c2 = layered<2>(back, front, base), c3 = layered<3>(back, front, base);
+    bytes c4 = layered<4>(back, front, base), c5 = layered<5>(back, front, base);
+    bytes c6 = layered<6>(back, front, base), c7 = layered<7>(back, front, base);
+    bytes l01 = low1(c0, c1), l23 = low1(c2, c3), l45 = low1(c4, c5), l67 = low1(c6, c7);
+    bytes r01 = high1(c0, c1), r23 = high1(c2, c3), r45 = high1(c4, c5), r67 = high1(c6, c7);
+    bytes la = low2(l01, l23), lb = high2(l01, l23), lc = low2(l45, l67), ld = high2(l45, l67);
+    bytes ra = low2(r01, r23), rb = high2(r01, r23), rc = low2(r45, r67), rd = high2(r45, r67);
+    // Rows 0-1, 2-3, 4-5 and 6-7 of each block.
+    bytes left[4] = {low4(la, lc), high4(la, lc), low4(lb, ld), high4(lb, ld)};
+    bytes right[4] = {low4(ra, rc), high4(ra, rc), low4(rb, rd), high4(rb, rd)};
+    for (unsigned pair = 0; pair < 4; pair++) {
+        bytes even = low8(left[pair], right[pair]), odd = high8(left[pair], right[pair]);
+        std::memcpy(to + 256 * (2 * pair), &even, 16);
+        std::memcpy(to + 256 * (2 * pair + 1), &odd, 16);
     }
 }
 
@@ -116,77 +157,62 @@ unsigned visiblepage() {
 // plane 1 and tile 128 of plane 2 the block lies past the end of bgtiles.
 const uint8_t *tileplane(const uint8_t *bgtiles, unsigned plane, unsigned tile) {
     unsigned at = plane * 0x800 + tile * 32;
-    return at + 32 <= bgtilessize ? bgtiles + at : blanktile;
+    return at + 32 <= bgtilessize ? bgtiles + at : blank;
 }
-
-// The character layer's sources. Video RAM cell i shows at column
-// 31 - i / 32 and row i AND 31, mirrored on a flipped screen; its pixels
-// never are. The outer ring of cells holds the sprite attributes and is
-// never drawn.
-struct characters {
-    const uint8_t *videoram, *colourram, *gfx;
-    int first, step; // cell of column 0 in this band, and from column to column
-
-    characters(bool flip)
-        : videoram(info->mainmem + 0x1000), colourram(info->mainmem + 0x1400), gfx(info->gfxrom),
-          first(0), step(flip ? 32 : -32) {}
-
-    void band(unsigned r, bool flip) { first = flip ? 31 - int(r) : 31 * 32 + int(r); }
-
-    // The character at column c of the band, or false for a blank one.
-    bool at(unsigned c, planes *over) const {
-        unsigned i = unsigned(first + step * int(c));
-        unsigned code = (colourram[i] & 3) << 8 | videoram[i];
-        const uint8_t *p0 = gfx + code * 8;
-        *over = {p0, p0 + 0x2000, p0 + 0x4000};
-        return (load8(p0) | load8(p0 + 0x2000) | load8(p0 + 0x4000)) != 0;
-    }
-};
 
 bool inside(unsigned cell) { return cell != 0 && cell != 31; }
 
-void drawcharacters(uint8_t *frame) {
-    bool flip = screenflip & 1;
-    characters layer(flip);
-    for (unsigned band = 1; band < 31; band++) {
-        layer.band(band, flip);
-        for (unsigned group = 1; group < 31; group++) {
-            planes over;
-            if (layer.at(group, &over)) drawfront(frame + band * 8 * 256 + group * 8, over);
+// Band r is buffer rows 8r-8r+7. Tile j of the page sits at tile column
+// 15 - j / 16 and tile row j AND 15, and video RAM cell i at column
+// 31 - i / 32 and row i AND 31; both are mirrored on a flipped screen, their
+// pixels never. A tile row's left 8 pixels are in byte r + 16, its right 8
+// in byte r. The outer ring of cells holds the sprite attributes and is
+// never drawn.
+void drawlayers(uint8_t *frame) {
+    bool flip = screenflip & 1, background = bgctrl & 0x10;
+    const uint8_t *map = info->bgmap + 256 * visiblepage();
+    const uint8_t *bgtiles = info->bgtiles, *gfx = info->gfxrom;
+    const uint8_t *videoram = info->mainmem + 0x1000, *colourram = info->mainmem + 0x1400;
+    const uint64_t eight = background ? 0x0808080808080808ull : 0; // background is 8-15
+    const words base = {eight, eight};
+    for (unsigned band = 0; band < 32; band++) {
+        unsigned tilerow = band >> 1, firstrow = (band & 1) * 8;
+        // The cell of column 0 in this band, and the step from column to column.
+        int first = flip ? 31 - int(band) : 31 * 32 + int(band), step = flip ? 32 : -32;
+        uint8_t *to = frame + band * 8 * 256;
+        for (unsigned tilecolumn = 0; tilecolumn < 16; tilecolumn++, to += 16) {
+            words back[3] = {}, front[3];
+            if (background) {
+                unsigned j =
+                    flip ? (tilecolumn << 4 | (15 - tilerow)) : ((15 - tilecolumn) << 4 | tilerow);
+                for (unsigned q = 0; q < 3; q++) {
+                    const uint8_t *rows = tileplane(bgtiles, q, map[j]) + firstrow;
+                    back[q] = blockpair(rows + 16, rows);
+                }
+            }
+            const uint8_t *cell[2] = {blank, blank};
+            unsigned stride[2] = {0, 0};
+            for (unsigned half = 0; half < 2; half++) {
+                unsigned group = tilecolumn * 2 + half;
+                if (!inside(band) || !inside(group)) continue;
+                unsigned i = unsigned(first + step * int(group));
+                unsigned code = (colourram[i] & 3) << 8 | videoram[i];
+                cell[half] = gfx + code * 8;
+                stride[half] = 0x2000;
+            }
+            for (unsigned q = 0; q < 3; q++)
+                front[q] = blockpair(cell[0] + q * stride[0], cell[1] + q * stride[1]);
+            drawregion(to, back, front, base);
         }
     }
 }
 
-// Tile j of the page sits at tile column 15 - j / 16 and tile row j AND 15,
-// both mirrored on a flipped screen; its pixels never are. A tile row's left
-// 8 pixels are in byte r + 16, its right 8 in byte r.
-void drawbackgroundandcharacters(uint8_t *frame) {
-    bool flip = screenflip & 1;
-    const uint8_t *map = info->bgmap + 256 * visiblepage();
-    const uint8_t *bgtiles = info->bgtiles;
-    characters layer(flip);
-    for (unsigned band = 0; band < 32; band++) {
-        unsigned tilerow = band >> 1, firstrow = (band & 1) * 8;
-        layer.band(band, flip);
-        uint8_t *to = frame + band * 8 * 256;
-        for (unsigned tilecolumn = 0; tilecolumn < 16; tilecolumn++) {
-            unsigned j =
-                flip ? (tilecolumn << 4 | (15 - tilerow)) : ((15 - tilecolumn) << 4 | tilerow);
-            unsigned tile = map[j];
-            const uint8_t *p0 = tileplane(bgtiles, 0, tile) + firstrow;
-            const uint8_t *p1 = tileplane(bgtiles, 1, tile) + firstrow;
-            const uint8_t *p2 = tileplane(bgtiles, 2, tile) + firstrow;
-            const planes halves[2] = {{p0 + 16, p1 + 16, p2 + 16}, {p0, p1, p2}};
-            for (unsigned half = 0; half < 2; half++, to += 8) {
-                unsigned group = tilecolumn * 2 + half;
-                planes over;
-                if (inside(band) && inside(group) && layer.at(group, &over))
-                    drawboth(to, halves[half], over);
-                else
-                    drawback(to, halves[half]);
-            }
-        }
-    }
+// Pixels 0 of w leave the buffer's bytes, which clear marks.
+void putover(uint8_t *to, uint64_t w, uint64_t clear) {
+    uint64_t old;
+    std::memcpy(&old, to, 8);
+    old = (old & clear) | w;
+    std::memcpy(to, &old, 8);
 }
 
 // Sprite pixels run linearly from the top-left offset: past column 255 they
@@ -224,8 +250,8 @@ void drawsprite(uint8_t *frame, unsigned k, bool flip) {
             continue;
         }
         uint8_t row[16];
-        put(row, left);
-        put(row + 8, right);
+        std::memcpy(row, &left, 8);
+        std::memcpy(row + 8, &right, 8);
         for (unsigned c = 0; at + c < framesize; c++)
             if (row[c]) frame[at + c] = row[c];
     }
@@ -234,12 +260,7 @@ void drawsprite(uint8_t *frame, unsigned k, bool flip) {
 } // namespace
 
 void btimerender(uint8_t *framebuffer) {
-    if (bgctrl & 0x10) {
-        drawbackgroundandcharacters(framebuffer);
-    } else {
-        std::memset(framebuffer, 0, framesize);
-        drawcharacters(framebuffer);
-    }
+    drawlayers(framebuffer);
     bool flip = screenflip & 1;
     for (unsigned k = 0; k < 8; k++)
         drawsprite(framebuffer, k, flip);

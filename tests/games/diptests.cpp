@@ -1,5 +1,6 @@
 // The DIP switch store: defaults, stored decimal texts, per-set value names,
 // and the write retry with its error box.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,27 @@ TEST_F(dipstore, valuesWithoutTerminatorOrTooLong) {
         open("btime");
         EXPECT_EQ(bank2(), c.value) << c.bytes.size();
     }
+}
+
+// A store that leaves more bytes in the buffer than it reports: only the
+// reported ones are the value.
+class overfillingkey : public regkey {
+  public:
+    int queryvalue(const char *, char *data, unsigned long *size) override {
+        std::memcpy(data, "4299", 4);
+        *size = 2;
+        return 0;
+    }
+    int setvalue(const char *, const char *, unsigned long) override { return 0; }
+    int createkey(const char *, regkey **) override { return 5; }
+    void close() override {}
+};
+
+TEST_F(dipstore, onlyTheReportedBytesAreTheValue) {
+    overfillingkey key;
+    load("btime", &key);
+    EXPECT_EQ(bank1(), 42u);
+    EXPECT_EQ(bank2(), 42u);
 }
 
 TEST_F(dipstore, aNullKeyKeepsTheDefaultsAndNeverTouchesTheStore) {
