@@ -246,9 +246,15 @@ TEST_F(debuggerwindow, ButtonsDriveTheSelectedCpu) {
 
 TEST_F(debuggerwindow, AClosedRomsetShowsNoListingAndRunsNothing) {
     CDebuggerDlg *window = open();
-    fakemachine::close();
-    child<QPushButton>(window, "1013")->click();
     QListWidget *list = child<QListWidget>(window, "1003");
+    fakemachine::close();
+    // Coming back to the window shows it at once, before any command.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(window, &activate);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), nomachinetext);
+
+    child<QPushButton>(window, "1013")->click();
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), nomachinetext);
     EXPECT_EQ(maincpu.cycles, 0u);
