@@ -18,6 +18,7 @@
 
 #include "tests/video/qtfixture.h"
 #include "video/qt/dxblitter.h"
+#include "video/qt/gdiblitter.h"
 #include "video/qt/videowidget.h"
 
 extern char **environ;
@@ -314,6 +315,32 @@ TEST_F(dxdisplay, shutdownremovesthesurfaceandthewidgetmaygofirst) {
     b.blit();
     b.updaterect();
     b.shutdown();
+}
+
+// The settings dialog's switch, both ways on one window.
+TEST_F(dxdisplay, switchingbetweenthetwoblitterskeepsthecolours) {
+    frame f(256, 257);
+    blitter *current = new dxblitter;
+    ASSERT_EQ(current->init(256, 256, 256, f.video), 32);
+    drawtestframe(*current, 0);
+    for (bool todx : {false, true}) {
+        const QRgb before = colourof(*current, 9);
+        palettecopy *copy = nullptr;
+        current->savepalette(&copy);
+        std::unique_ptr<palettecopy> owned(copy);
+        current->shutdown();
+        delete current;
+        current = todx ? static_cast<blitter *>(new dxblitter) : new gdiblitter;
+        ASSERT_EQ(current->init(256, 256, 256, f.video), 32);
+        current->restorepalette(copy);
+        EXPECT_EQ(colourof(*current, 9), before);
+        EXPECT_EQ(f.video->findChild<QOpenGLWidget *>() != nullptr, todx);
+        drawtestframe(*current, 0);
+    }
+    EXPECT_EQ(compare(*current, f.client(), 1, 0).picture, 0);
+    current->shutdown();
+    delete current;
+    EXPECT_TRUE(desk.boxes.empty());
 }
 
 // A 16-bit X server of this test's own, on a display number it chooses.

@@ -103,6 +103,7 @@ class dxsurface : public QOpenGLWidget, protected QOpenGLFunctions {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         if (!m_program || !m_texture) return;
+        glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, m_texture);
         if (m_dirty && m_source) {
             glPixelStorei(GL_UNPACK_ALIGNMENT, entrysize(m_depth) == 4 ? 4 : 2);
@@ -127,7 +128,6 @@ class dxsurface : public QOpenGLWidget, protected QOpenGLFunctions {
         m_program->enableAttributeArray("coord");
         m_program->setAttributeArray("position", positions, 2);
         m_program->setAttributeArray("coord", coords, 2);
-        glActiveTexture(GL_TEXTURE0);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         m_program->disableAttributeArray("position");
         m_program->disableAttributeArray("coord");
