@@ -49,7 +49,9 @@ void decodestep() {
     if ((next & 0x0104) == 0x0104) info->opcodemem[next] = decodeopcode(info->mainmem[next]);
 }
 
-// Maps the program ROM from start up, and the RAM that is read directly.
+// Maps the program ROM from romstart up and the RAM that is read directly,
+// and starts the machine unflipped with the sound latch clear; bgctrl stays
+// as the last game left it.
 void mapmain(unsigned romstart) {
     cpu6502 *cpu = info->maincpu;
     unsigned romlength = 0x10000 - romstart;
