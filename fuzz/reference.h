@@ -1,0 +1,17 @@
+// A plain renderer of the btime video, written straight from the board's
+// rules with none of the production renderer's shortcuts (every background
+// page the loop reaches is drawn, pixel by pixel, with wrapped positions).
+// The render target compares the two byte for byte.
+#pragma once
+
+#include <cstdint>
+
+struct renderinput {
+    const uint8_t *mainmem; // 64 KiB; video RAM at 0x1000, colour RAM at 0x1400
+    const uint8_t *gfxrom;  // 0x6000
+    const uint8_t *bgtiles; // 0x2000
+    const uint8_t *bgmap;   // 0x800
+    uint8_t screenflip, bgctrl;
+};
+
+void referencerender(const renderinput &in, uint8_t *frame);

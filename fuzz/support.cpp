@@ -1,0 +1,184 @@
+#include "fuzz/support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include <zip.h>
+
+#include "games/games.h"
+
+namespace {
+
+std::string makescratch() {
+    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    if (const char *tmp = getenv("TMPDIR"); tmp && access("/dev/shm", W_OK) != 0) base = tmp;
+    std::string pattern = base + "/vemra-fuzz-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    if (!mkdtemp(name.data())) {
+        perror("mkdtemp");
+        abort();
+    }
+    return name.data();
+}
+
+std::string *scratch;
+
+void removescratch() {
+    std::error_code ignored;
+    if (scratch) std::filesystem::remove_all(*scratch, ignored);
+}
+
+bool copyout(const std::string &text, char *result, size_t size) {
+    if (text.size() + 1 > size) return false;
+    std::memcpy(result, text.c_str(), text.size() + 1);
+    return true;
+}
+
+} // namespace
+
+const std::string &scratchdir() {
+    if (!scratch) {
+        scratch = new std::string(makescratch());
+        atexit(removescratch);
+    }
+    return *scratch;
+}
+
+bool writefile(const std::string &path, const void *data, size_t size) {
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = size == 0 || fwrite(data, 1, size, f) == size;
+    return fclose(f) == 0 && ok;
+}
+
+bool writefile(const std::string &path, const std::string &text) {
+    return writefile(path, text.data(), text.size());
+}
+
+bool readfile(const std::string &path, std::vector<uint8_t> *data) {
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    data->clear();
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+        data->insert(data->end(), chunk, chunk + n);
+    bool ok = !ferror(f);
+    fclose(f);
+    return ok;
+}
+
+bool writezip(const std::string &path, const std::vector<zipitem> &items) {
+    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zip) return false;
+    bool ok = true;
+    for (const zipitem &item : items) {
+        zip_fileinfo fileinfo;
+        std::memset(&fileinfo, 0, sizeof fileinfo);
+        // A fixed date keeps the same items giving the same bytes.
+        fileinfo.tmz_date.tm_year = 2000;
+        fileinfo.tmz_date.tm_mday = 1;
+        if (zipOpenNewFileInZip(zip, item.name.c_str(), &fileinfo, nullptr, 0, nullptr, 0, nullptr,
+                                item.deflate ? Z_DEFLATED : 0,
+                                item.deflate ? Z_DEFAULT_COMPRESSION : 0) != ZIP_OK) {
+            ok = false;
+            break;
+        }
+        if (!item.data.empty() &&
+            zipWriteInFileInZip(zip, item.data.data(), (unsigned)item.data.size()) != ZIP_OK)
+            ok = false;
+        if (zipCloseFileInZip(zip) != ZIP_OK) ok = false;
+        if (!ok) break;
+    }
+    if (zipClose(zip, nullptr) != ZIP_OK) ok = false;
+    return ok;
+}
+
+std::vector<uint8_t> zipbytes(const std::vector<zipitem> &items) {
+    std::string path = scratchdir() + "/zipbytes.zip";
+    std::vector<uint8_t> bytes;
+    if (!writezip(path, items) || !readfile(path, &bytes)) bytes.clear();
+    unlink(path.c_str());
+    return bytes;
+}
+
+void splitat(const uint8_t *data, size_t size, const std::string &mark, std::string *first,
+             std::string *second) {
+    std::string all(reinterpret_cast<const char *>(data), size);
+    size_t at = all.find(mark);
+    if (at == std::string::npos) {
+        *first = all;
+        second->clear();
+        return;
+    }
+    *first = all.substr(0, at);
+    *second = all.substr(at + mark.size());
+}
+
+const romset *setnamed(const char *name) {
+    for (const romset *const *set = getromsets(); *set; set++)
+        if (std::strcmp((*set)->name, name) == 0) return *set;
+    return nullptr;
+}
+
+std::vector<zipitem> setimages(const romset *set,
+                               const std::function<uint8_t(int image, unsigned i)> &fill) {
+    std::vector<zipitem> items;
+    for (int k = 0; k < 16 && set->roms[k].name; k++) {
+        zipitem item;
+        item.name = set->roms[k].name;
+        item.data.resize(set->roms[k].size);
+        for (unsigned i = 0; i < item.data.size(); i++)
+            item.data[i] = fill(k, i);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+memblitter::memblitter() : frame(static_cast<uint8_t *>(std::malloc(256 * 256))) {
+    if (!frame) abort();
+    std::memset(frame, 0, 256 * 256);
+}
+
+memblitter::~memblitter() { std::free(frame); }
+
+int memblitter::init(int width, int height, int colours, windowhandle) {
+    return width == 256 && height == 256 && colours == 256 ? depth888 : 0;
+}
+
+void memblitter::setcolor(int index, uint8_t r, uint8_t g, uint8_t b) {
+    if (index < 0 || index > 255) abort(); // the board has 16 entries, the table 256
+    palette[index][0] = r;
+    palette[index][1] = g;
+    palette[index][2] = b;
+}
+
+void memblitter::getcolor(int index, uint8_t *r, uint8_t *g, uint8_t *b) {
+    if (index < 0 || index > 255) abort();
+    *r = palette[index][0];
+    *g = palette[index][1];
+    *b = palette[index][2];
+}
+
+void quietdesktop::messagebox(const char *text, const char *, unsigned) {
+    boxes++;
+    lastbox = text;
+}
+
+bool quietdesktop::modulefilename(char *result, size_t size) {
+    return copyout("/usr/bin/vemra", result, size);
+}
+
+bool quietdesktop::currentdirectory(char *result, size_t size) {
+    return copyout(currentdir, result, size);
+}
+
+bool quietdesktop::fullpathname(const char *path, char *result, size_t size) {
+    std::filesystem::path p(path);
+    if (p.is_relative()) p = std::filesystem::path(currentdir) / p;
+    return copyout(p.lexically_normal().string(), result, size);
+}
