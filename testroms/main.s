@@ -47,6 +47,13 @@ SND_BUTTON      = $04
 
 TESTS           = 6     ; self-test lines
 
+; Opens a code segment. The linker checks that the configuration put it in a
+; page whose address bit 8 is clear, where no instruction is ever decoded.
+.macro codesegment name
+        .segment name
+        .assert (* & $0100) = 0, lderror, "code in a page whose address bit 8 is set"
+.endmacro
+
 ; ---------------------------------------------------------------------------
 ; Zero page $00-$3F; the RAM test leaves it alone and checks $40 up.
 
@@ -85,7 +92,7 @@ results:        .res TESTS ; 0 pass, 1 fail
 ; ---------------------------------------------------------------------------
 ; Start-up.
 
-        .segment "BOOT"
+        codesegment "BOOT"
 reset:
         sei
         cld
@@ -193,7 +200,7 @@ ARROW_ROW       = 160
 ; ---------------------------------------------------------------------------
 ; The frame loop.
 
-        .segment "MAIN"
+        codesegment "MAIN"
 mainloop:
         jsr waitvblank
         inc frame
@@ -294,7 +301,7 @@ actions:
         sta BGCTRL
         rts
 
-        .segment "MAIN2"
+        codesegment "MAIN2"
 ; A: the command (low nibble).
 sendsound:
         sta tmp
@@ -363,7 +370,7 @@ PLAYERSPRITE    = VRAM + SPRITESTRIDE * PLAYER
 ; ---------------------------------------------------------------------------
 ; The live values.
 
-        .segment "VALUES"
+        codesegment "VALUES"
 .macro showhex r, c, value
         lda #r
         ldy #c
@@ -403,7 +410,7 @@ drawvalues:
 ; show; a cell's character code is its video RAM byte plus bits 0-1 of its
 ; colour RAM byte times 256.
 
-        .segment "SCREEN"
+        codesegment "SCREEN"
 ; Cursor to row A, column Y.
 locate:
         sta tmp
@@ -562,7 +569,7 @@ drawresults:
 ; ---------------------------------------------------------------------------
 ; Interrupts and the vertical blank.
 
-        .segment "INTERRUPTS"
+        codesegment "INTERRUPTS"
 ; A coin: one credit, counted in BCD.
 nmi:
         pha
@@ -653,7 +660,7 @@ NVZC   = N_FLAG | V_FLAG | Z_FLAG | C_FLAG
         clv
 .endmacro
 
-        .segment "TESTCPU1"
+        codesegment "TESTCPU1"
 testcpu:
         lda #0
         sta errors
@@ -694,7 +701,7 @@ testcpu:
         expect $01, N_FLAG | V_FLAG | Z_FLAG
         jmp testcpu2
 
-        .segment "TESTCPU2"
+        codesegment "TESTCPU2"
 testcpu2:
         clv
         sec                     ; shifts and rotates
@@ -747,7 +754,7 @@ testcpu2:
         expect $3C, 0
         jmp testcpu3
 
-        .segment "TESTCPU3"
+        codesegment "TESTCPU3"
 testcpu3:
         lda #$C3                ; status from the stack
         pha
@@ -806,7 +813,7 @@ returns77:
 ; A coin's NMI during them would clear the decimal flag for good (the CPU
 ; clears it before it pushes the flags), so a run that saw one is repeated.
 
-        .segment "TESTS"
+        codesegment "TESTS"
 testdecimal:
         lda nmicount
         sta tmp+3
@@ -946,7 +953,7 @@ ramaddress:
 ; directly, then written directly and read through the window. Carry set on a
 ; mismatch.
 
-        .segment "MIRRORS"
+        codesegment "MIRRORS"
 testmirrors:
         lda #0
         sta errors

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <sstream>
 
@@ -119,6 +120,67 @@ INSTANTIATE_TEST_SUITE_P(sets, eachset,
                              return std::string(info.param.name);
                          });
 
+// The pictures of a graphics source file, as drawn there: the rows after
+// each header line that starts with word.
+std::map<std::string, std::vector<std::string>> artfile(const char *file, const char *word,
+                                                        size_t size) {
+    std::ifstream in(std::string(E2E_SOURCE_DIR) + "/../../testroms/" + file);
+    std::map<std::string, std::vector<std::string>> art;
+    std::string line, name;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if (first == word) {
+            name = second;
+            continue;
+        }
+        if (!name.empty() && line.size() == size && art[name].size() < size)
+            art[name].push_back(line);
+    }
+    return art;
+}
+
+// In the window's picture the title reads as the font file draws it, and the
+// player looks as the sprite file draws it: the converter turned the art the
+// right way for the board's quarter turn.
+TEST(picture, ShowsTheGraphicsUprightAsTheirSourcesDrawThem) {
+    machinerun m;
+    ASSERT_TRUE(m.start("btime"));
+    ASSERT_TRUE(m.runto(ready));
+    const std::vector<uint32_t> &picture = m.blitter().picture;
+    const std::vector<uint32_t> &palette = m.blitter().palette.entries;
+
+    auto font = artfile("font.txt", "glyph", 8);
+    const char title[] = "VEMRA BOARD TEST";
+    int bad = 0;
+    for (int k = 0; title[k]; k++) {
+        char code[4];
+        snprintf(code, sizeof code, "%02X", title[k]);
+        const std::vector<std::string> &glyph = font[code];
+        ASSERT_EQ(glyph.size(), 8u) << title[k];
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                bool yellow = picture[(8 + y) * 256 + 8 * (2 + k) + x] == palette[3];
+                bad += yellow != (glyph[y][x] == '#');
+            }
+    }
+    EXPECT_EQ(bad, 0);
+
+    auto sprites = artfile("sprites.txt", "sprite", 16);
+    const std::vector<std::string> &player = sprites["C0"];
+    ASSERT_EQ(player.size(), 16u);
+    bad = 0;
+    int top = 184, left = 40; // "SPRITE ROW B8 COL 28"
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            char c = player[y][x];
+            if (c == '.') continue;
+            bad += picture[(top + y) * 256 + left + x] != palette[c - '0'];
+        }
+    EXPECT_EQ(bad, 0);
+}
+
 // The golden pictures: one run per set with every kind of input, its frame
 // buffer's CRC-32 written down once the picture had been looked at.
 TEST(golden, FramesMatchTheirRecordedCrc) {
@@ -143,6 +205,37 @@ TEST(golden, FramesMatchTheirRecordedCrc) {
         checked++;
     }
     EXPECT_EQ(checked, 3);
+}
+
+// Coins held all through the self-tests: NMIs after any instruction break
+// none of them, and each one counts.
+TEST(selftests, PassWithCoinsComingInAllTheTime) {
+    machinerun m;
+    ASSERT_TRUE(m.start("btime", "coina@0-90"));
+    ASSERT_TRUE(m.runto(ready + 10));
+    for (int row = 13; row <= 18; row++)
+        EXPECT_EQ(field(row, 20, 4), "PASS") << screenrow(row);
+    EXPECT_EQ(field(7, 2, 10), "CREDITS 91");
+}
+
+// The CPU's interrupt entry clears the decimal flag before it pushes the
+// flags, so a coin in the middle of the decimal test spoils it; the program
+// sees the NMI and runs the test again.
+TEST(selftests, ACoinInDecimalModeRepeatsTheDecimalTest) {
+    machinerun m;
+    ASSERT_TRUE(m.start("btime"));
+    // The main CPU alone, up to and over the first SED of the program, which
+    // is the decimal test's: no coin has come yet.
+    selectcpu(&maincpu);
+    for (int steps = 0; opcodemem[maincpu.pc] != 0xF8 && steps < 1000000; steps++)
+        cpurun(1);
+    ASSERT_EQ(opcodemem[maincpu.pc], 0xF8);
+    cpurun(1);
+    ASSERT_TRUE(maincpu.p & 0x08);
+    cpunmi();
+    ASSERT_TRUE(m.runto(ready));
+    EXPECT_EQ(field(14, 20, 4), "PASS");
+    EXPECT_EQ(field(7, 2, 10), "CREDITS 01");
 }
 
 // Coins: every NMI is one credit, counted in BCD, and each new count is
