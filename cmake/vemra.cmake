@@ -22,8 +22,17 @@ function(vemra_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # The environment travels as a launcher (cmake -E env) rather than as the
+  # ENVIRONMENT property, whose list gtest_discover_tests would flatten; the
+  # launcher also covers the discovery run.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
+  set(lock)
+  if(T_DISPLAY)
+    # One X server for all: keys sent to it go to whichever window has focus.
+    set(lock RESOURCE_LOCK xdisplay)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ${lock})
 endfunction()
 
 # vemra_add_subdirs(dir...) adds the subfolders that exist.
