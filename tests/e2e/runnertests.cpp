@@ -2,8 +2,8 @@
 // messages and exit codes for every kind of bad input.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -64,12 +64,20 @@ TEST_F(runner, PrintsFramesTimeRateAndTheCrcOfTheLastFrame) {
                    " -png '" + png + "' -periods '" + periods + "'");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    std::smatch m;
-    ASSERT_TRUE(
-        std::regex_match(r.out, m,
-                         std::regex("frames=150 seconds=[0-9]+\\.[0-9]{3} fps=[0-9]+\\.[0-9] "
-                                    "crc=([0-9A-F]{8})\n")))
+    // One line: frames=N seconds=S fps=F crc=XXXXXXXX.
+    unsigned frames = 0;
+    double seconds = -1, fps = -1;
+    char crcshown[16] = {}, end = 0;
+    ASSERT_EQ(sscanf(r.out.c_str(), "frames=%u seconds=%lf fps=%lf crc=%15[0-9A-F]%c", &frames,
+                     &seconds, &fps, crcshown, &end),
+              5)
         << r.out;
+    EXPECT_EQ(frames, 150u);
+    EXPECT_GT(seconds, 0);
+    EXPECT_GT(fps, 0);
+    EXPECT_EQ(strlen(crcshown), 8u);
+    EXPECT_EQ(end, '\n');
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
 
     // The same run in this process gives the same frame buffer.
     machinerun same;
@@ -78,7 +86,7 @@ TEST_F(runner, PrintsFramesTimeRateAndTheCrcOfTheLastFrame) {
     const std::vector<uint8_t> &fb = same.blitter().framebuffer;
     char crc[16];
     snprintf(crc, sizeof crc, "%08lX", crc32(0L, fb.data(), (uInt)fb.size()));
-    EXPECT_EQ(m[1].str(), crc);
+    EXPECT_STREQ(crcshown, crc);
 
     // The PNG holds the picture as the window shows it, rotated.
     std::string bytes = readfile(png);
