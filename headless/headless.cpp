@@ -1,6 +1,5 @@
 #include "headless/headless.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -300,7 +299,7 @@ uifactory headlessui() { return {makememblitter, nullptr, nullptr, nullptr, null
 
 memblitter &memblitterof(CVemraApp &app) { return *static_cast<memblitter *>(app.m_blitter); }
 
-int writepng(const char *path, int width, int height, const uint32_t *pixels, std::string *error) {
+std::vector<uint8_t> encodepng(int width, int height, const uint32_t *pixels) {
     // Each row: filter type 0, then red, green and blue of every pixel.
     std::vector<uint8_t> raw;
     raw.reserve((size_t)height * (1 + 3 * (size_t)width));
@@ -315,10 +314,7 @@ int writepng(const char *path, int width, int height, const uint32_t *pixels, st
     }
     uLongf packedsize = compressBound((uLong)raw.size());
     std::vector<uint8_t> packed(packedsize);
-    if (compress2(packed.data(), &packedsize, raw.data(), (uLong)raw.size(), 9) != Z_OK) {
-        *error = "cannot compress the picture";
-        return 1;
-    }
+    if (compress2(packed.data(), &packedsize, raw.data(), (uLong)raw.size(), 9) != Z_OK) return {};
     packed.resize(packedsize);
 
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -329,20 +325,5 @@ int writepng(const char *path, int width, int height, const uint32_t *pixels, st
     putchunk(png, "IHDR", header);
     putchunk(png, "IDAT", packed);
     putchunk(png, "IEND", {});
-
-    std::string temporary = std::string(path) + ".tmp";
-    FILE *out = fopen(temporary.c_str(), "wb");
-    if (!out) {
-        *error = std::string("cannot write ") + path + ": " + strerror(errno);
-        return 1;
-    }
-    bool ok = fwrite(png.data(), 1, png.size(), out) == png.size();
-    ok = fclose(out) == 0 && ok;
-    if (ok) ok = rename(temporary.c_str(), path) == 0;
-    if (!ok) {
-        *error = std::string("cannot write ") + path + ": " + strerror(errno);
-        remove(temporary.c_str());
-        return 1;
-    }
-    return 0;
+    return png;
 }

@@ -121,9 +121,8 @@ uifactory headlessui();
 // The app's blitter, which headlessui made.
 memblitter &memblitterof(CVemraApp &app);
 
-// Writes an 8-bit RGB PNG of pixels (0x00RRGGBB, row-major). Returns 0, or 1
-// with *error set; a failed write leaves no file behind.
-int writepng(const char *path, int width, int height, const uint32_t *pixels, std::string *error);
+// An 8-bit RGB PNG of pixels (0x00RRGGBB, row-major); empty if zlib fails.
+std::vector<uint8_t> encodepng(int width, int height, const uint32_t *pixels);
 
 // The whole program: arguments as main receives them; returns the exit code.
 int runheadless(int argc, char **argv);

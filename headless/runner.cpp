@@ -111,29 +111,45 @@ bool framecount(const char *text, uint32_t *frames) {
 
 void logtostderr(const char *text) { fprintf(stderr, "%s\n", text); }
 
-int writeperiods(const char *path, const std::vector<int64_t> &periods, std::string *error) {
-    std::string temporary = std::string(path) + ".tmp";
-    FILE *out = fopen(temporary.c_str(), "w");
-    if (!out) {
-        *error = std::string("cannot write ") + path + ": " + strerror(errno);
-        return 1;
-    }
-    bool ok = true;
-    for (int64_t p : periods)
-        ok = fprintf(out, "%lld\n", (long long)p) > 0 && ok;
-    ok = fclose(out) == 0 && ok;
-    if (ok) ok = rename(temporary.c_str(), path) == 0;
-    if (!ok) {
-        *error = std::string("cannot write ") + path + ": " + strerror(errno);
-        remove(temporary.c_str());
-        return 1;
-    }
-    return 0;
+// A file written under a temporary name, opened before the run so that a bad
+// path fails at once, and renamed only when complete: a failed run leaves no
+// file behind.
+struct outputfile {
+    std::string path, temporary;
+    FILE *file = nullptr;
+};
+
+int openoutput(const char *path, outputfile *out, std::string *error) {
+    out->path = path;
+    out->temporary = out->path + ".tmp";
+    out->file = fopen(out->temporary.c_str(), "wb");
+    if (out->file) return 0;
+    *error = "cannot write " + out->path + ": " + strerror(errno);
+    return 1;
+}
+
+void abandonoutput(outputfile *out) {
+    if (!out->file) return;
+    fclose(out->file);
+    out->file = nullptr;
+    remove(out->temporary.c_str());
+}
+
+int finishoutput(outputfile *out, bool written, std::string *error) {
+    bool ok = written && !ferror(out->file);
+    ok = fclose(out->file) == 0 && ok;
+    out->file = nullptr;
+    if (ok) ok = rename(out->temporary.c_str(), out->path.c_str()) == 0;
+    if (ok) return 0;
+    *error = "cannot write " + out->path + ": " + strerror(errno);
+    remove(out->temporary.c_str());
+    return 1;
 }
 
 // Loads the set, emulates the frames and reports; the app is set up and
 // torn down around it by the caller.
-int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames) {
+int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames, outputfile *png,
+        outputfile *periods) {
     if (!app.InitInstance("")) {
         fprintf(stderr, "vemra-headless: start-up failed\n");
         return 1;
@@ -147,8 +163,6 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
         return 1;
     }
 
-    std::vector<int64_t> periods;
-    periods.reserve(o.periods ? frames : 0);
     auto start = std::chrono::steady_clock::now();
     for (uint32_t f = 0; f < frames; f++) {
         int64_t last = app.m_lastframe;
@@ -159,21 +173,26 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
             fprintf(stderr, "vemra-headless: emulation stopped in frame %u: %s\n", f, why);
             return 1;
         }
-        if (o.periods) periods.push_back(app.m_lastframe - last);
+        if (periods->file) fprintf(periods->file, "%lld\n", (long long)(app.m_lastframe - last));
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    memblitter &b = memblitterof(app);
     std::string error;
-    // The picture has a row per buffer column: b.width rows of b.height pixels.
-    if (o.png && writepng(o.png, b.height, b.width, b.picture.data(), &error) != 0) {
+    if (periods->file && finishoutput(periods, true, &error) != 0) {
         fprintf(stderr, "vemra-headless: %s\n", error.c_str());
         return 1;
     }
-    if (o.periods && writeperiods(o.periods, periods, &error) != 0) {
-        fprintf(stderr, "vemra-headless: %s\n", error.c_str());
-        return 1;
+    memblitter &b = memblitterof(app);
+    if (png->file) {
+        // The picture has a row per buffer column: b.width rows of b.height pixels.
+        std::vector<uint8_t> bytes = encodepng(b.height, b.width, b.picture.data());
+        bool written =
+            !bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), png->file) == bytes.size();
+        if (finishoutput(png, written, &error) != 0) {
+            fprintf(stderr, "vemra-headless: %s\n", error.c_str());
+            return 1;
+        }
     }
     uLong crc = crc32(0L, b.framebuffer.data(), (uInt)b.framebuffer.size());
     printf("frames=%u seconds=%.3f fps=%.1f crc=%08lX\n", frames, seconds,
@@ -198,6 +217,14 @@ int runheadless(int argc, char **argv) {
     keyscript script;
     if (parsekeyscript(o.keys, &script, &error) != 0) return commandlineerror(error);
 
+    outputfile png, periods;
+    if ((o.png && openoutput(o.png, &png, &error) != 0) ||
+        (o.periods && openoutput(o.periods, &periods, &error) != 0)) {
+        abandonoutput(&png);
+        fprintf(stderr, "vemra-headless: %s\n", error.c_str());
+        return 1;
+    }
+
     if (o.verbose) logsink = logtostderr;
     headlessdesktop desk(stderr);
     memregistry store;
@@ -207,10 +234,12 @@ int runheadless(int argc, char **argv) {
         // The settings are at their defaults now; only pacing is chosen here.
         settings::framelimit = o.framelimit ? 1 : 0;
         desk.setkeys(script, app.keys());
-        result = run(app, desk, o, frames);
+        result = run(app, desk, o, frames, &png, &periods);
         app.ExitInstance();
     }
     logsink = nullptr;
+    abandonoutput(&png);
+    abandonoutput(&periods);
     fflush(stdout);
     return result;
 }
