@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VEMRA_SHUFFLE 1
+#endif
+
 #include "video/videocore.h"
 
 namespace {
@@ -63,13 +68,135 @@ void rotate(const uint32_t *table, const uint8_t *frame, int width, int height, 
     }
 }
 
+#if VEMRA_SHUFFLE
+// The board draws with 16 colours, so in practice every byte of a frame is
+// below 16. Then a 16 x 16 block is turned by a byte transpose in registers,
+// and each column of 16 indices becomes 16 pixels by looking the entry bytes
+// up with pshufb: one byte plane of entries 0 to 15 per register. Blocks
+// holding any larger index take the table path.
+struct shuffletables {
+    __m128i plane[4];
+};
+
+__attribute__((target("ssse3"))) inline void transpose16(__m128i r[16]) {
+    __m128i t[16], u[16];
+    for (int i = 0; i < 8; i++) {
+        t[2 * i] = _mm_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
+        t[2 * i + 1] = _mm_unpackhi_epi8(r[2 * i], r[2 * i + 1]);
+    }
+    for (int g = 0; g < 4; g++) {
+        const __m128i *a = t + 4 * g;
+        u[4 * g] = _mm_unpacklo_epi16(a[0], a[2]);
+        u[4 * g + 1] = _mm_unpackhi_epi16(a[0], a[2]);
+        u[4 * g + 2] = _mm_unpacklo_epi16(a[1], a[3]);
+        u[4 * g + 3] = _mm_unpackhi_epi16(a[1], a[3]);
+    }
+    // u[0..3] hold columns 0-3, 4-7, 8-11, 12-15 of rows 0-3; u[4..7] of rows
+    // 4-7 and so on.
+    for (int q = 0; q < 4; q++) {
+        __m128i lo0 = _mm_unpacklo_epi32(u[q], u[4 + q]);      // rows 0-7, columns 4q, 4q+1
+        __m128i hi0 = _mm_unpackhi_epi32(u[q], u[4 + q]);      // columns 4q+2, 4q+3
+        __m128i lo1 = _mm_unpacklo_epi32(u[8 + q], u[12 + q]); // rows 8-15
+        __m128i hi1 = _mm_unpackhi_epi32(u[8 + q], u[12 + q]);
+        r[4 * q] = _mm_unpacklo_epi64(lo0, lo1);
+        r[4 * q + 1] = _mm_unpackhi_epi64(lo0, lo1);
+        r[4 * q + 2] = _mm_unpacklo_epi64(hi0, hi1);
+        r[4 * q + 3] = _mm_unpackhi_epi64(hi0, hi1);
+    }
+}
+
+template <int size>
+__attribute__((target("ssse3"))) inline void store16(const shuffletables &s, __m128i index,
+                                                     uint8_t *out) {
+    __m128i b0 = _mm_shuffle_epi8(s.plane[0], index);
+    __m128i b1 = _mm_shuffle_epi8(s.plane[1], index);
+    if (size == 2) {
+        _mm_storeu_si128((__m128i *)out, _mm_unpacklo_epi8(b0, b1));
+        _mm_storeu_si128((__m128i *)(out + 16), _mm_unpackhi_epi8(b0, b1));
+        return;
+    }
+    __m128i b2 = _mm_shuffle_epi8(s.plane[2], index);
+    __m128i b3 = _mm_shuffle_epi8(s.plane[3], index);
+    __m128i lo01 = _mm_unpacklo_epi8(b0, b1), hi01 = _mm_unpackhi_epi8(b0, b1);
+    __m128i lo23 = _mm_unpacklo_epi8(b2, b3), hi23 = _mm_unpackhi_epi8(b2, b3);
+    _mm_storeu_si128((__m128i *)out, _mm_unpacklo_epi16(lo01, lo23));
+    _mm_storeu_si128((__m128i *)(out + 16), _mm_unpackhi_epi16(lo01, lo23));
+    _mm_storeu_si128((__m128i *)(out + 32), _mm_unpacklo_epi16(hi01, hi23));
+    _mm_storeu_si128((__m128i *)(out + 48), _mm_unpackhi_epi16(hi01, hi23));
+}
+
+// Buffer rows j to j + 15, columns c to c + 15; false, with nothing written,
+// when an index is 16 or more.
+template <typename entry>
+__attribute__((target("ssse3"))) inline bool block16(const shuffletables &s, const uint8_t *frame,
+                                                     int width, uint8_t *dest, ptrdiff_t pitch,
+                                                     int j, int c) {
+    __m128i r[16], any = _mm_setzero_si128();
+    for (int k = 0; k < 16; k++) {
+        r[k] = _mm_loadu_si128((const __m128i *)(frame + (size_t)(j + k) * width + c));
+        any = _mm_or_si128(any, r[k]);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(any, _mm_set1_epi8((char)0xF0)),
+                                         _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    transpose16(r);
+    uint8_t *out = dest + (ptrdiff_t)(width - 1 - c) * pitch + (ptrdiff_t)j * sizeof(entry);
+    for (int k = 0; k < 16; k++, out -= pitch)
+        store16<sizeof(entry)>(s, r[k], out);
+    return true;
+}
+
+template <typename entry>
+__attribute__((target("ssse3"))) void shufflerotate(const uint32_t *table, const uint8_t *frame,
+                                                    int width, int height, uint8_t *dest,
+                                                    ptrdiff_t pitch) {
+    shuffletables s;
+    alignas(16) uint8_t planes[4][16];
+    for (int i = 0; i < 16; i++)
+        for (int b = 0; b < 4; b++)
+            planes[b][i] = (uint8_t)(table[i] >> (8 * b));
+    for (int b = 0; b < 4; b++)
+        s.plane[b] = _mm_load_si128((const __m128i *)planes[b]);
+    for (int j0 = 0; j0 < height; j0 += tile) {
+        const int jend = std::min(j0 + tile, height);
+        for (int c0 = 0; c0 < width; c0 += tile) {
+            const int cend = std::min(c0 + tile, width);
+            for (int j = j0; j < jend; j += 16)
+                for (int c = c0; c < cend; c += 16) {
+                    if (block16<entry>(s, frame, width, dest, pitch, j, c)) continue;
+                    for (int h = 0; h < 16; h += 8)
+                        for (int w = 0; w < 16; w += 8)
+                            block8<entry>(table, frame, width, dest, pitch, j + h, c + w);
+                }
+        }
+    }
+}
+
+bool canshuffle(int width, int height) {
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    return ssse3 && width % 16 == 0 && height % 16 == 0;
+}
+#endif
+
+template <typename entry>
+void convert(const uint32_t *table, const uint8_t *frame, int width, int height, uint8_t *dest,
+             ptrdiff_t pitch) {
+#if VEMRA_SHUFFLE
+    if (canshuffle(width, height)) {
+        shufflerotate<entry>(table, frame, width, height, dest, pitch);
+        return;
+    }
+#endif
+    rotate<entry>(table, frame, width, height, dest, pitch);
+}
+
 } // namespace
 
 void convertrotate(const palettetable &p, const uint8_t *frame, int width, int height,
                    uint8_t *dest, ptrdiff_t pitch) {
     if (p.entries.size() < 256) return;
     switch (entrysize(p.depth)) {
-    case 2: rotate<uint16_t>(p.entries.data(), frame, width, height, dest, pitch); break;
-    case 4: rotate<uint32_t>(p.entries.data(), frame, width, height, dest, pitch); break;
+    case 2: convert<uint16_t>(p.entries.data(), frame, width, height, dest, pitch); break;
+    case 4: convert<uint32_t>(p.entries.data(), frame, width, height, dest, pitch); break;
     }
 }

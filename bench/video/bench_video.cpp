@@ -17,9 +17,11 @@ void convertframe(benchmark::State &state) {
     std::mt19937 random(1);
     for (int i = 0; i < 256; i++)
         palettesetcolor(pal, i, random() & 0xFF, random() & 0xFF, random() & 0xFF);
+    // Argument 1: the board's frames hold 16 colours (1), or any byte (0).
+    const bool board = state.range(1) != 0;
     std::vector<uint8_t> frame((size_t)size * size);
     for (uint8_t &byte : frame)
-        byte = random() & 0xFF;
+        byte = random() & (board ? 0x0F : 0xFF);
     const ptrdiff_t pitch = (ptrdiff_t)size * entrysize(depth);
     std::vector<uint8_t> picture((size_t)pitch * size);
 
@@ -33,6 +35,9 @@ void convertframe(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(convertframe)->ArgName("depth")->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(convertframe)
+    ->ArgNames({"depth", "board"})
+    ->ArgsProduct({{16, 32}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

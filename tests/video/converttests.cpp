@@ -88,16 +88,23 @@ TEST(convert, matchesaplainrotationonrandomframes) {
         for (const size &s : sizes) {
             SCOPED_TRACE(testing::Message() << "depth " << depth << " frame " << s.width << "x"
                                             << s.height << " padding " << s.padding);
-            std::vector<uint8_t> frame((size_t)s.width * s.height);
-            for (uint8_t &byte : frame)
-                byte = random() & 0xFF;
-            picture out(s.width, s.height, entrysize(depth), s.padding);
-            convertrotate(p, frame.data(), s.width, s.height, out.data(), out.pitch);
-            for (int i = 0; i < s.width; i++)
-                for (int j = 0; j < s.height; j++)
-                    ASSERT_EQ(out.at(i, j), p.entries[frame[j * s.width + (s.width - 1 - i)]])
-                        << i << "," << j;
-            EXPECT_TRUE(out.untouchedoutside());
+            // Frames of the board's 16 colours, of any byte, and of 16 colours
+            // with a few larger bytes, which send only their blocks another way.
+            for (int kind = 0; kind < 3; kind++) {
+                std::vector<uint8_t> frame((size_t)s.width * s.height);
+                for (uint8_t &byte : frame)
+                    byte = kind == 1 ? random() & 0xFF : random() & 0x0F;
+                if (kind == 2)
+                    for (int n = 0; n < 5; n++)
+                        frame[random() % frame.size()] = 0x10 | (random() & 0xEF);
+                picture out(s.width, s.height, entrysize(depth), s.padding);
+                convertrotate(p, frame.data(), s.width, s.height, out.data(), out.pitch);
+                for (int i = 0; i < s.width; i++)
+                    for (int j = 0; j < s.height; j++)
+                        ASSERT_EQ(out.at(i, j), p.entries[frame[j * s.width + (s.width - 1 - i)]])
+                            << "kind " << kind << " at " << i << "," << j;
+                EXPECT_TRUE(out.untouchedoutside());
+            }
         }
     }
 }
