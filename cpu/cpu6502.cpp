@@ -47,6 +47,14 @@ CPUINLINE uint8_t opfetch(cpu6502 *c, uint16_t address) {
     return c->opread(address);
 }
 
+// The loop leaves pc on the opcode; each handler steps past it first, so the
+// loop never stores pc for the handler to load again.
+CPUINLINE cpu6502 *opstart() {
+    cpu6502 *c = curcpu;
+    c->pc++;
+    return c;
+}
+
 // Next operand byte at pc.
 CPUINLINE uint8_t fetch(cpu6502 *c) {
     uint16_t pc = c->pc;
@@ -118,12 +126,11 @@ uint32_t cpurun(uint32_t budget) {
     while (runcycles < budget) {
         uint16_t pc = c->pc;
         curinstr = pc;
-        c->pc = pc + 1;
-        uint8_t op = opfetch(c, pc);
+        unsigned op = opfetch(c, pc);
         curop = op;
         ophandler handler = optable[op];
+        // pc is still on the opcode, where a stop leaves it
         if (!handler) {
-            c->pc = pc;
             c->cycles += runcycles;
             return runcycles | 0x80000000u;
         }

@@ -125,6 +125,11 @@ TEST(disassembler, takestheopcodefromtheopcodepathandoperandsfromthereadpath) {
                                              {'r', 0xC001, 0x00},
                                              {'r', 0xC002, 0x80}}));
     m.log.clear();
+    poke(m.mem, 0xC000, {0xB5, 0x77});
+    EXPECT_EQ(line(0xC000), "C000:\tB5 77\t\tLDA\t$77,X");
+    EXPECT_EQ(m.log, (std::vector<busaccess>{
+                         {'o', 0xC000, 0xB5}, {'r', 0xC001, 0x77}, {'r', 0xC001, 0x77}}));
+    m.log.clear();
     poke(m.mem, 0xC000, {0xFF});
     EXPECT_EQ(line(0xC000), "C000:\tFF\t\tbad opcode");
     EXPECT_EQ(m.log, (std::vector<busaccess>{{'o', 0xC000, 0xFF}}));

@@ -285,6 +285,46 @@ TEST(services, curpcandnextpcdescribetherunninginstruction) {
     m.onaccess = nullptr;
 }
 
+// The context's pc as a write handler sees it: btime logs it for some writes.
+TEST(services, writesseepcpasttheoperands) {
+    static testmachine m;
+    static std::vector<uint16_t> seen;
+    struct instruction {
+        const char *name;
+        uint16_t at;
+        std::vector<uint8_t> bytes;
+        std::vector<uint16_t> pcs; // one per write
+    };
+    const instruction cases[] = {
+        {"sta zp", 0x0300, {0x85, 0xB6}, {0x0302}},
+        {"inc abs", 0x0300, {0xEE, 0x00, 0x20}, {0x0303}},
+        {"sta (zp),y", 0x0300, {0x91, 0x40}, {0x0302}},
+        {"pha", 0x0300, {0x48}, {0x0301}},
+        {"jsr pushes with pc on its last byte", 0x1234, {0x20, 0x00, 0x30}, {0x1236, 0x1236}},
+        {"brk", 0x1234, {0x00}, {0x1236, 0x1236, 0x1236}},
+    };
+    for (const instruction &c : cases) {
+        SCOPED_TRACE(c.name);
+        attach(m, false);
+        seen.clear();
+        m.onaccess = [] {
+            if (m.log.back().kind == 'w') seen.push_back(m.cpu.pc);
+        };
+        for (size_t i = 0; i < c.bytes.size(); i++)
+            m.mem[uint16_t(c.at + i)] = c.bytes[i];
+        setregs(m.cpu, {0, 0, 0, 0xFF, 0x20, c.at});
+        cpurun(1);
+        EXPECT_EQ(seen, c.pcs);
+    }
+    // interrupt service pushes the interrupted pc
+    seen.clear();
+    m.cpu.pc = 0x4567;
+    cpunmi();
+    cpurun(0);
+    EXPECT_EQ(seen, (std::vector<uint16_t>{0x4567, 0x4567, 0x4567}));
+    m.onaccess = nullptr;
+}
+
 // A request made inside a call is serviced at the start of the next one.
 TEST(services, arequestfromahandlerwaitsforthenextcall) {
     static testmachine m;

@@ -1,0 +1,150 @@
+// cpurun on a small program with the usual mix of a game's main loop: zero
+// page and absolute loads and stores, indexed and indirect modes, ADC, SBC
+// and compares, shifts, INC and DEC of memory, JSR/RTS, and branches taken
+// and not taken. One pass of its main loop is one benchmark iteration.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "cpu/cpu6502.h"
+
+namespace {
+
+// clang-format off
+const uint8_t program[] = {
+    0xA2, 0xFF,       // C000 reset:   LDX #$FF
+    0x9A,             // C002          TXS
+    0xD8,             // C003          CLD
+    0xA9, 0x00,       // C004          LDA #$00
+    0x85, 0x20,       // C006          STA $20        pointer $20 = $0300
+    0xA9, 0x03,       // C008          LDA #$03
+    0x85, 0x21,       // C00A          STA $21
+    0xA9, 0x00,       // C00C main:    LDA #$00
+    0x85, 0x10,       // C00E          STA $10        16-bit checksum
+    0x85, 0x11,       // C010          STA $11
+    0xA8,             // C012          TAY
+    0x98,             // C013 fill:    TYA            $0200,y = 2y + $12
+    0x0A,             // C014          ASL A
+    0x65, 0x12,       // C015          ADC $12
+    0x99, 0x00, 0x02, // C017          STA $0200,Y
+    0xC8,             // C01A          INY
+    0xD0, 0xF6,       // C01B          BNE fill
+    0xA2, 0x00,       // C01D          LDX #$00
+    0xBD, 0x00, 0x02, // C01F copy:    LDA $0200,X    copy to $0300 and sum up
+    0x9D, 0x00, 0x03, // C022          STA $0300,X
+    0x18,             // C025          CLC
+    0x65, 0x10,       // C026          ADC $10
+    0x85, 0x10,       // C028          STA $10
+    0x90, 0x02,       // C02A          BCC nocarry
+    0xE6, 0x11,       // C02C          INC $11
+    0xE8,             // C02E nocarry: INX
+    0xD0, 0xEE,       // C02F          BNE copy
+    0xA0, 0x10,       // C031          LDY #$10
+    0x20, 0x4B, 0xC0, // C033 calls:   JSR sub
+    0x88,             // C036          DEY
+    0xD0, 0xFA,       // C037          BNE calls
+    0xEE, 0x01, 0x04, // C039          INC $0401
+    0xAD, 0x00, 0x04, // C03C          LDA $0400
+    0x38,             // C03F          SEC
+    0xE9, 0x01,       // C040          SBC #$01
+    0x8D, 0x00, 0x04, // C042          STA $0400
+    0xCD, 0x02, 0x04, // C045          CMP $0402
+    0x4C, 0x0C, 0xC0, // C048          JMP main
+    0xB1, 0x20,       // C04B sub:     LDA ($20),Y
+    0xC9, 0x80,       // C04D          CMP #$80
+    0xB0, 0x03,       // C04F          BCS high
+    0x4A,             // C051          LSR A
+    0x90, 0x01,       // C052          BCC store
+    0x2A,             // C054 high:    ROL A
+    0x91, 0x20,       // C055 store:   STA ($20),Y
+    0x46, 0x13,       // C057          LSR $13
+    0x26, 0x13,       // C059          ROL $13
+    0xB5, 0x30,       // C05B          LDA $30,X
+    0x5D, 0x00, 0x02, // C05D          EOR $0200,X
+    0x95, 0x30,       // C060          STA $30,X
+    0xB9, 0xF8, 0x02, // C062          LDA $02F8,Y    crosses a page from y = 8 on
+    0x60,             // C065          RTS
+};
+// clang-format on
+constexpr uint16_t mainloop = 0xC00C;
+
+uint8_t memory[0x10000];
+cpu6502 cpu;
+
+uint8_t memread(unsigned address) { return memory[address]; }
+void memwrite(unsigned address, uint8_t value) { memory[address] = value; }
+void romwrite(unsigned, uint8_t) {}
+
+struct pass {
+    uint64_t instructions = 0;
+    uint32_t cycles = 0;
+};
+
+// One pass of the main loop, one instruction at a time, to count what the
+// timed runs cannot.
+pass countpass() {
+    pass p;
+    do {
+        p.cycles += cpurun(1);
+        p.instructions++;
+    } while (cpu.pc != mainloop);
+    return p;
+}
+
+bool boot(bool mapped) {
+    memset(memory, 0, sizeof memory);
+    memcpy(memory + 0xC000, program, sizeof program);
+    memory[0xFFFC] = 0x00;
+    memory[0xFFFD] = 0xC0;
+    cpu = cpu6502{};
+    cpu.opread = cpu.read = memread;
+    cpu.write = memwrite;
+    if (mapped) {
+        cpu.oppage[0] = cpu.readpage[0] = cpu.writepage[0] = memory; // RAM
+        for (int page = 24; page < 32; page++) {
+            cpu.oppage[page] = cpu.readpage[page] = memory + page * 0x800; // ROM
+        }
+        cpu.write = romwrite; // the unmapped pages never see a write in this program
+    }
+    selectcpu(&cpu);
+    cpureset();
+    while (cpu.pc != mainloop)
+        if (cpurun(1) & 0x80000000u) return false;
+    return true;
+}
+
+void runpasses(benchmark::State &state, bool mapped) {
+    if (!boot(mapped)) {
+        state.SkipWithError("the program did not reach its main loop");
+        return;
+    }
+    pass first = countpass();
+    pass second = countpass();
+    if (first.cycles != second.cycles || first.instructions != second.instructions) {
+        state.SkipWithError("the passes differ");
+        return;
+    }
+    for (auto _ : state) {
+        uint32_t used = cpurun(first.cycles);
+        if (used != first.cycles || cpu.pc != mainloop) {
+            state.SkipWithError("a pass ran off its count");
+            break;
+        }
+    }
+    state.counters["instructions"] = benchmark::Counter(
+        double(first.instructions) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cycles"] = benchmark::Counter(double(first.cycles) * double(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+    state.counters["perpass"] = double(first.instructions);
+}
+
+void cpurun_pagetables(benchmark::State &state) { runpasses(state, true); }
+void cpurun_handlers(benchmark::State &state) { runpasses(state, false); }
+
+} // namespace
+
+BENCHMARK(cpurun_pagetables);
+BENCHMARK(cpurun_handlers);
+BENCHMARK_MAIN();
