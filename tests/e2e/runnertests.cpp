@@ -204,6 +204,27 @@ TEST_F(runner, RefusesBadInputWithAMessage) {
     EXPECT_NE(access((dir + "/no").c_str(), F_OK), 0);
 }
 
+// A set whose every image is $FF: the reset vector leads to $FFFF, where $FF
+// is no instruction, so the main CPU stops in the first frame.
+TEST_F(runner, StopsWithAnErrorWhenTheEmulationStops) {
+    std::string blank = dir + "/blank.bin";
+    std::ofstream(blank, std::ios::binary) << std::string(0x1000, '\xFF');
+    std::string command = std::string("'") + ROMZIP + "' '" + dir + "/btime.zip'";
+    const char *images[] = {"aa04.9b", "aa06.13b", "aa05.10b", "aa07.15b", "ab14.12h",
+                            "aa12.7k", "ab13.9k",  "ab10.10k", "ab11.12k", "aa8.13k",
+                            "ab9.15k", "ab00.1b",  "ab01.3b",  "ab02.4b",  "ab03.6b"};
+    for (const char *image : images)
+        command += std::string(" ") + image + " '" + blank + "' 0 0x1000";
+    ASSERT_EQ(system(command.c_str()), 0);
+
+    result r = run("-roms '" + dir + "' -romset btime -frames 10");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("vemra-headless: emulation stopped in frame 0: main: bad opcode at ffff"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 TEST_F(runner, HelpPrintsTheUsage) {
     result r = run("-help");
     EXPECT_EQ(r.code, 0);
