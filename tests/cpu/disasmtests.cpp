@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(cpu, disasm, testing::Bool(), pathname);
 
 // The opcode comes the way the CPU fetches it, the operands the way it reads
 // data: a decoded opcode image beside the plain one, as btime's main CPU has.
-TEST(disassembler, takestheopcodefromtheopcodepathandoperandsfromthereadpath) {
+TEST(cpudisassembler, takestheopcodefromtheopcodepathandoperandsfromthereadpath) {
     testmachine m;
     attach(m, false);
     std::vector<uint8_t> decoded(0x800, 0x02), plain(0x800, 0x02);
@@ -136,7 +136,7 @@ TEST(disassembler, takestheopcodefromtheopcodepathandoperandsfromthereadpath) {
 }
 
 // The debugger lists 18 lines from one address on; a bad byte counts one.
-TEST(disassembler, listingstepsoverbadbytes) {
+TEST(cpudisassembler, listingstepsoverbadbytes) {
     testmachine m;
     attach(m, true);
     poke(m.mem, 0x8000, {0xA2, 0x00, 0x02, 0xBD, 0x00, 0x90, 0x03, 0xD0, 0xF8, 0x60});
@@ -149,7 +149,7 @@ TEST(disassembler, listingstepsoverbadbytes) {
     EXPECT_EQ(address, 0x800Au);
 }
 
-TEST(disassembler, modetablegivesthelengthofeveryimplementedopcode) {
+TEST(cpudisassembler, modetablegivesthelengthofeveryimplementedopcode) {
     const unsigned lengths[13] = {1, 3, 3, 3, 1, 2, 2, 2, 3, 2, 2, 2, 2};
     for (int op = 0; op < 256; op++) {
         ASSERT_LT(modetable[op], 13) << op;

@@ -22,7 +22,7 @@ void expectonlychanged(const std::vector<uint8_t> &before, const std::vector<uin
                           << ", expected " << int(expected[address]);
 }
 
-TEST(opcodetables, matchtheinstructionset) {
+TEST(cputables, matchtheinstructionset) {
     std::set<ophandler> handlers;
     for (int op = 0; op < 256; op++) {
         SCOPED_TRACE(testing::Message() << "opcode " << std::hex << op);
@@ -39,7 +39,7 @@ TEST(opcodetables, matchtheinstructionset) {
     EXPECT_EQ(handlers.size(), 151u); // one handler of its own per opcode
 }
 
-TEST(opcodetables, nztableholdsnandz) {
+TEST(cputables, nztableholdsnandz) {
     for (int r = 0; r < 256; r++)
         EXPECT_EQ(nztable[r], (r == 0 ? 0x02 : 0) | (r & 0x80)) << r;
 }
@@ -54,7 +54,7 @@ struct operation {
 };
 
 // clang-format off
-const operation operations[] = {
+const operation operationcases[] = {
     //        a     x     y     p     m       a     x     y     p     r
     {"lda", 0x11, 0x22, 0x33, 0x20, 0x00,   0x00, 0x22, 0x33, 0x22, 0},
     {"lda", 0x11, 0x22, 0x33, 0x22, 0x80,   0x80, 0x22, 0x33, 0xA0, 0},
@@ -152,11 +152,11 @@ bool placefor(opmode mode, int variant, placement &out) {
     }
 }
 
-class operations_ : public bothpaths {};
+class operations : public bothpaths {};
 
-TEST_P(operations_, giveresultflagsandcyclesineverymode) {
+TEST_P(operations, giveresultflagsandcyclesineverymode) {
     const opmode modes[] = {imm, zp, zpx, zpy, abso, abx, aby, izx, izy, imp};
-    for (const operation &c : operations)
+    for (const operation &c : operationcases)
         for (opmode mode : modes) {
             int op = opcodeof(c.mnemonic, mode);
             if (op < 0) continue;
@@ -219,7 +219,7 @@ TEST_P(operations_, giveresultflagsandcyclesineverymode) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(cpu, operations_, testing::Bool(), pathname);
+INSTANTIATE_TEST_SUITE_P(cpu, operations, testing::Bool(), pathname);
 
 // Branches: 2 cycles not taken, 3 taken, 4 taken into another page.
 struct branchop {
@@ -227,7 +227,7 @@ struct branchop {
     uint8_t flag;
     bool takenwhenset;
 };
-const branchop branches[] = {
+const branchop branchops[] = {
     {0x10, 0x80, false}, {0x30, 0x80, true}, {0x50, 0x40, false}, {0x70, 0x40, true},
     {0x90, 0x01, false}, {0xB0, 0x01, true}, {0xD0, 0x02, false}, {0xF0, 0x02, true},
 };
@@ -243,10 +243,10 @@ const branchtarget targets[] = {
     {0x2000, 0x80, 0x1F82, 4}, {0xFFF0, 0x7F, 0x0071, 4}, {0x20F0, 0x0D, 0x20FF, 3},
 };
 
-class branches_ : public bothpaths {};
+class branches : public bothpaths {};
 
-TEST_P(branches_, taketwothreeorfourcycles) {
-    for (const branchop &b : branches)
+TEST_P(branches, taketwothreeorfourcycles) {
+    for (const branchop &b : branchops)
         for (const branchtarget &t : targets)
             for (bool taken : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "opcode " << std::hex << int(b.op) << " at "
@@ -266,7 +266,7 @@ TEST_P(branches_, taketwothreeorfourcycles) {
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(cpu, branches_, testing::Bool(), pathname);
+INSTANTIATE_TEST_SUITE_P(cpu, branches, testing::Bool(), pathname);
 
 // Single instructions with their whole bus traffic; the writes in the log are
 // the only memory changes allowed.
@@ -367,9 +367,9 @@ const stepcase stepcases[] = {
 };
 // clang-format on
 
-class steps_ : public bothpaths {};
+class steps : public bothpaths {};
 
-TEST_P(steps_, changeexactlywhattheinstructionchanges) {
+TEST_P(steps, changeexactlywhattheinstructionchanges) {
     for (const stepcase &c : stepcases) {
         SCOPED_TRACE(c.name);
         attach(m, GetParam());
@@ -391,10 +391,10 @@ TEST_P(steps_, changeexactlywhattheinstructionchanges) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(cpu, steps_, testing::Bool(), pathname);
+INSTANTIATE_TEST_SUITE_P(cpu, steps, testing::Bool(), pathname);
 
 // Arithmetic checked exhaustively against its definition, not its implementation.
-class arithmetic : public testing::Test {
+class cpuarithmetic : public testing::Test {
   protected:
     testmachine m;
     void SetUp() override { attach(m, true); }
@@ -413,7 +413,7 @@ uint8_t nz(int r) { return (r & 0x80) | (r == 0 ? 0x02 : 0); }
 // I, B, bit 5 and, where the operation keeps them, the other flags vary with the case.
 uint8_t others(int a, int m) { return ((a * 7) ^ (m * 3)) & 0x34; }
 
-TEST_F(arithmetic, adcandsbcinbinary) {
+TEST_F(cpuarithmetic, adcandsbcinbinary) {
     for (int a = 0; a < 256; a++)
         for (int b = 0; b < 256; b++)
             for (int c = 0; c < 2; c++) {
@@ -435,7 +435,7 @@ TEST_F(arithmetic, adcandsbcinbinary) {
             }
 }
 
-TEST_F(arithmetic, adcandsbcindecimal) {
+TEST_F(cpuarithmetic, adcandsbcindecimal) {
     for (int a = 0; a < 100; a++)
         for (int b = 0; b < 100; b++)
             for (int c = 0; c < 2; c++) {
@@ -459,7 +459,7 @@ TEST_F(arithmetic, adcandsbcindecimal) {
 }
 
 // Nibbles above 9 have no decimal meaning; V, N and Z still follow the rules.
-TEST_F(arithmetic, decimalwithotherthandigitskeepstheflagrules) {
+TEST_F(cpuarithmetic, decimalwithotherthandigitskeepstheflagrules) {
     for (int a = 0; a < 256; a++)
         for (int b = 0; b < 256; b++)
             for (int c = 0; c < 2; c++) {
@@ -484,7 +484,7 @@ TEST_F(arithmetic, decimalwithotherthandigitskeepstheflagrules) {
     EXPECT_EQ(m.cpu.p & 1, 1);
 }
 
-TEST_F(arithmetic, comparesetscandnzandkeepsv) {
+TEST_F(cpuarithmetic, comparesetscandnzandkeepsv) {
     struct reg {
         uint8_t op;
         int which; // 0 a, 1 x, 2 y
@@ -500,7 +500,7 @@ TEST_F(arithmetic, comparesetscandnzandkeepsv) {
             }
 }
 
-TEST_F(arithmetic, bittestsaandmemory) {
+TEST_F(cpuarithmetic, bittestsaandmemory) {
     for (int a = 0; a < 256; a++)
         for (int b = 0; b < 256; b++) {
             uint8_t keep = others(a, b) | (a & 0x09);
@@ -510,7 +510,7 @@ TEST_F(arithmetic, bittestsaandmemory) {
         }
 }
 
-TEST_F(arithmetic, shiftsandrotatesofa) {
+TEST_F(cpuarithmetic, shiftsandrotatesofa) {
     for (int v = 0; v < 256; v++)
         for (int c = 0; c < 2; c++) {
             struct shift {

@@ -36,9 +36,9 @@ const runcase runcases[] = {
     {"a stop after two instructions", 100, 0, 0x20, {0xEA, 0xEA, 0x02}, 0x80000004u, start + 2},
 };
 
-class run_ : public bothpaths {};
+class run : public bothpaths {};
 
-TEST_P(run_, obeysbudgetandpendingrequests) {
+TEST_P(run, obeysbudgetandpendingrequests) {
     for (const runcase &c : runcases) {
         SCOPED_TRACE(c.name);
         std::fill(m.mem.begin(), m.mem.end(), 0xEA);
@@ -57,7 +57,7 @@ TEST_P(run_, obeysbudgetandpendingrequests) {
     }
 }
 
-TEST_P(run_, anunimplementedopcodeafteranmistopswithsevencycles) {
+TEST_P(run, anunimplementedopcodeafteranmistopswithsevencycles) {
     vectors(m);
     m.mem[nmitarget] = 0x02;
     m.cpu.pc = start;
@@ -66,7 +66,7 @@ TEST_P(run_, anunimplementedopcodeafteranmistopswithsevencycles) {
     EXPECT_EQ(m.cpu.pc, nmitarget);
 }
 
-TEST_P(run_, interruptservicepushespcandpwithdandbclear) {
+TEST_P(run, interruptservicepushespcandpwithdandbclear) {
     struct kind {
         void (*request)();
         uint16_t vector, target;
@@ -90,7 +90,7 @@ TEST_P(run_, interruptservicepushespcandpwithdandbclear) {
     }
 }
 
-TEST_P(run_, anirqrequestedwhileiissetislost) {
+TEST_P(run, anirqrequestedwhileiissetislost) {
     vectors(m);
     std::fill(m.mem.begin() + start, m.mem.begin() + start + 16, 0xEA);
     setregs(m.cpu, {0, 0, 0, 0xFF, 0x24, start});
@@ -101,7 +101,7 @@ TEST_P(run_, anirqrequestedwhileiissetislost) {
     EXPECT_EQ(m.cpu.pc, start + 1);
 }
 
-TEST_P(run_, aninterruptafterastopreturnstotheopcode) {
+TEST_P(run, aninterruptafterastopreturnstotheopcode) {
     vectors(m);
     m.mem[start] = 0x02;
     m.mem[nmitarget] = 0xEA;
@@ -116,7 +116,7 @@ TEST_P(run_, aninterruptafterastopreturnstotheopcode) {
     EXPECT_EQ(m.cpu.pc, start);
 }
 
-TEST_P(run_, everyundocumentedopcodestopswithpconit) {
+TEST_P(run, everyundocumentedopcodestopswithpconit) {
     int undocumented = 0;
     for (int op = 0; op < 256; op++) {
         if (isa(op).implemented) continue;
@@ -140,7 +140,7 @@ TEST_P(run_, everyundocumentedopcodestopswithpconit) {
     EXPECT_EQ(undocumented, 105);
 }
 
-TEST_P(run_, resetloadsthevectorandclearstheregisters) {
+TEST_P(run, resetloadsthevectorandclearstheregisters) {
     vectors(m);
     setregs(m.cpu, {0x12, 0x34, 0x56, 0x78, 0xDB, 0x4321});
     m.cpu.pending = 3;
@@ -165,7 +165,7 @@ TEST_P(run_, resetloadsthevectorandclearstheregisters) {
     EXPECT_EQ(m.mem[0x01FF], 0x24);
 }
 
-TEST_P(run_, getvectorreadsonlythethreevectors) {
+TEST_P(run, getvectorreadsonlythethreevectors) {
     vectors(m);
     EXPECT_EQ(getvector(1), nmitarget);
     EXPECT_EQ(getvector(2), irqtarget);
@@ -180,7 +180,7 @@ TEST_P(run_, getvectorreadsonlythethreevectors) {
                {'r', 0xFFFD, resettarget >> 8}});
 }
 
-TEST_P(run_, cycleswrapmodulo2to32) {
+TEST_P(run, cycleswrapmodulo2to32) {
     std::fill(m.mem.begin() + start, m.mem.begin() + start + 4, 0xEA);
     m.cpu.pc = start;
     m.cpu.cycles = 0xFFFFFFFE;
@@ -188,10 +188,10 @@ TEST_P(run_, cycleswrapmodulo2to32) {
     EXPECT_EQ(m.cpu.cycles, 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(cpu, run_, testing::Bool(), pathname);
+INSTANTIATE_TEST_SUITE_P(cpu, run, testing::Bool(), pathname);
 
 // Which table each kind of access consults: INC 0x1234 with one table mapped at a time.
-TEST(accesspaths, eachkinduseitsowntable) {
+TEST(cpuaccesspaths, eachkinduseitsowntable) {
     struct tables {
         bool op, read, write;
         std::vector<busaccess> log;
@@ -226,7 +226,7 @@ TEST(accesspaths, eachkinduseitsowntable) {
 
 // The main CPU of btime fetches opcodes from a decoded image and operands from
 // the plain one; a page may also be read directly and written through write.
-TEST(accesspaths, opcodesandoperandscomefromtheirowntables) {
+TEST(cpuaccesspaths, opcodesandoperandscomefromtheirowntables) {
     testmachine m;
     attach(m, false);
     std::vector<uint8_t> decoded(0x800, 0xEA), plain(0x800, 0x00), rom(0x800, 0x00);
@@ -251,7 +251,7 @@ TEST(accesspaths, opcodesandoperandscomefromtheirowntables) {
 }
 
 // curpc and nextpc as a handler sees them while an instruction runs.
-TEST(services, curpcandnextpcdescribetherunninginstruction) {
+TEST(cpuservices, curpcandnextpcdescribetherunninginstruction) {
     static testmachine m;
     static std::vector<std::pair<uint16_t, uint16_t>> seen;
     struct instruction {
@@ -286,7 +286,7 @@ TEST(services, curpcandnextpcdescribetherunninginstruction) {
 }
 
 // The context's pc as a write handler sees it: btime logs it for some writes.
-TEST(services, writesseepcpasttheoperands) {
+TEST(cpuservices, writesseepcpasttheoperands) {
     static testmachine m;
     static std::vector<uint16_t> seen;
     struct instruction {
@@ -326,7 +326,7 @@ TEST(services, writesseepcpasttheoperands) {
 }
 
 // A request made inside a call is serviced at the start of the next one.
-TEST(services, arequestfromahandlerwaitsforthenextcall) {
+TEST(cpuservices, arequestfromahandlerwaitsforthenextcall) {
     static testmachine m;
     attach(m, false);
     vectors(m);
@@ -343,7 +343,7 @@ TEST(services, arequestfromahandlerwaitsforthenextcall) {
     EXPECT_EQ(m.cpu.pc, nmitarget);
 }
 
-TEST(services, cpureadusesthereadtableelsetheread) {
+TEST(cpuservices, cpureadusesthereadtableelsetheread) {
     testmachine m;
     attach(m, false);
     std::vector<uint8_t> page(0x800, 0x5A);
@@ -356,7 +356,7 @@ TEST(services, cpureadusesthereadtableelsetheread) {
 }
 
 // Switching contexts is one pointer store; each keeps its own registers.
-TEST(services, eachcontextkeepsitsownstate) {
+TEST(cpuservices, eachcontextkeepsitsownstate) {
     testmachine one, two;
     attach(two, true);
     attach(one, true);
