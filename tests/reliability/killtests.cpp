@@ -1,0 +1,212 @@
+// A process killed (SIGKILL) at random moments while it saves the settings
+// and the DIP switches over and over must leave a configuration file that
+// reads whole: every line complete, every value one that a save wrote, and
+// the values as one save in its order leaves them (a first stretch from the
+// newer set, the rest from the older). The seed of the random moments is
+// printed, and VEMRA_KILL_SEED repeats a run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/reliability/valuesets.h"
+
+#ifndef VEMRA_SAVER
+#error "VEMRA_SAVER names the saver program"
+#endif
+
+namespace {
+
+// The native format's text as groups and keys: "group/key" -> value text.
+// False when any line is not a section, a key=value pair or blank.
+bool parseconf(const std::string &text, std::map<std::string, std::string> *values,
+               std::string *why) {
+    if (!text.empty() && text.back() != '\n') {
+        *why = "the last line is cut";
+        return false;
+    }
+    std::istringstream lines(text);
+    std::string line, group;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        if (line.front() == '[' && line.back() == ']') {
+            group = line.substr(1, line.size() - 2);
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0 || group.empty()) {
+            *why = "a line that is no value: \"" + line + "\"";
+            return false;
+        }
+        (*values)[group + "/" + line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return true;
+}
+
+std::string readtext(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What a file holds: for each value in save order, 'A', 'B', or '?'.
+std::string labels(const std::map<std::string, std::string> &values) {
+    std::string out;
+    for (int i = 0; i < 23; i++) {
+        auto v = values.find(savedorder[i]);
+        if (v == values.end())
+            out += '?';
+        else if (v->second == std::to_string(savedvalue(valueseta(), i)))
+            out += 'A';
+        else if (v->second == std::to_string(savedvalue(valuesetb(), i)))
+            out += 'B';
+        else
+            out += '?';
+    }
+    return out;
+}
+
+// How many times the label changes along the save order.
+int switches(const std::string &l) {
+    int n = 0;
+    for (size_t i = 1; i < l.size(); i++)
+        n += l[i] != l[i - 1];
+    return n;
+}
+
+struct saver {
+    pid_t pid = -1;
+    int out = -1;
+};
+
+saver startsaver(const char *mode, const char *set) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        execl(VEMRA_SAVER, VEMRA_SAVER, mode, set, (char *)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    return {pid, fds[0]};
+}
+
+bool waitready(const saver &s) {
+    pollfd p{s.out, POLLIN, 0};
+    char buffer[16] = {};
+    return poll(&p, 1, 20000) == 1 && read(s.out, buffer, sizeof buffer - 1) > 0 &&
+           std::strncmp(buffer, "ready", 5) == 0;
+}
+
+int finish(saver &s) {
+    int status = 0;
+    waitpid(s.pid, &status, 0);
+    close(s.out);
+    return status;
+}
+
+class killedsave : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char *base = getenv("XDG_CONFIG_HOME");
+        ASSERT_NE(base, nullptr) << "the test runs with its own XDG_CONFIG_HOME";
+        original = base;
+        std::string pattern = std::string(base) + "/kills-XXXXXX";
+        mkdir(base, 0700);
+        std::vector<char> dir(pattern.begin(), pattern.end());
+        dir.push_back(0);
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
+        home = dir.data();
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        conf = home + "/Kelpmoor/vemra.conf";
+        const char *given = getenv("VEMRA_KILL_SEED");
+        seed = given ? (unsigned)strtoul(given, nullptr, 10) : std::random_device{}();
+        std::printf("kill seed %u (VEMRA_KILL_SEED repeats it)\n", seed);
+    }
+    void TearDown() override {
+        if (!original.empty()) setenv("XDG_CONFIG_HOME", original.c_str(), 1);
+    }
+
+    // Files beside the configuration file: what killed saves left behind.
+    int strayfiles() const {
+        int n = 0;
+        for (const auto &e : std::filesystem::directory_iterator(home + "/Kelpmoor"))
+            n += e.path().filename() != "vemra.conf" && e.path().filename() != "vemra.conf.lock";
+        return n;
+    }
+
+    // Kills the looping saver count times at random moments; calls check
+    // with the labels of the file after each kill.
+    template <typename check> void killrepeatedly(int count, check inspect) {
+        saver first = startsaver("once", "A");
+        ASSERT_EQ(finish(first), 0) << "the first save failed";
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> delay(0, 40000); // microseconds
+        for (int i = 0; i < count; i++) {
+            saver s = startsaver("loop", nullptr);
+            ASSERT_GT(s.pid, 0);
+            ASSERT_TRUE(waitready(s)) << "the saver did not start";
+            std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+            kill(s.pid, SIGKILL);
+            int status = finish(s);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "the saver ended by itself, status " << status;
+
+            std::string text = readtext(conf), why;
+            std::map<std::string, std::string> values;
+            ASSERT_TRUE(parseconf(text, &values, &why))
+                << "kill " << i << " left a damaged file: " << why << "\n"
+                << text;
+            std::string l = labels(values);
+            ASSERT_EQ(l.find('?'), std::string::npos)
+                << "kill " << i << " left values of neither set: " << l << "\n"
+                << text;
+            inspect(i, l);
+        }
+    }
+
+    std::string original, home, conf;
+    unsigned seed = 0;
+};
+
+TEST_F(killedsave, FileIsAlwaysWholeAndInSaveOrder) {
+    int whole = 0, midsave = 0;
+    killrepeatedly(100, [&](int i, const std::string &l) {
+        // One save writes the values in order, each replacing its file, so a
+        // kill in the middle leaves a first stretch from the newer set.
+        EXPECT_LE(switches(l), 1) << "kill " << i << " left values out of save order: " << l;
+        (switches(l) == 0 ? whole : midsave)++;
+    });
+    std::printf("kills: %d left one whole set, %d a save half done; %d stray files beside it\n",
+                whole, midsave, strayfiles());
+}
+
+// Whether a kill may land between two values of one save is the store's
+// choice: each value is its own write (as each RegSetValueExA is), so today a
+// kill in the middle leaves the first values of the new set and the rest of
+// the old one. Disabled until the store makes one save a single write.
+TEST_F(killedsave, DISABLED_FileHoldsOneWholeSet) {
+    killrepeatedly(100, [&](int i, const std::string &l) {
+        EXPECT_EQ(switches(l), 0) << "kill " << i << " left a mix of both sets: " << l;
+    });
+}
+
+} // namespace
