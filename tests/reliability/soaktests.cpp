@@ -92,7 +92,7 @@ TEST_P(soak, RandomInputsEndCleanWithFlatMemory) {
         GTEST_SKIP() << "the test romset or vemra-headless is not built";
     const char *given = getenv("VEMRA_SOAK_FRAMES");
 #ifdef VEMRA_SANITIZED
-    const unsigned defaultframes = 5000; // the sanitizers make each frame far slower
+    const unsigned defaultframes = 20000; // the sanitizers make each frame far slower
 #else
     const unsigned defaultframes = 50000;
 #endif
