@@ -1,5 +1,4 @@
 // Start-up, the application's own commands and its teardown.
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -41,11 +40,22 @@ TEST_F(apptest, BannerIsTheFirstEntryAfterTheLogIsEmptied) {
     logmsg("from before\n");
     make();
     ASSERT_GE(messagelog.size(), 2u);
-    EXPECT_TRUE(std::regex_match(
-        messagelog[0],
-        std::regex(
-            R"(vemra v1\.00 \(built [A-Z][a-z]{2} [ 0-3][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\) )")))
-        << messagelog[0];
+    // "vemra v1.00 (built Mmm dd yyyy hh:mm:ss) ": A upper case, a lower case,
+    // 9 a digit, space allowed where the day has one digit.
+    const std::string shape = "vemra v1.00 (built Aaa d9 9999 99:99:99) ";
+    const std::string &banner = messagelog[0];
+    bool matches = banner.size() == shape.size();
+    for (size_t i = 0; matches && i < shape.size(); i++) {
+        char c = banner[i];
+        switch (shape[i]) {
+        case 'A': matches = c >= 'A' && c <= 'Z'; break;
+        case 'a': matches = c >= 'a' && c <= 'z'; break;
+        case '9': matches = c >= '0' && c <= '9'; break;
+        case 'd': matches = c == ' ' || (c >= '0' && c <= '3'); break;
+        default: matches = c == shape[i]; break;
+        }
+    }
+    EXPECT_TRUE(matches) << banner;
     EXPECT_EQ(messagelog[1], "error loading settings (maybe first time ran?  congratulation!) ");
 }
 
