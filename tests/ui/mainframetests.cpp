@@ -1,0 +1,325 @@
+// The main frame on the offscreen platform, driven by a real CVemraApp over
+// the Qt desktop with a test blitter and the fixture romset.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/settings.h"
+#include "host/vemra.h"
+#include "platform/fake/fakeplatform.h"
+#include "tests/ui/romfixture.h"
+#include "ui/mainframe.h"
+#include "ui/qtdesktop.h"
+#include "video/qt/videowidget.h"
+
+namespace {
+
+// What the blitters of a test were asked, in order.
+std::vector<std::string> blitterlog;
+windowhandle blitterwindow;
+
+class testblitter : public blitter {
+  public:
+    int init(int, int, int, windowhandle window) override {
+        blitterlog.push_back("init");
+        blitterwindow = window;
+        return depth888;
+    }
+    void shutdown() override { blitterlog.push_back("shutdown"); }
+    void setcolor(int, uint8_t, uint8_t, uint8_t) override {}
+    void getcolor(int, uint8_t *r, uint8_t *g, uint8_t *b) override { *r = *g = *b = 0; }
+    void updaterect() override { blitterlog.push_back("updaterect"); }
+    uint8_t *framestart() override { return frame; }
+    void blit() override {}
+    void savepalette(palettecopy **out) override { *out = nullptr; }
+    void restorepalette(const palettecopy *) override {}
+
+  private:
+    uint8_t frame[256 * 256] = {};
+};
+
+blitter *maketestblitter(int) { return new testblitter; }
+
+uifactory testui() { return {maketestblitter, nullptr, nullptr, nullptr, nullptr, nullptr}; }
+
+class nomessages : public messagesview {
+  public:
+    void addline(const char *) override {}
+};
+
+messagesview *makenomessages(CVemraApp &) { return new nomessages; }
+
+// Sizes and positions below fit the offscreen screen (800 x 600).
+class mainframetest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(writebtimefixture(folder.path().toStdString()));
+        blitterlog.clear();
+        blitterwindow = nullptr;
+        // A box would wait for a click: dismiss it and remember it.
+        QObject::connect(&boxwatch, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxes.push_back(box->text().toStdString());
+                box->done(0);
+            }
+        });
+        boxwatch.start(20);
+    }
+
+    void TearDown() override {
+        if (app) {
+            desk.closemainframe();
+            app->ExitInstance();
+            app.reset();
+        }
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
+
+    bool start(const std::string &cmdline, uifactory ui = testui()) {
+        app = std::make_unique<CVemraApp>(desk, store, ui);
+        return app->InitInstance(cmdline.c_str());
+    }
+    bool startfixture() { return start("-roms " + folder.path().toStdString() + " -romset btime"); }
+
+    CMainFrame *frame() const { return desk.frame(); }
+    void trigger(unsigned id) {
+        QAction *action = frame()->command(id);
+        ASSERT_NE(action, nullptr) << id;
+        action->trigger();
+    }
+
+    // The items expected gray; every other item must be enabled.
+    void expectgray(std::set<unsigned> gray) {
+        for (QAction *action : frame()->findChildren<QAction *>()) {
+            if (action->data().isNull()) continue;
+            unsigned id = action->data().toUInt();
+            EXPECT_EQ(action->isEnabled(), !gray.count(id)) << action->text().toStdString();
+        }
+    }
+
+    QTemporaryDir folder;
+    fakeregistry store;
+    qtdesktop desk;
+    std::unique_ptr<CVemraApp> app;
+    QTimer boxwatch;
+    std::vector<std::string> boxes;
+};
+
+// The menu bar as text: one line per entry, two spaces of indent per level,
+// each command with its id, "-" for a separator.
+void listmenu(const QList<QAction *> &actions, int depth, std::string &out) {
+    for (QAction *action : actions) {
+        out += std::string(2 * depth, ' ');
+        if (action->isSeparator()) {
+            out += "-\n";
+        } else if (action->menu()) {
+            out += action->text().toStdString() + "\n";
+            listmenu(action->menu()->actions(), depth + 1, out);
+        } else {
+            out +=
+                action->text().toStdString() + " " + action->data().toString().toStdString() + "\n";
+        }
+    }
+}
+
+TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
+    CMainFrame frame;
+    std::string listing;
+    listmenu(frame.menuBar()->actions(), 0, listing);
+    EXPECT_EQ(listing, "&file\n"
+                       "  &open... 57601\n"
+                       "  &close 57602\n"
+                       "  -\n"
+                       "  &save settings 32785\n"
+                       "  -\n"
+                       "  e&xit 57665\n"
+                       "&emulation\n"
+                       "  &start 32775\n"
+                       "  s&top 32776\n"
+                       "  -\n"
+                       "  &reset 32777\n"
+                       "  &hard reset 32780\n"
+                       "&view\n"
+                       "  &rom viewer... 32771\n"
+                       "  &debugger... 32772\n"
+                       "  &settings... 32773\n"
+                       "  messages 32774\n"
+                       "  dip switches... 32778\n"
+                       "  &window\n"
+                       "    &1x 32781\n"
+                       "    &2x 32782\n"
+                       "    &3x 32783\n"
+                       "    &4x 32784\n"
+                       "&help\n"
+                       "  &about vemra... 57664\n");
+}
+
+TEST(menu128, ItemsAreFoundByIdHaveNoShortcutAndStartEnabledAndUnchecked) {
+    CMainFrame frame;
+    int commands = 0;
+    for (QAction *action : frame.findChildren<QAction *>()) {
+        EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+        if (action->data().isNull()) continue;
+        commands++;
+        unsigned id = action->data().toUInt();
+        EXPECT_EQ(action->objectName(), QString::number(id));
+        EXPECT_EQ(frame.command(id), action);
+        EXPECT_TRUE(action->isEnabled());
+        EXPECT_FALSE(action->isChecked());
+    }
+    EXPECT_EQ(commands, 18);
+    EXPECT_EQ(frame.command(12345), nullptr);
+    EXPECT_FALSE(frame.windowIcon().isNull());
+    EXPECT_EQ(frame.centralWidget(), frame.view());
+}
+
+const std::set<unsigned> sessioncommands = {id_emu_start,     id_emu_stop,
+                                            id_emu_reset,     id_emu_hardreset,
+                                            id_view_debugger, id_view_dipswitches};
+
+TEST_F(mainframetest, WithNoSetTheSessionCommandsAreGray) {
+    ASSERT_TRUE(start(""));
+    EXPECT_EQ(frame()->windowTitle(), "vemra");
+    expectgray(sessioncommands);
+}
+
+TEST_F(mainframetest, CommandStatesFollowLoadStopStartAndClose) {
+    ASSERT_TRUE(startfixture());
+    EXPECT_TRUE(app->m_running);
+    expectgray({id_emu_start});
+
+    trigger(id_emu_stop);
+    EXPECT_FALSE(app->m_running);
+    EXPECT_EQ(frame()->windowTitle(), "vemra - btime");
+    expectgray({id_emu_stop});
+
+    trigger(id_emu_start);
+    EXPECT_TRUE(app->m_running);
+    expectgray({id_emu_start});
+
+    trigger(id_file_close);
+    EXPECT_FALSE(emuloaded);
+    EXPECT_EQ(frame()->windowTitle(), "vemra");
+    expectgray(sessioncommands);
+}
+
+TEST_F(mainframetest, ACheckMarkIsWhatTheProgramSetNotWhatAClickToggled) {
+    uifactory ui = testui();
+    ui.makemessages = makenomessages;
+    ASSERT_TRUE(start("", ui));
+    QAction *messages = frame()->command(id_view_messages);
+    trigger(id_view_messages);
+    EXPECT_TRUE(messages->isChecked());
+    trigger(id_view_messages);
+    EXPECT_FALSE(messages->isChecked());
+    EXPECT_FALSE(messages->isCheckable()) << "an unchecked item shows no indicator";
+
+    // A checked item whose command changes no check mark keeps it.
+    frame()->checkcommand(id_app_about, true); // no about box in this build
+    trigger(id_app_about);
+    EXPECT_TRUE(frame()->command(id_app_about)->isChecked());
+}
+
+TEST_F(mainframetest, ACommandThatOpensNothingLeavesItsItemUnchecked) {
+    ASSERT_TRUE(start("")); // no messages window in this build
+    trigger(id_view_messages);
+    EXPECT_FALSE(frame()->command(id_view_messages)->isChecked());
+    EXPECT_EQ(app->m_messages, nullptr);
+}
+
+TEST_F(mainframetest, WindowSizeCommandsSizeTheClientAreaAndStoreTheSize) {
+    ASSERT_TRUE(start(""));
+    const struct {
+        unsigned id;
+        int size;
+    } cases[] = {{id_window_2x, 512}, {id_window_1x, 256}};
+    for (const auto &c : cases) {
+        QPoint before = frame()->pos();
+        trigger(c.id);
+        EXPECT_EQ(frame()->view()->size(), QSize(c.size, c.size));
+        EXPECT_EQ(frame()->pos(), before);
+        EXPECT_EQ(settings::w, c.size);
+        EXPECT_EQ(settings::h, c.size);
+    }
+}
+
+TEST_F(mainframetest, AClampedWindowStillStoresTheSizeAsked) {
+    ASSERT_TRUE(start(""));
+    frame()->setMaximumSize(700, 500);
+    trigger(id_window_4x);
+    EXPECT_LT(frame()->view()->width(), 1024);
+    EXPECT_LT(frame()->view()->height(), 1024);
+    EXPECT_EQ(settings::w, 1024);
+    EXPECT_EQ(settings::h, 1024);
+}
+
+TEST_F(mainframetest, TheBlitterHearsOfSizesAndMovesFromBeforeItsInitOn) {
+    ASSERT_TRUE(start(""));
+    ASSERT_FALSE(blitterlog.empty());
+    EXPECT_EQ(blitterlog.front(), "updaterect") << "during creation, before init";
+    EXPECT_EQ(blitterwindow, static_cast<windowhandle>(frame()->view()));
+
+    blitterlog.clear();
+    frame()->setclientsize(300, 200);
+    EXPECT_EQ(std::count(blitterlog.begin(), blitterlog.end(), "updaterect"), 1);
+    blitterlog.clear();
+    frame()->move(frame()->x() + 10, frame()->y() + 5);
+    EXPECT_EQ(std::count(blitterlog.begin(), blitterlog.end(), "updaterect"), 1);
+}
+
+TEST_F(mainframetest, ExitClosesTheFrameWhichStoresItsPlaceAndClientSize) {
+    ASSERT_TRUE(start(""));
+    QSignalSpy closed(frame(), &CMainFrame::closed);
+    frame()->move(40, 30);
+    // A resize by hand changes nothing stored until the frame closes.
+    frame()->resize(frame()->width() + 50, frame()->height() + 20);
+    EXPECT_EQ(settings::w, 256);
+    EXPECT_EQ(settings::h, 256);
+
+    trigger(id_app_exit);
+    EXPECT_FALSE(frame()->isVisible());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(settings::w, 306);
+    EXPECT_EQ(settings::h, 276);
+    EXPECT_EQ(settings::x, 40);
+    EXPECT_EQ(settings::y, 30);
+}
+
+TEST_F(mainframetest, AStoredPositionIsUsedAndMinusOneLeavesItToTheSystem) {
+    const struct {
+        int x, y;
+        bool moved;
+    } cases[] = {{-1, -1, false}, {50, -1, false}, {50, 60, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.x);
+        qtdesktop own;
+        settings::x = c.x;
+        settings::y = c.y;
+        settings::w = settings::h = 256;
+        CVemraApp local(own, store, testui());
+        // The constructor loaded the stored settings: none, so set them again.
+        settings::x = c.x;
+        settings::y = c.y;
+        ASSERT_TRUE(local.InitInstance(""));
+        EXPECT_EQ(own.frame()->testAttribute(Qt::WA_Moved), c.moved);
+        if (c.moved) {
+            EXPECT_EQ(own.frame()->pos(), QPoint(c.x, c.y));
+        }
+        EXPECT_EQ(own.frame()->view()->size(), QSize(256, 256));
+        own.closemainframe();
+        local.ExitInstance();
+    }
+}
+
+} // namespace

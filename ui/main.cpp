@@ -1,0 +1,84 @@
+// The program vemra: the Qt application, the application object over the Qt
+// desktop and registry, and the message loop with the idle hook.
+#include <QApplication>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "host/log.h"
+#include "host/vemra.h"
+#include "platform/qt/qtregistry.h"
+#include "ui/mainframe.h"
+#include "ui/qtdesktop.h"
+#include "video/qt/makeblitter.h"
+#ifdef VEMRA_DIALOGS
+#include "ui/dialogs/dialogs.h"
+#endif
+
+namespace {
+
+// The command-line text after the program's name. The shell has already
+// removed the quotes around a word with spaces; they are put back so that
+// the host's -roms rule still joins the path.
+std::string commandlinetext(int argc, char **argv) {
+    std::string text;
+    for (int i = 1; i < argc; i++) {
+        std::string word = argv[i];
+        if (word.find(' ') != std::string::npos) word = '"' + word + '"';
+        if (!text.empty()) text += ' ';
+        text += word;
+    }
+    return text;
+}
+
+uifactory qtui() {
+#ifdef VEMRA_DIALOGS
+    return {makeblitter,       makemessageswindow, makedebuggerwindow,
+            runsettingsdialog, runromviewer,       runaboutbox};
+#else
+    return {makeblitter, nullptr, nullptr, nullptr, nullptr, nullptr};
+#endif
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication qapp(argc, argv);
+    // The debugger and messages windows are top-level too: the program ends
+    // when the main frame closes, not when the last window does.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    qtdesktop desk;
+    qtregistry store;
+    setplatformdesktop(&desk);
+
+    auto app = std::make_unique<CVemraApp>(desk, store, qtui());
+    if (app->InitInstance(commandlinetext(argc, argv).c_str())) {
+        // A zero-interval timer fires whenever the event queue is empty. It
+        // also fires inside the nested loop of a modal dialog, a message box
+        // or the file dialog, where emulation pauses; and a frame never
+        // starts inside another one.
+        bool inidle = false;
+        QTimer idle;
+        idle.setInterval(0);
+        QObject::connect(&idle, &QTimer::timeout, [&] {
+            if (inidle || desk.inmodal() || QApplication::activeModalWidget()) return;
+            inidle = true;
+            app->OnIdle(0);
+            inidle = false;
+        });
+        // Once the frame has closed nothing is emulated or drawn any more.
+        QObject::connect(desk.frame(), &CMainFrame::closed, [&idle] {
+            idle.stop();
+            QCoreApplication::quit();
+        });
+        idle.start();
+        QApplication::exec();
+        idle.stop();
+    }
+    desk.closemainframe();
+    int code = app->ExitInstance();
+    app.reset();
+    setplatformdesktop(nullptr);
+    return code;
+}

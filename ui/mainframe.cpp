@@ -1,0 +1,166 @@
+#include "ui/mainframe.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <algorithm>
+
+#include "host/settings.h"
+#include "host/vemra.h"
+#include "video/qt/videowidget.h"
+
+namespace {
+
+// Menu 128. Depth 0 is a popup of the bar, depth 1 an entry of that popup and
+// depth 2 one of the nested "&window" popup; an entry without id opens a
+// popup, one without text is a separator.
+struct menuentry {
+    int depth;
+    const char *text;
+    unsigned id;
+};
+
+const menuentry menu128[] = {
+    {0, "&file", 0},
+    {1, "&open...", id_file_open},
+    {1, "&close", id_file_close},
+    {1, nullptr, 0},
+    {1, "&save settings", id_file_savesettings},
+    {1, nullptr, 0},
+    {1, "e&xit", id_app_exit},
+    {0, "&emulation", 0},
+    {1, "&start", id_emu_start},
+    {1, "s&top", id_emu_stop},
+    {1, nullptr, 0},
+    {1, "&reset", id_emu_reset},
+    {1, "&hard reset", id_emu_hardreset},
+    {0, "&view", 0},
+    {1, "&rom viewer...", id_view_romviewer},
+    {1, "&debugger...", id_view_debugger},
+    {1, "&settings...", id_view_settings},
+    {1, "messages", id_view_messages},
+    {1, "dip switches...", id_view_dipswitches},
+    {1, "&window", 0},
+    {2, "&1x", id_window_1x},
+    {2, "&2x", id_window_2x},
+    {2, "&3x", id_window_3x},
+    {2, "&4x", id_window_4x},
+    {0, "&help", 0},
+    {1, "&about vemra...", id_app_about},
+};
+
+// A size the window system can be asked for, whatever the settings hold.
+int boundedsize(long long size) { return (int)std::clamp(size, 0LL, (long long)QWIDGETSIZE_MAX); }
+
+void notifyblitter() {
+    // The blitter exists before the frame but is initialised only after it
+    // is shown; updaterect tolerates that.
+    if (theapp && theapp->m_blitter) theapp->m_blitter->updaterect();
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), m_view(new videowidget(this)) {
+    Q_INIT_RESOURCE(vemra);
+    setCentralWidget(m_view);
+    buildmenu();
+    QIcon icon;
+    icon.addFile(":/icons/vemra-32.xpm", QSize(32, 32));
+    icon.addFile(":/icons/vemra-16.xpm", QSize(16, 16));
+    setWindowIcon(icon);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::buildmenu() {
+    QMenu *popups[3] = {};
+    for (const menuentry &entry : menu128) {
+        if (entry.depth == 0) {
+            popups[0] = menuBar()->addMenu(entry.text);
+            continue;
+        }
+        QMenu *menu = popups[entry.depth - 1];
+        if (!entry.text) {
+            menu->addSeparator();
+        } else if (!entry.id) {
+            popups[entry.depth] = menu->addMenu(entry.text);
+        } else {
+            QAction *action = menu->addAction(entry.text);
+            action->setData(entry.id);
+            action->setObjectName(QString::number(entry.id));
+            connect(action, &QAction::triggered, this, [this, action] { oncommand(action); });
+        }
+    }
+}
+
+QAction *CMainFrame::command(unsigned id) const {
+    return findChild<QAction *>(QString::number(id));
+}
+
+void CMainFrame::enablecommand(unsigned id, bool enabled) {
+    if (QAction *action = command(id)) action->setEnabled(enabled);
+}
+
+void CMainFrame::checkcommand(unsigned id, bool checked) {
+    QAction *action = command(id);
+    if (!action) return;
+    // Only a checked item is checkable, so unchecked ones show no indicator.
+    if (checked) action->setCheckable(true);
+    action->setChecked(checked);
+    if (!checked) action->setCheckable(false);
+}
+
+void CMainFrame::oncommand(QAction *action) {
+    // A checkable item toggles itself when chosen; its check mark stays what
+    // the program last set, which the command itself changes if it should.
+    if (action->isCheckable()) action->setChecked(!action->isChecked());
+    unsigned id = action->data().toUInt();
+    if (id == id_app_exit) {
+        close();
+        return;
+    }
+    if (theapp) theapp->oncommand(id);
+}
+
+void CMainFrame::setclientsize(int cx, int cy) {
+    // The menu bar can wrap to more lines at another width, which changes
+    // the border again: measure once more after the first resize.
+    for (int pass = 0; pass < 2; pass++) {
+        if (QLayout *frame = layout()) {
+            frame->invalidate();
+            frame->activate();
+        }
+        QSize client = m_view->size();
+        if (client == QSize(cx, cy)) break;
+        QSize wanted(boundedsize((long long)width() - client.width() + cx),
+                     boundedsize((long long)height() - client.height() + cy));
+        if (wanted == size()) break;
+        resize(wanted);
+    }
+    settings::w = cx;
+    settings::h = cy;
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event) {
+    if (isVisible()) {
+        settings::w = m_view->width();
+        settings::h = m_view->height();
+        settings::x = x();
+        settings::y = y();
+    }
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+}
+
+void CMainFrame::moveEvent(QMoveEvent *event) {
+    QMainWindow::moveEvent(event);
+    notifyblitter();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    notifyblitter();
+}

@@ -1,0 +1,48 @@
+// The main frame: menu 128 as its menu bar, the video surface as its client
+// area (the central widget, which only the blitter paints), icon 128. Every
+// menu command goes to the application object, except "e&xit", which closes
+// the frame; closing the frame ends the program.
+//
+//     CMainFrame *frame = new CMainFrame;
+//     frame->setclientsize(settings::w, settings::h);   // stores w and h
+//     frame->show();
+//     blitter->init(256, 256, 256, frame->view());
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class videowidget;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    explicit CMainFrame(QWidget *parent = nullptr);
+    ~CMainFrame() override;
+
+    // Resizes the frame, keeping its position, so that the client area is
+    // cx x cy; stores cx and cy in settings w and h whatever size is granted.
+    void setclientsize(int cx, int cy);
+    // The menu item of a command id (its objectName is the id as text), or null.
+    QAction *command(unsigned id) const;
+    void enablecommand(unsigned id, bool enabled);
+    void checkcommand(unsigned id, bool checked);
+    // The client area, the window the blitters draw into.
+    videowidget *view() const { return m_view; }
+
+  signals:
+    // The frame has closed, its position and client size stored.
+    void closed();
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+  private:
+    void buildmenu();
+    void oncommand(QAction *action);
+
+    videowidget *m_view;
+};

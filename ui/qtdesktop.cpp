@@ -1,0 +1,76 @@
+#include "ui/qtdesktop.h"
+
+#include <QAction>
+#include <QString>
+
+#include "platform/qt/qtservices.h"
+#include "ui/mainframe.h"
+#include "video/qt/videowidget.h"
+
+qtdesktop::qtdesktop() = default;
+
+qtdesktop::~qtdesktop() { delete m_frame; }
+
+void qtdesktop::messagebox(const char *text, const char *caption, unsigned flags) {
+    m_modal++;
+    qtmessagebox(text, caption, flags);
+    m_modal--;
+}
+
+void qtdesktop::settitle(const char *text) {
+    if (m_frame) m_frame->setWindowTitle(QString::fromLocal8Bit(text));
+}
+
+void qtdesktop::enablecommand(unsigned id, bool enabled) {
+    if (m_frame) m_frame->enablecommand(id, enabled);
+}
+
+void qtdesktop::checkcommand(unsigned id, bool checked) {
+    if (m_frame) m_frame->checkcommand(id, checked);
+}
+
+int qtdesktop::keystate(int vkey) { return m_keys.keystate(vkey); }
+
+int64_t qtdesktop::perffrequency() { return steadyfrequency(); }
+
+int64_t qtdesktop::perfcounter() { return steadycounter(); }
+
+bool qtdesktop::openfile(const char *title, const char *const *filters, const char *initialdir,
+                         char *result, size_t size) {
+    m_modal++;
+    bool chosen = qtopenfile(m_frame, title, filters, initialdir, result, size);
+    m_modal--;
+    return chosen;
+}
+
+bool qtdesktop::modulefilename(char *result, size_t size) { return programfilename(result, size); }
+
+bool qtdesktop::currentdirectory(char *result, size_t size) {
+    return workingdirectory(result, size);
+}
+
+bool qtdesktop::fullpathname(const char *path, char *result, size_t size) {
+    return absolutepath(path, result, size);
+}
+
+void qtdesktop::createmainframe() {
+    if (!m_frame) m_frame = new CMainFrame;
+}
+
+void qtdesktop::movemainframe(int x, int y) {
+    if (m_frame) m_frame->move(x, y);
+}
+
+void qtdesktop::setclientsize(int cx, int cy) {
+    if (m_frame) m_frame->setclientsize(cx, cy);
+}
+
+void qtdesktop::showmainframe() {
+    if (m_frame) m_frame->show();
+}
+
+windowhandle qtdesktop::mainwindow() { return m_frame ? m_frame->view() : nullptr; }
+
+void qtdesktop::closemainframe() {
+    if (m_frame && m_frame->isVisible()) m_frame->close();
+}

@@ -1,0 +1,49 @@
+// The desktop seam on Qt: the main frame's title and menu states, key state
+// from the tracked key events, and the services of platform/qt. It owns the
+// main frame from createmainframe until it is destroyed itself, which the
+// program does after the application object, so the blitter's shutdown never
+// meets a freed window.
+#pragma once
+
+#include "platform/desktop.h"
+#include "platform/qt/keytracker.h"
+
+class CMainFrame;
+
+class qtdesktop : public desktop {
+  public:
+    qtdesktop();
+    ~qtdesktop() override;
+    qtdesktop(const qtdesktop &) = delete;
+    qtdesktop &operator=(const qtdesktop &) = delete;
+
+    void messagebox(const char *text, const char *caption, unsigned flags) override;
+    void settitle(const char *text) override;
+    void enablecommand(unsigned id, bool enabled) override;
+    void checkcommand(unsigned id, bool checked) override;
+    int keystate(int vkey) override;
+    int64_t perffrequency() override;
+    int64_t perfcounter() override;
+    bool openfile(const char *title, const char *const *filters, const char *initialdir,
+                  char *result, size_t size) override;
+    bool modulefilename(char *result, size_t size) override;
+    bool currentdirectory(char *result, size_t size) override;
+    bool fullpathname(const char *path, char *result, size_t size) override;
+    void createmainframe() override;
+    void movemainframe(int x, int y) override;
+    void setclientsize(int cx, int cy) override;
+    void showmainframe() override;
+    windowhandle mainwindow() override;
+
+    // Null until createmainframe.
+    CMainFrame *frame() const { return m_frame; }
+    // Closes the frame if it is still open (storing its position and size).
+    void closemainframe();
+    // A box or the file dialog of this desktop is open: the idle hook waits.
+    bool inmodal() const { return m_modal > 0; }
+
+  private:
+    CMainFrame *m_frame = nullptr;
+    keytracker m_keys;
+    int m_modal = 0;
+};
