@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include "fuzz/support.h"
+#include "host/settings.h"
+#include "platform/fake/fakeplatform.h"
 #include "platform/qt/qtregistry.h"
 
 namespace {
@@ -50,6 +52,35 @@ TEST(damagedfile, DISABLED_ReadsTheSameEveryTime) {
     std::string first = readw(store), second = readw(store), third = readw(store);
     EXPECT_EQ(first, second);
     EXPECT_EQ(second, third);
+}
+
+// Saving over the damaged file writes every value and reads back whole: the
+// program's end repairs the file rather than failing on it.
+TEST(damagedfile, SaveOverItKeepsEveryValue) {
+    ASSERT_FALSE(writeconfig(damaged).empty());
+    qtregistry store;
+    fakedesktop desk;
+    uint8_t keys[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    keycodes codes{
+        {&keys[0], &keys[1], &keys[2], &keys[3], &keys[4], &keys[5], &keys[6], &keys[7], &keys[8]}};
+    loadsettings(store, codes);
+    settings::w = 640;
+    settings::h = 480;
+    savesettings(store, desk, codes);
+    EXPECT_TRUE(desk.boxes.empty()) << desk.boxes.front().text;
+
+    settings::w = settings::h = 0;
+    for (uint8_t &k : keys)
+        k = 0;
+    loadsettings(store, codes);
+    EXPECT_EQ(settings::w, 640);
+    EXPECT_EQ(settings::h, 480);
+    EXPECT_EQ(readw(store), "640");
+    // The file names no key, so the first load gave the defaults, and the
+    // save wrote them.
+    const uint8_t defaults[9] = {0x70, 0x71, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 0x20};
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(keys[i], defaults[i]) << "key " << i;
 }
 
 } // namespace
