@@ -14,6 +14,36 @@
 
 namespace {
 
+void checkfields(int argc, char *const *argv) {
+    fakedesktop desk;
+    desk.currentdir = "/home/user";
+    commandline cl;
+    std::strcpy(cl.romsdir, "/home/user");
+    cl.romsetname[0] = 0;
+    parsecommandline(argc, argv, desk, &cl);
+    fuzzcheck(memchr(cl.romsdir, 0, sizeof cl.romsdir), "romsdir is not terminated");
+    fuzzcheck(memchr(cl.romsetname, 0, sizeof cl.romsetname), "romsetname is not terminated");
+    for (const fakedesktop::box &b : desk.boxes)
+        fuzzcheck(b.caption == "error", "a box captioned \"%s\"", b.caption.c_str());
+    // A set name comes from a word: the word itself, or an archive's file
+    // name up to its last '.'.
+    if (cl.romsetname[0]) {
+        bool found = false;
+        for (int i = 1; i < argc && !found; i++) {
+            std::string w = argv[i];
+            size_t slash = w.rfind('/');
+            if (slash == std::string::npos) {
+                found = w == cl.romsetname;
+            } else {
+                std::string file = w.substr(slash + 1);
+                size_t dot = file.rfind('.');
+                found = dot != std::string::npos && file.substr(0, dot) == cl.romsetname;
+            }
+        }
+        fuzzcheck(found, "the set name \"%s\" comes from no word", cl.romsetname);
+    }
+}
+
 void checksplit(const std::string &text) {
     char *argv[maxargs] = {};
     int argc = 1;
@@ -33,6 +63,9 @@ void checksplit(const std::string &text) {
     else
         fuzzcheck(argc == maxargs && letters.compare(0, joined.size(), joined) == 0,
                   "a cut line kept %d words that do not start it", argc - 1);
+    // The words as start-up hands them on.
+    argv[0] = const_cast<char *>("/usr/bin/vemra");
+    checkfields(argc, argv);
     for (int i = 1; i < argc; i++)
         delete[] argv[i];
 }
@@ -53,16 +86,7 @@ void checkparse(const uint8_t *data, size_t size) {
     for (std::string &w : words)
         argv.push_back(&w[0]);
 
-    fakedesktop desk;
-    desk.currentdir = "/home/user";
-    commandline cl;
-    std::strcpy(cl.romsdir, "/home/user");
-    cl.romsetname[0] = 0;
-    parsecommandline((int)argv.size(), argv.data(), desk, &cl);
-    fuzzcheck(memchr(cl.romsdir, 0, sizeof cl.romsdir), "romsdir is not terminated");
-    fuzzcheck(memchr(cl.romsetname, 0, sizeof cl.romsetname), "romsetname is not terminated");
-    for (const fakedesktop::box &b : desk.boxes)
-        fuzzcheck(b.caption == "error", "a box captioned \"%s\"", b.caption.c_str());
+    checkfields((int)argv.size(), argv.data());
 }
 
 } // namespace
