@@ -59,6 +59,13 @@ class nomessages : public messagesview {
 
 messagesview *makenomessages(CVemraApp &) { return new nomessages; }
 
+class nodebugger : public debuggerview {
+  public:
+    void refreshview() override {}
+};
+
+debuggerview *makenodebugger(CVemraApp &) { return new nodebugger; }
+
 // Sizes and positions below fit the offscreen screen (800 x 600).
 class mainframetest : public ::testing::Test {
   protected:
@@ -212,6 +219,19 @@ TEST_F(mainframetest, CommandStatesFollowLoadStopStartAndClose) {
     EXPECT_FALSE(emuloaded);
     EXPECT_EQ(frame()->windowTitle(), "vemra");
     expectgray(sessioncommands);
+}
+
+TEST_F(mainframetest, WhileTheDebuggerIsOpenTheRunCommandsAreGrayAndItIsChecked) {
+    uifactory ui = testui();
+    ui.makedebugger = makenodebugger;
+    ASSERT_TRUE(start("-roms " + folder.path().toStdString() + " -romset btime", ui));
+    trigger(id_view_debugger);
+    EXPECT_TRUE(frame()->command(id_view_debugger)->isChecked());
+    expectgray({id_emu_start, id_emu_stop, id_emu_reset, id_emu_hardreset});
+
+    trigger(id_view_debugger);
+    EXPECT_FALSE(frame()->command(id_view_debugger)->isChecked());
+    expectgray({id_emu_stop});
 }
 
 TEST_F(mainframetest, ACheckMarkIsWhatTheProgramSetNotWhatAClickToggled) {
