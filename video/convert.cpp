@@ -176,12 +176,129 @@ bool canshuffle(int width, int height) {
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
     return ssse3 && width % 16 == 0 && height % 16 == 0;
 }
+
+// With AVX2 two 16 x 16 blocks side by side go through one set of 256-bit
+// registers: the transpose works within each 128-bit lane, so register k ends
+// up holding column c + k in its low lane and column c + 16 + k in its high
+// lane, and the lookups and interleaves serve both columns at once. That
+// halves the shuffles, which bound the SSSE3 path.
+__attribute__((target("avx2"))) inline void transpose16x2(__m256i r[16]) {
+    __m256i t[16], u[16];
+    for (int i = 0; i < 8; i++) {
+        t[2 * i] = _mm256_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
+        t[2 * i + 1] = _mm256_unpackhi_epi8(r[2 * i], r[2 * i + 1]);
+    }
+    for (int g = 0; g < 4; g++) {
+        const __m256i *a = t + 4 * g;
+        u[4 * g] = _mm256_unpacklo_epi16(a[0], a[2]);
+        u[4 * g + 1] = _mm256_unpackhi_epi16(a[0], a[2]);
+        u[4 * g + 2] = _mm256_unpacklo_epi16(a[1], a[3]);
+        u[4 * g + 3] = _mm256_unpackhi_epi16(a[1], a[3]);
+    }
+    for (int q = 0; q < 4; q++) {
+        __m256i lo0 = _mm256_unpacklo_epi32(u[q], u[4 + q]);
+        __m256i hi0 = _mm256_unpackhi_epi32(u[q], u[4 + q]);
+        __m256i lo1 = _mm256_unpacklo_epi32(u[8 + q], u[12 + q]);
+        __m256i hi1 = _mm256_unpackhi_epi32(u[8 + q], u[12 + q]);
+        r[4 * q] = _mm256_unpacklo_epi64(lo0, lo1);
+        r[4 * q + 1] = _mm256_unpackhi_epi64(lo0, lo1);
+        r[4 * q + 2] = _mm256_unpacklo_epi64(hi0, hi1);
+        r[4 * q + 3] = _mm256_unpackhi_epi64(hi0, hi1);
+    }
+}
+
+// The 16 pixels of the low lane's column go to low, those of the high lane's
+// to high.
+template <int size>
+__attribute__((target("avx2"))) inline void store16x2(const __m256i plane[4], __m256i index,
+                                                      uint8_t *low, uint8_t *high) {
+    __m256i b0 = _mm256_shuffle_epi8(plane[0], index);
+    __m256i b1 = _mm256_shuffle_epi8(plane[1], index);
+    if (size == 2) {
+        __m256i p0 = _mm256_unpacklo_epi8(b0, b1), p1 = _mm256_unpackhi_epi8(b0, b1);
+        _mm_storeu_si128((__m128i *)low, _mm256_castsi256_si128(p0));
+        _mm_storeu_si128((__m128i *)(low + 16), _mm256_castsi256_si128(p1));
+        _mm_storeu_si128((__m128i *)high, _mm256_extracti128_si256(p0, 1));
+        _mm_storeu_si128((__m128i *)(high + 16), _mm256_extracti128_si256(p1, 1));
+        return;
+    }
+    __m256i b2 = _mm256_shuffle_epi8(plane[2], index);
+    __m256i b3 = _mm256_shuffle_epi8(plane[3], index);
+    __m256i lo01 = _mm256_unpacklo_epi8(b0, b1), hi01 = _mm256_unpackhi_epi8(b0, b1);
+    __m256i lo23 = _mm256_unpacklo_epi8(b2, b3), hi23 = _mm256_unpackhi_epi8(b2, b3);
+    __m256i p[4] = {_mm256_unpacklo_epi16(lo01, lo23), _mm256_unpackhi_epi16(lo01, lo23),
+                    _mm256_unpacklo_epi16(hi01, hi23), _mm256_unpackhi_epi16(hi01, hi23)};
+    for (int i = 0; i < 4; i++) {
+        _mm_storeu_si128((__m128i *)(low + 16 * i), _mm256_castsi256_si128(p[i]));
+        _mm_storeu_si128((__m128i *)(high + 16 * i), _mm256_extracti128_si256(p[i], 1));
+    }
+}
+
+// Buffer rows j to j + 15, columns c to c + 31; false, with nothing written,
+// when an index is 16 or more.
+template <typename entry>
+__attribute__((target("avx2"))) inline bool block16x2(const __m256i plane[4], const uint8_t *frame,
+                                                      int width, uint8_t *dest, ptrdiff_t pitch,
+                                                      int j, int c) {
+    __m256i r[16], any = _mm256_setzero_si256();
+    for (int k = 0; k < 16; k++) {
+        r[k] = _mm256_loadu_si256((const __m256i *)(frame + (size_t)(j + k) * width + c));
+        any = _mm256_or_si256(any, r[k]);
+    }
+    if (!_mm256_testz_si256(any, _mm256_set1_epi8((char)0xF0))) return false;
+    transpose16x2(r);
+    uint8_t *out = dest + (ptrdiff_t)(width - 1 - c) * pitch + (ptrdiff_t)j * sizeof(entry);
+    for (int k = 0; k < 16; k++, out -= pitch)
+        store16x2<sizeof(entry)>(plane, r[k], out, out - 16 * pitch);
+    return true;
+}
+
+template <typename entry>
+__attribute__((target("avx2"))) void widerotate(const uint32_t *table, const uint8_t *frame,
+                                                int width, int height, uint8_t *dest,
+                                                ptrdiff_t pitch) {
+    shuffletables s;
+    __m256i plane[4];
+    alignas(16) uint8_t planes[4][16];
+    for (int i = 0; i < 16; i++)
+        for (int b = 0; b < 4; b++)
+            planes[b][i] = (uint8_t)(table[i] >> (8 * b));
+    for (int b = 0; b < 4; b++) {
+        s.plane[b] = _mm_load_si128((const __m128i *)planes[b]);
+        plane[b] = _mm256_broadcastsi128_si256(s.plane[b]);
+    }
+    for (int j0 = 0; j0 < height; j0 += tile) {
+        const int jend = std::min(j0 + tile, height);
+        for (int c0 = 0; c0 < width; c0 += tile) {
+            const int cend = std::min(c0 + tile, width);
+            for (int j = j0; j < jend; j += 16)
+                for (int c = c0; c < cend; c += 32) {
+                    if (block16x2<entry>(plane, frame, width, dest, pitch, j, c)) continue;
+                    for (int w = 0; w < 32; w += 16) {
+                        if (block16<entry>(s, frame, width, dest, pitch, j, c + w)) continue;
+                        for (int h = 0; h < 16; h += 8)
+                            for (int x = 0; x < 16; x += 8)
+                                block8<entry>(table, frame, width, dest, pitch, j + h, c + w + x);
+                    }
+                }
+        }
+    }
+}
+
+bool canwiden(int width, int height) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && width % 32 == 0 && height % 16 == 0;
+}
 #endif
 
 template <typename entry>
 void convert(const uint32_t *table, const uint8_t *frame, int width, int height, uint8_t *dest,
              ptrdiff_t pitch) {
 #if VEMRA_SHUFFLE
+    if (canwiden(width, height)) {
+        widerotate<entry>(table, frame, width, height, dest, pitch);
+        return;
+    }
     if (canshuffle(width, height)) {
         shufflerotate<entry>(table, frame, width, height, dest, pitch);
         return;
