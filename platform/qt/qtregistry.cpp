@@ -40,10 +40,10 @@ bool programgroup(const char *path, QString *group) {
 }
 
 // NativeFormat and the two names give the same file in every process.
-struct store {
+struct settingsfile {
     QSettings settings{QSettings::NativeFormat, QSettings::UserScope, "Kelpmoor", "vemra"};
 
-    explicit store(const QString &group) {
+    explicit settingsfile(const QString &group) {
         settings.setAtomicSyncRequired(true);
         settings.beginGroup(group);
     }
@@ -56,7 +56,7 @@ class qtkey : public regkey {
     int queryvalue(const char *name, char *data, unsigned long *size) override {
         QString key = QString::fromUtf8(name ? name : "");
         if (!plainname(key) || !data || !size) return errorparameter;
-        store s(group);
+        settingsfile s(group);
         if (s.settings.status() != QSettings::NoError || !s.settings.contains(key))
             return errornotfound;
         // Only text reads as a value; a list or another type is a damaged entry.
@@ -81,7 +81,7 @@ class qtkey : public regkey {
         QString key = QString::fromUtf8(name ? name : "");
         if (!plainname(key) || (!data && size)) return errorparameter;
         QByteArray text(data, (qsizetype)(data ? strnlen(data, size) : 0));
-        store s(group);
+        settingsfile s(group);
         s.settings.setValue(key, QString::fromUtf8(text));
         s.settings.sync();
         return s.settings.status() == QSettings::NoError ? 0 : erroraccess;
@@ -110,7 +110,7 @@ class qtkey : public regkey {
 int qtregistry::openkey(const char *path, regkey **result) {
     QString group;
     if (!result || !programgroup(path, &group)) return errorparameter;
-    store s(group);
+    settingsfile s(group);
     if (s.settings.status() != QSettings::NoError) return errornotfound;
     if (s.settings.childKeys().isEmpty() && s.settings.childGroups().isEmpty())
         return errornotfound;

@@ -10,7 +10,7 @@
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    // The games library behind the host resolves its box through the program.
+    // Links platformmessagebox in: the games library behind the host imports it.
     setplatformdesktop(nullptr);
     uint8_t codes[9] = {};
     keycodes keys = {{&codes[0], &codes[1], &codes[2], &codes[3], &codes[4], &codes[5], &codes[6],
