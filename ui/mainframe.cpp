@@ -126,20 +126,15 @@ void CMainFrame::oncommand(QAction *action) {
 }
 
 void CMainFrame::setclientsize(int cx, int cy) {
-    // The menu bar can wrap to more lines at another width, which changes
-    // the border again: measure once more after the first resize.
-    for (int pass = 0; pass < 2; pass++) {
-        if (QLayout *frame = layout()) {
-            frame->invalidate();
-            frame->activate();
-        }
-        QSize client = m_view->size();
-        if (client == QSize(cx, cy)) break;
-        QSize wanted(boundedsize((long long)width() - client.width() + cx),
-                     boundedsize((long long)height() - client.height() + cy));
-        if (wanted == size()) break;
-        resize(wanted);
+    // The border is what the frame adds to the client area (the menu bar),
+    // measured with the layout brought up to date, also before the first show.
+    if (QLayout *frame = layout()) {
+        frame->invalidate();
+        frame->activate();
     }
+    QSize border = size() - m_view->size();
+    resize(boundedsize((long long)border.width() + cx),
+           boundedsize((long long)border.height() + cy));
     settings::w = cx;
     settings::h = cy;
 }
