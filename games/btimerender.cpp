@@ -13,6 +13,10 @@
 // into its eight pixels.
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "games/btime.h"
 
 namespace {
@@ -162,50 +166,161 @@ const uint8_t *tileplane(const uint8_t *bgtiles, unsigned plane, unsigned tile) 
 
 bool inside(unsigned cell) { return cell != 0 && cell != 31; }
 
+// The plane words of one region: tile column tilecolumn of band band, the
+// background's blocks (left, right) and the two character cells'.
+struct region {
+    words back[3], front[3];
+};
+
 // Band r is buffer rows 8r-8r+7. Tile j of the page sits at tile column
 // 15 - j / 16 and tile row j AND 15, and video RAM cell i at column
 // 31 - i / 32 and row i AND 31; both are mirrored on a flipped screen, their
 // pixels never. A tile row's left 8 pixels are in byte r + 16, its right 8
 // in byte r. The outer ring of cells holds the sprite attributes and is
 // never drawn.
-void drawlayers(uint8_t *frame) {
-    bool flip = screenflip & 1, background = bgctrl & 0x10;
-    const uint8_t *map = info->bgmap + 256 * visiblepage();
-    const uint8_t *bgtiles = info->bgtiles, *gfx = info->gfxrom;
-    const uint8_t *videoram = info->mainmem + 0x1000, *colourram = info->mainmem + 0x1400;
-    const uint64_t eight = background ? 0x0808080808080808ull : 0; // background is 8-15
-    const words base = {eight, eight};
-    for (unsigned band = 0; band < 32; band++) {
+struct layersource {
+    bool flip, background;
+    const uint8_t *map, *bgtiles, *gfx, *videoram, *colourram;
+    words base;
+
+    layersource() {
+        flip = screenflip & 1;
+        background = bgctrl & 0x10;
+        map = info->bgmap + 256 * visiblepage();
+        bgtiles = info->bgtiles;
+        gfx = info->gfxrom;
+        videoram = info->mainmem + 0x1000;
+        colourram = info->mainmem + 0x1400;
+        const uint64_t eight = background ? 0x0808080808080808ull : 0; // background is 8-15
+        base = words{eight, eight};
+    }
+
+    void gather(unsigned band, unsigned tilecolumn, region &r) const {
         unsigned tilerow = band >> 1, firstrow = (band & 1) * 8;
         // The cell of column 0 in this band, and the step from column to column.
         int first = flip ? 31 - int(band) : 31 * 32 + int(band), step = flip ? 32 : -32;
+        for (unsigned q = 0; q < 3; q++)
+            r.back[q] = words{0, 0};
+        if (background) {
+            unsigned j =
+                flip ? (tilecolumn << 4 | (15 - tilerow)) : ((15 - tilecolumn) << 4 | tilerow);
+            for (unsigned q = 0; q < 3; q++) {
+                const uint8_t *rows = tileplane(bgtiles, q, map[j]) + firstrow;
+                r.back[q] = blockpair(rows + 16, rows);
+            }
+        }
+        const uint8_t *cell[2] = {blank, blank};
+        unsigned stride[2] = {0, 0};
+        for (unsigned half = 0; half < 2; half++) {
+            unsigned group = tilecolumn * 2 + half;
+            if (!inside(band) || !inside(group)) continue;
+            unsigned i = unsigned(first + step * int(group));
+            unsigned code = (colourram[i] & 3) << 8 | videoram[i];
+            cell[half] = gfx + code * 8;
+            stride[half] = 0x2000;
+        }
+        for (unsigned q = 0; q < 3; q++)
+            r.front[q] = blockpair(cell[0] + q * stride[0], cell[1] + q * stride[1]);
+    }
+};
+
+void drawlayers(uint8_t *frame) {
+    const layersource source;
+    for (unsigned band = 0; band < 32; band++) {
         uint8_t *to = frame + band * 8 * 256;
         for (unsigned tilecolumn = 0; tilecolumn < 16; tilecolumn++, to += 16) {
-            words back[3] = {}, front[3];
-            if (background) {
-                unsigned j =
-                    flip ? (tilecolumn << 4 | (15 - tilerow)) : ((15 - tilecolumn) << 4 | tilerow);
-                for (unsigned q = 0; q < 3; q++) {
-                    const uint8_t *rows = tileplane(bgtiles, q, map[j]) + firstrow;
-                    back[q] = blockpair(rows + 16, rows);
-                }
-            }
-            const uint8_t *cell[2] = {blank, blank};
-            unsigned stride[2] = {0, 0};
-            for (unsigned half = 0; half < 2; half++) {
-                unsigned group = tilecolumn * 2 + half;
-                if (!inside(band) || !inside(group)) continue;
-                unsigned i = unsigned(first + step * int(group));
-                unsigned code = (colourram[i] & 3) << 8 | videoram[i];
-                cell[half] = gfx + code * 8;
-                stride[half] = 0x2000;
-            }
-            for (unsigned q = 0; q < 3; q++)
-                front[q] = blockpair(cell[0] + q * stride[0], cell[1] + q * stride[1]);
-            drawregion(to, back, front, base);
+            region r;
+            source.gather(band, tilecolumn, r);
+            drawregion(to, r.back, r.front, source.base);
         }
     }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// With AVX2 two neighbouring regions go through one set of 256-bit
+// registers, region tilecolumn in the low 128-bit lane and the next one in
+// the high lane. Every step of drawregion stays within a lane, so each lane
+// computes exactly what drawregion does for its region, and a buffer row of
+// both regions is one 32-byte store.
+#define AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+AVX2 __m256i join(words low, words high) { return _mm256_set_m128i((__m128i)high, (__m128i)low); }
+
+template <int by> AVX2 __m256i wideshifted(__m256i v) {
+    if constexpr (by >= 0)
+        return _mm256_srli_epi64(v, by);
+    else
+        return _mm256_slli_epi64(v, -by);
+}
+
+template <int x> AVX2 __m256i widecolumn(const __m256i planes[3]) {
+    const __m256i one = _mm256_set1_epi64x((long long)ones);
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(wideshifted<7 - x>(planes[0]), one),
+                        _mm256_and_si256(wideshifted<6 - x>(planes[1]), _mm256_slli_epi64(one, 1))),
+        _mm256_and_si256(wideshifted<5 - x>(planes[2]), _mm256_slli_epi64(one, 2)));
+}
+
+template <int x>
+AVX2 __m256i widelayered(const __m256i back[3], const __m256i front[3], __m256i base) {
+    __m256i under = _mm256_or_si256(widecolumn<x>(back), base), over = widecolumn<x>(front);
+    __m256i empty = _mm256_cmpeq_epi8(over, _mm256_setzero_si256());
+    return _mm256_or_si256(_mm256_and_si256(under, empty), over);
+}
+
+__attribute__((target("avx2"))) void drawregions(uint8_t *to, const __m256i back[3],
+                                                 const __m256i front[3], __m256i base) {
+    __m256i c0 = widelayered<0>(back, front, base), c1 = widelayered<1>(back, front, base);
+    __m256i c2 = widelayered<2>(back, front, base), c3 = widelayered<3>(back, front, base);
+    __m256i c4 = widelayered<4>(back, front, base), c5 = widelayered<5>(back, front, base);
+    __m256i c6 = widelayered<6>(back, front, base), c7 = widelayered<7>(back, front, base);
+    __m256i l01 = _mm256_unpacklo_epi8(c0, c1), l23 = _mm256_unpacklo_epi8(c2, c3);
+    __m256i l45 = _mm256_unpacklo_epi8(c4, c5), l67 = _mm256_unpacklo_epi8(c6, c7);
+    __m256i r01 = _mm256_unpackhi_epi8(c0, c1), r23 = _mm256_unpackhi_epi8(c2, c3);
+    __m256i r45 = _mm256_unpackhi_epi8(c4, c5), r67 = _mm256_unpackhi_epi8(c6, c7);
+    __m256i la = _mm256_unpacklo_epi16(l01, l23), lb = _mm256_unpackhi_epi16(l01, l23);
+    __m256i lc = _mm256_unpacklo_epi16(l45, l67), ld = _mm256_unpackhi_epi16(l45, l67);
+    __m256i ra = _mm256_unpacklo_epi16(r01, r23), rb = _mm256_unpackhi_epi16(r01, r23);
+    __m256i rc = _mm256_unpacklo_epi16(r45, r67), rd = _mm256_unpackhi_epi16(r45, r67);
+    __m256i left[4] = {_mm256_unpacklo_epi32(la, lc), _mm256_unpackhi_epi32(la, lc),
+                       _mm256_unpacklo_epi32(lb, ld), _mm256_unpackhi_epi32(lb, ld)};
+    __m256i right[4] = {_mm256_unpacklo_epi32(ra, rc), _mm256_unpackhi_epi32(ra, rc),
+                        _mm256_unpacklo_epi32(rb, rd), _mm256_unpackhi_epi32(rb, rd)};
+    for (unsigned pair = 0; pair < 4; pair++) {
+        __m256i even = _mm256_unpacklo_epi64(left[pair], right[pair]);
+        __m256i odd = _mm256_unpackhi_epi64(left[pair], right[pair]);
+        _mm256_storeu_si256((__m256i *)(to + 256 * (2 * pair)), even);
+        _mm256_storeu_si256((__m256i *)(to + 256 * (2 * pair + 1)), odd);
+    }
+}
+
+__attribute__((target("avx2"))) void drawlayerswide(uint8_t *frame) {
+    const layersource source;
+    const __m256i base = join(source.base, source.base);
+    for (unsigned band = 0; band < 32; band++) {
+        uint8_t *to = frame + band * 8 * 256;
+        for (unsigned tilecolumn = 0; tilecolumn < 16; tilecolumn += 2, to += 32) {
+            region a, b;
+            source.gather(band, tilecolumn, a);
+            source.gather(band, tilecolumn + 1, b);
+            __m256i back[3], front[3];
+            for (unsigned q = 0; q < 3; q++) {
+                back[q] = join(a.back[q], b.back[q]);
+                front[q] = join(a.front[q], b.front[q]);
+            }
+            drawregions(to, back, front, base);
+        }
+    }
+}
+
+bool widelayers() {
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return avx2;
+}
+#else
+void drawlayerswide(uint8_t *frame) { drawlayers(frame); }
+bool widelayers() { return false; }
+#endif
 
 // Pixels 0 of w leave the buffer's bytes, which clear marks.
 void putover(uint8_t *to, uint64_t w, uint64_t clear) {
@@ -260,7 +375,10 @@ void drawsprite(uint8_t *frame, unsigned k, bool flip) {
 } // namespace
 
 void btimerender(uint8_t *framebuffer) {
-    drawlayers(framebuffer);
+    if (widelayers())
+        drawlayerswide(framebuffer);
+    else
+        drawlayers(framebuffer);
     bool flip = screenflip & 1;
     for (unsigned k = 0; k < 8; k++)
         drawsprite(framebuffer, k, flip);
