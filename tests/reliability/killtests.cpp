@@ -6,6 +6,7 @@
 // printed, and VEMRA_KILL_SEED repeats a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -90,6 +91,15 @@ int switches(const std::string &l) {
     return n;
 }
 
+// What one run of the looping saver can leave, from the file it found: its
+// first save (of the set first) part done over that file, or, after whole
+// saves, the save of one set part done over the other set whole.
+bool reachable(const std::string &now, const std::string &before, char first) {
+    for (size_t k = 0; k <= now.size(); k++)
+        if (now == std::string(k, first) + before.substr(k)) return true;
+    return switches(now) <= 1;
+}
+
 struct saver {
     pid_t pid = -1;
     int out = -1;
@@ -147,22 +157,35 @@ class killedsave : public ::testing::Test {
     }
 
     // Files beside the configuration file: what killed saves left behind.
-    int strayfiles() const {
-        int n = 0;
+    std::string strayfiles() const {
+        std::string names;
         for (const auto &e : std::filesystem::directory_iterator(home + "/Kelpmoor"))
-            n += e.path().filename() != "vemra.conf" && e.path().filename() != "vemra.conf.lock";
-        return n;
+            if (e.path().filename() != "vemra.conf" && e.path().filename() != "vemra.conf.lock")
+                names += " " + e.path().filename().string();
+        return names.empty() ? " none" : names;
     }
 
-    // Kills the looping saver count times at random moments; calls check
-    // with the labels of the file after each kill.
+    // Kills the looping saver count times at random moments; calls inspect
+    // with the labels of the file after each kill, those before it and the
+    // set the saver began with.
     template <typename check> void killrepeatedly(int count, check inspect) {
-        saver first = startsaver("once", "A");
-        ASSERT_EQ(finish(first), 0) << "the first save failed";
+        auto started = std::chrono::steady_clock::now();
+        saver initial = startsaver("once", "A");
+        ASSERT_EQ(finish(initial), 0) << "the first save failed";
+        // A save takes what the disk's syncs take: spread the kills over
+        // about one and a half saves, so they fall at every point of one.
+        long saveus = (long)std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - started)
+                          .count();
+        long spread = std::min(std::max(saveus * 3 / 2, 5000L), 500000L);
+        std::printf("one save with start-up took %ld us; kills within %ld us\n", saveus, spread);
         std::mt19937 random(seed);
-        std::uniform_int_distribution<int> delay(0, 40000); // microseconds
+        std::uniform_int_distribution<long> delay(0, spread); // microseconds
+        std::string previous(23, 'A');
         for (int i = 0; i < count; i++) {
-            saver s = startsaver("loop", nullptr);
+            // Either set first, so that a first save cut short shows too.
+            const char *first = random() % 2 ? "A" : "B";
+            saver s = startsaver("loop", first);
             ASSERT_GT(s.pid, 0);
             ASSERT_TRUE(waitready(s)) << "the saver did not start";
             std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
@@ -179,7 +202,8 @@ class killedsave : public ::testing::Test {
             ASSERT_EQ(l.find('?'), std::string::npos)
                 << "kill " << i << " left values of neither set: " << l << "\n"
                 << text;
-            inspect(i, l);
+            inspect(i, l, previous, first[0]);
+            previous = l;
         }
     }
 
@@ -189,14 +213,16 @@ class killedsave : public ::testing::Test {
 
 TEST_F(killedsave, FileIsAlwaysWholeAndInSaveOrder) {
     int whole = 0, midsave = 0;
-    killrepeatedly(100, [&](int i, const std::string &l) {
+    killrepeatedly(100, [&](int i, const std::string &l, const std::string &before, char first) {
         // One save writes the values in order, each replacing its file, so a
-        // kill in the middle leaves a first stretch from the newer set.
-        EXPECT_LE(switches(l), 1) << "kill " << i << " left values out of save order: " << l;
+        // kill in the middle leaves a first stretch of the newer values over
+        // what the file held.
+        EXPECT_TRUE(reachable(l, before, first))
+            << "kill " << i << " left values out of save order: " << l << " from " << before;
         (switches(l) == 0 ? whole : midsave)++;
     });
-    std::printf("kills: %d left one whole set, %d a save half done; %d stray files beside it\n",
-                whole, midsave, strayfiles());
+    std::printf("kills: %d left one whole set, %d a save half done; files beside it:%s\n", whole,
+                midsave, strayfiles().c_str());
 }
 
 // Whether a kill may land between two values of one save is the store's
@@ -204,7 +230,7 @@ TEST_F(killedsave, FileIsAlwaysWholeAndInSaveOrder) {
 // kill in the middle leaves the first values of the new set and the rest of
 // the old one. Disabled until the store makes one save a single write.
 TEST_F(killedsave, DISABLED_FileHoldsOneWholeSet) {
-    killrepeatedly(100, [&](int i, const std::string &l) {
+    killrepeatedly(100, [&](int i, const std::string &l, const std::string &, char) {
         EXPECT_EQ(switches(l), 0) << "kill " << i << " left a mix of both sets: " << l;
     });
 }

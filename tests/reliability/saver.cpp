@@ -3,8 +3,8 @@
 // program does at its end, with two value sets in turn.
 //
 //     reliability-saver once A|B   one save of that set, then exit
-//     reliability-saver loop       "ready" on stdout, then saves B, A, B, ...
-//                                  until it is killed
+//     reliability-saver loop A|B   "ready" on stdout, then saves that set,
+//                                  the other, that set, ... until it is killed
 //
 // The file is $XDG_CONFIG_HOME/Kelpmoor/vemra.conf.
 #include <QCoreApplication>
@@ -22,12 +22,17 @@ int main(int argc, char **argv) {
         const loadedstate &set = argv[2][0] == 'B' ? valuesetb() : valueseta();
         return saveall(store, set) == 0 ? 0 : 1;
     }
-    if (argc == 2 && std::strcmp(argv[1], "loop") == 0) {
+    if (argc == 3 && std::strcmp(argv[1], "loop") == 0) {
+        bool bfirst = argv[2][0] == 'B';
+        // Qt finds its paths on the first use of the store: do that before
+        // "ready", so that the kills fall among the saves.
+        regkey *key = nullptr;
+        if (store.openkey("Software\\Kelpmoor\\vemra\\settings", &key) == 0) key->close();
         std::puts("ready");
         std::fflush(stdout);
         for (unsigned long n = 0;; n++)
-            saveall(store, n % 2 == 0 ? valuesetb() : valueseta());
+            saveall(store, (n % 2 == 0) == bfirst ? valuesetb() : valueseta());
     }
-    std::fprintf(stderr, "usage: reliability-saver once A|B | loop\n");
+    std::fprintf(stderr, "usage: reliability-saver once|loop A|B\n");
     return 2;
 }
