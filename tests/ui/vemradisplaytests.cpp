@@ -57,7 +57,9 @@ bool askclose(uint32_t window) {
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char *>(&message));
-    xcb_flush(connection);
+    // A round trip before the end: a connection closed right after its last
+    // request may lose it.
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_disconnect(connection);
     return true;
 }
@@ -88,10 +90,14 @@ class vemratest : public ::testing::Test {
     }
 
     // Starts vemra on the fixture and finds its main window.
-    void start() {
+    void start(bool gl = false) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", config.path());
         env.insert("QT_QPA_PLATFORM", "xcb");
+        // In the sanitizer build: Mesa's driver is unloaded before the leak
+        // check, so its own leftovers show without a library name that a
+        // suppression could match. The GDI runs check the program's leaks.
+        if (gl) env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(VEMRA_PROGRAM, {"-roms", roms.path(), "-romset", "btime"});
@@ -165,7 +171,7 @@ TEST_P(vemrapicture, ShowsTheFrameBufferRotatedAndScaled) {
     store("blitter", c.blitter);
     store("w", c.size);
     store("h", c.size);
-    start();
+    start(c.blitter == 1);
     ASSERT_TRUE(waittitle(runningtitle)) << title().toStdString();
     QThread::msleep(300);
     QImage picture = client(c.size);
@@ -193,10 +199,6 @@ TEST_P(vemrapicture, ShowsTheFrameBufferRotatedAndScaled) {
     }
     EXPECT_EQ(wrong, 0) << "first: " << first.toStdString();
 
-    // With the GL blitter on Mesa's llvmpipe, vemra sometimes hangs in the
-    // swap of the window's backing store once its close box is used (the
-    // menu's exit is not affected); that is the GL path's, not this test's.
-    if (c.blitter == 1) return;
     quit();
     EXPECT_EQ(stored("w"), QString::number(c.size)) << "saved at the end";
     EXPECT_EQ(stored("blitter"), QString::number(c.blitter));
