@@ -168,8 +168,10 @@ bool inside(unsigned cell) { return cell != 0 && cell != 31; }
 
 // The plane words of one region: tile column tilecolumn of band band, the
 // background's blocks (left, right) and the two character cells'.
+// Where the plane bytes of one region start: per plane, the background's
+// left and right blocks and the two character cells.
 struct region {
-    words back[3], front[3];
+    const uint8_t *back[3][2], *front[3][2];
 };
 
 // Band r is buffer rows 8r-8r+7. Tile j of the page sits at tile column
@@ -177,7 +179,8 @@ struct region {
 // 31 - i / 32 and row i AND 31; both are mirrored on a flipped screen, their
 // pixels never. A tile row's left 8 pixels are in byte r + 16, its right 8
 // in byte r. The outer ring of cells holds the sprite attributes and is
-// never drawn.
+// never drawn; it and a switched-off background read as the zero bits of
+// blank.
 struct layersource {
     bool flip, background;
     const uint8_t *map, *bgtiles, *gfx, *videoram, *colourram;
@@ -200,27 +203,29 @@ struct layersource {
         // The cell of column 0 in this band, and the step from column to column.
         int first = flip ? 31 - int(band) : 31 * 32 + int(band), step = flip ? 32 : -32;
         for (unsigned q = 0; q < 3; q++)
-            r.back[q] = words{0, 0};
+            r.back[q][0] = r.back[q][1] = blank;
         if (background) {
             unsigned j =
                 flip ? (tilecolumn << 4 | (15 - tilerow)) : ((15 - tilecolumn) << 4 | tilerow);
             for (unsigned q = 0; q < 3; q++) {
                 const uint8_t *rows = tileplane(bgtiles, q, map[j]) + firstrow;
-                r.back[q] = blockpair(rows + 16, rows);
+                r.back[q][0] = rows + 16;
+                r.back[q][1] = rows;
             }
         }
-        const uint8_t *cell[2] = {blank, blank};
-        unsigned stride[2] = {0, 0};
         for (unsigned half = 0; half < 2; half++) {
             unsigned group = tilecolumn * 2 + half;
-            if (!inside(band) || !inside(group)) continue;
-            unsigned i = unsigned(first + step * int(group));
-            unsigned code = (colourram[i] & 3) << 8 | videoram[i];
-            cell[half] = gfx + code * 8;
-            stride[half] = 0x2000;
+            const uint8_t *cell = blank;
+            unsigned stride = 0;
+            if (inside(band) && inside(group)) {
+                unsigned i = unsigned(first + step * int(group));
+                unsigned code = (colourram[i] & 3) << 8 | videoram[i];
+                cell = gfx + code * 8;
+                stride = 0x2000;
+            }
+            for (unsigned q = 0; q < 3; q++)
+                r.front[q][half] = cell + q * stride;
         }
-        for (unsigned q = 0; q < 3; q++)
-            r.front[q] = blockpair(cell[0] + q * stride[0], cell[1] + q * stride[1]);
     }
 };
 
@@ -231,7 +236,12 @@ void drawlayers(uint8_t *frame) {
         for (unsigned tilecolumn = 0; tilecolumn < 16; tilecolumn++, to += 16) {
             region r;
             source.gather(band, tilecolumn, r);
-            drawregion(to, r.back, r.front, source.base);
+            words back[3], front[3];
+            for (unsigned q = 0; q < 3; q++) {
+                back[q] = blockpair(r.back[q][0], r.back[q][1]);
+                front[q] = blockpair(r.front[q][0], r.front[q][1]);
+            }
+            drawregion(to, back, front, source.base);
         }
     }
 }
@@ -244,7 +254,15 @@ void drawlayers(uint8_t *frame) {
 // both regions is one 32-byte store.
 #define AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-AVX2 __m256i join(words low, words high) { return _mm256_set_m128i((__m128i)high, (__m128i)low); }
+// Blocks left and right of region a in the low lane, of region b in the high.
+AVX2 __m128i blocks(const uint8_t *const block[2]) {
+    __m128i left = _mm_loadl_epi64((const __m128i *)block[0]);
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(left), (const double *)block[1]));
+}
+
+AVX2 __m256i join(const uint8_t *const a[2], const uint8_t *const b[2]) {
+    return _mm256_set_m128i(blocks(b), blocks(a));
+}
 
 template <int by> AVX2 __m256i wideshifted(__m256i v) {
     if constexpr (by >= 0)
@@ -296,7 +314,7 @@ __attribute__((target("avx2"))) void drawregions(uint8_t *to, const __m256i back
 
 __attribute__((target("avx2"))) void drawlayerswide(uint8_t *frame) {
     const layersource source;
-    const __m256i base = join(source.base, source.base);
+    const __m256i base = _mm256_set_m128i((__m128i)source.base, (__m128i)source.base);
     for (unsigned band = 0; band < 32; band++) {
         uint8_t *to = frame + band * 8 * 256;
         for (unsigned tilecolumn = 0; tilecolumn < 16; tilecolumn += 2, to += 32) {
