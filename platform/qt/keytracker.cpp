@@ -158,19 +158,26 @@ int keytracker::keystate(int vkey) {
     bool down = m_plain[vkey] || m_held[vkey];
     // The server's state is global: only the program's own active window may
     // see it.
-    if (!down && m_x11 && qGuiApp && qGuiApp->applicationState() == Qt::ApplicationActive)
-        down = m_x11->down(vkey);
+    if (!down && m_x11 && qGuiApp && qGuiApp->applicationState() == Qt::ApplicationActive &&
+        m_x11->down(vkey)) {
+        down = true;
+        m_serverseen[vkey] = 1;
+    }
     return (down ? 0x8000 : 0) | (was ? 1 : 0);
 }
 
 void keytracker::releaseall() {
+    memset(m_serverseen, 0, sizeof m_serverseen);
     memset(m_plain, 0, sizeof m_plain);
     memset(m_held, 0, sizeof m_held);
     memset(m_bycode, 0, sizeof m_bycode);
 }
 
 void keytracker::press(int vkey, uint32_t scancode) {
-    m_pressed[vkey] = 1;
+    if (m_serverseen[vkey])
+        m_serverseen[vkey] = 0;
+    else
+        m_pressed[vkey] = 1;
     if (scancode == 0 || scancode > 255) {
         m_plain[vkey] = 1;
     } else if (!m_bycode[scancode]) {
@@ -185,7 +192,10 @@ void keytracker::release(int vkey, uint32_t scancode) {
         m_bycode[scancode] = 0;
         if (m_held[held]) m_held[held]--;
     }
-    if (vkey) m_plain[vkey] = 0;
+    if (vkey) {
+        m_plain[vkey] = 0;
+        m_serverseen[vkey] = 0;
+    }
 }
 
 bool keytracker::eventFilter(QObject *watched, QEvent *event) {

@@ -52,5 +52,8 @@ class keytracker : public QObject {
     uint8_t m_held[256] = {};
     uint8_t m_bycode[256] = {};
     uint8_t m_pressed[256] = {};
+    // Down on the server before its event came: that press has been reported
+    // already, so the event that follows must not count it a second time.
+    uint8_t m_serverseen[256] = {};
     std::unique_ptr<x11keymap> m_x11;
 };

@@ -52,6 +52,15 @@ TEST(keymap, AKeyPressedWhileTheEventLoopWaitsIsSeenAtOnce) {
     int after = keys.keystate(f9);
     EXPECT_NE(held & 0x8000, 0);
     EXPECT_EQ(after & 0x8000, 0);
+
+    // The press and release events arrive once the event loop runs again; the
+    // press they carry was reported above and must not count a second time
+    // (a coin tapped once would otherwise give two credits).
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(keys.keystate(f9), 0);
 }
 
 } // namespace
