@@ -1,5 +1,7 @@
 #include "fuzz/support.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,10 +14,24 @@
 
 namespace {
 
+// A run that found something ends without its exit handlers: the folders of
+// processes that are gone are removed by the next one.
+void removestale(const std::string &base) {
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(base, error)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("vemra-fuzz-", 0) != 0) continue;
+        long pid = strtol(name.c_str() + 11, nullptr, 10);
+        if (pid > 0 && kill((pid_t)pid, 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
 std::string makescratch() {
     std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     if (const char *tmp = getenv("TMPDIR"); tmp && access("/dev/shm", W_OK) != 0) base = tmp;
-    std::string pattern = base + "/vemra-fuzz-XXXXXX";
+    removestale(base);
+    std::string pattern = base + "/vemra-fuzz-" + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
     if (!mkdtemp(name.data())) {
