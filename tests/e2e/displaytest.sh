@@ -105,9 +105,11 @@ xdotool windowfocus --sync "$window"
 # Booted: the self-tests passed and the screen is the headless one.
 awaitpicture window0 booted
 
-# F1 is coin A: credits, and each new count goes to the sound CPU.
+# F1 is coin A: credits, and each new count goes to the sound CPU. A tap is
+# one credit; a second is allowed only for a release event that a loaded
+# machine delivers a frame late.
 xdotool key F1
-awaitpicture window1 coin1 coin2 coin3
+awaitpicture window1 coin1 coin2
 credits=${shown#coin}
 
 # F3 is start 1: the next background page (a press however long it lasts).
