@@ -41,14 +41,9 @@ CPUINLINE void wr(cpu6502 *c, uint16_t address, uint8_t value) {
     c->write(address, value);
 }
 
-CPUINLINE uint8_t opfetch(cpu6502 *c, uint16_t address) {
-    const uint8_t *page = c->oppage[address >> 11];
-    if (page) return page[address & 0x7FF];
-    return c->opread(address);
-}
-
 // The loop leaves pc on the opcode; each handler steps past it first, so the
-// loop never stores pc for the handler to load again.
+// loop never stores pc for the handler to load again. Handlers with two
+// address bytes step with opword instead.
 CPUINLINE cpu6502 *opstart() {
     cpu6502 *c = curcpu;
     c->pc++;
@@ -60,6 +55,24 @@ CPUINLINE uint8_t fetch(cpu6502 *c) {
     uint16_t pc = c->pc;
     c->pc = pc + 1;
     return rd(c, pc);
+}
+
+// Steps past the opcode and the two address bytes after it, low first. They
+// are nearly always in the opcode's page, so one lookup of that page serves
+// both. Only at the end of a page, or in a page without a readpage entry, do
+// they go through fetch byte by byte, so a memory handler still sees each
+// read with pc just past its byte.
+CPUINLINE unsigned opword(cpu6502 *c) {
+    unsigned pc = c->pc;
+    const uint8_t *page = c->readpage[pc >> 11];
+    unsigned offset = pc & 0x7FF;
+    if (page && offset < 0x7FE) {
+        c->pc = pc + 3;
+        return page[offset + 1] | page[offset + 2] << 8;
+    }
+    c->pc = pc + 1;
+    unsigned lo = fetch(c);
+    return lo | fetch(c) << 8;
 }
 
 CPUINLINE void setnz(cpu6502 *c, uint8_t r) { c->p = (c->p & 0x7D) | nztable[r]; }
@@ -123,10 +136,28 @@ uint32_t cpurun(uint32_t budget) {
             c->pending &= ~2;
         }
     }
+    // Opcode fetch path: the opcode page of the last fetch stays good for the
+    // whole call, so a pc still inside it needs no lookup. That holds because
+    // no memory handler changes a page table: the btime handlers (mainread,
+    // mainwrite, soundread, soundwrite) only read and write memory and
+    // latches, its init handlers map pages once after a load, and the host
+    // clears them only between runs.
+    const uint8_t *oppage = nullptr;
+    unsigned oppagestart = 0x10000; // none yet: every offset misses
     while (runcycles < budget) {
-        uint16_t pc = c->pc;
+        unsigned pc = c->pc;
         curinstr = pc;
-        unsigned op = opfetch(c, pc);
+        unsigned offset = pc - oppagestart;
+        unsigned op;
+        if (__builtin_expect(offset < 0x800, 1)) {
+            op = oppage[offset];
+        } else if (const uint8_t *page = c->oppage[pc >> 11]) {
+            oppage = page;
+            oppagestart = pc & ~0x7FFu;
+            op = page[pc & 0x7FF];
+        } else {
+            op = c->opread(pc);
+        }
         curop = op;
         ophandler handler = optable[op];
         // pc is still on the opcode, where a stop leaves it
