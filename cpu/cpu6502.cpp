@@ -3,6 +3,8 @@
 // so that they sit in this translation unit, next to the helpers they inline.
 #include "cpu/cpu6502.h"
 
+#include <cstring>
+
 #define CPUINLINE inline __attribute__((always_inline))
 
 cpu6502 *curcpu;
@@ -59,20 +61,35 @@ CPUINLINE uint8_t fetch(cpu6502 *c) {
 
 // Steps past the opcode and the two address bytes after it, low first. They
 // are nearly always in the opcode's page, so one lookup of that page serves
-// both. Only at the end of a page, or in a page without a readpage entry, do
-// they go through fetch byte by byte, so a memory handler still sees each
+// both; the rest, kept out of line so that the handlers' common path saves
+// no registers, takes the bytes one at a time. A memory handler sees each
 // read with pc just past its byte.
-CPUINLINE unsigned opword(cpu6502 *c) {
+__attribute__((noinline, cold)) unsigned opwordslow(cpu6502 *c) {
     unsigned pc = c->pc;
-    const uint8_t *page = c->readpage[pc >> 11];
-    unsigned offset = pc & 0x7FF;
-    if (page && offset < 0x7FE) {
+    if (!c->readpage[pc >> 11] && (pc & 0x7FF) < 0x7FE) {
+        c->pc = pc + 2;
+        unsigned lo = c->read(pc + 1);
         c->pc = pc + 3;
-        return page[offset + 1] | page[offset + 2] << 8;
+        return lo | c->read(pc + 2) << 8;
     }
     c->pc = pc + 1;
     unsigned lo = fetch(c);
     return lo | fetch(c) << 8;
+}
+
+CPUINLINE unsigned opword(cpu6502 *c) {
+    unsigned pc = c->pc;
+    const uint8_t *page = c->readpage[pc >> 11];
+    unsigned offset = pc & 0x7FF;
+    if (__builtin_expect(!page || offset >= 0x7FE, 0)) return opwordslow(c);
+    c->pc = pc + 3;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint16_t word;
+    memcpy(&word, page + offset + 1, 2); // one load: the 6502 is little-endian too
+    return word;
+#else
+    return page[offset + 1] | page[offset + 2] << 8;
+#endif
 }
 
 CPUINLINE void setnz(cpu6502 *c, uint8_t r) { c->p = (c->p & 0x7D) | nztable[r]; }

@@ -3,6 +3,8 @@
 // and compares, shifts, INC and DEC of memory, JSR/RTS, and branches taken
 // and not taken. One pass of its main loop is one benchmark iteration.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -147,4 +149,24 @@ void cpurun_handlers(benchmark::State &state) { runpasses(state, false); }
 
 BENCHMARK(cpurun_pagetables);
 BENCHMARK(cpurun_handlers);
-BENCHMARK_MAIN();
+
+// "bench_cpu --passes=N pagetables|handlers" runs exactly N passes and no
+// benchmark, so that valgrind --tool=callgrind counts a repeatable number of
+// host instructions per emulated one.
+int main(int argc, char **argv) {
+    if (argc == 3 && strncmp(argv[1], "--passes=", 9) == 0) {
+        long passes = strtol(argv[1] + 9, nullptr, 10);
+        if (!boot(strcmp(argv[2], "pagetables") == 0)) return 1;
+        pass one = countpass();
+        for (long i = 0; i < passes; i++)
+            if (cpurun(one.cycles) != one.cycles || cpu.pc != mainloop) return 1;
+        printf("passes=%ld instructions=%llu\n", passes,
+               (unsigned long long)(passes * one.instructions));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
