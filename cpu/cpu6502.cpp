@@ -153,38 +153,52 @@ uint32_t cpurun(uint32_t budget) {
             c->pending &= ~2;
         }
     }
-    // Opcode fetch path: the opcode page of the last fetch stays good for the
-    // whole call, so a pc still inside it needs no lookup. That holds because
-    // no memory handler changes a page table: the btime handlers (mainread,
-    // mainwrite, soundread, soundwrite) only read and write memory and
-    // latches, its init handlers map pages once after a load, and the host
-    // clears them only between runs.
-    const uint8_t *oppage = nullptr;
-    unsigned oppagestart = 0x10000; // none yet: every offset misses
-    while (runcycles < budget) {
-        unsigned pc = c->pc;
-        curinstr = pc;
-        unsigned offset = pc - oppagestart;
-        unsigned op;
-        if (__builtin_expect(offset < 0x800, 1)) {
-            op = oppage[offset];
-        } else if (const uint8_t *page = c->oppage[pc >> 11]) {
-            oppage = page;
-            oppagestart = pc & ~0x7FFu;
-            op = page[pc & 0x7FF];
-        } else {
-            op = c->opread(pc);
-        }
+    // Opcode fetches: the page pc is in stays good for the whole call, so
+    // one loop runs while pc stays in a page with an oppage entry and another
+    // while it stays in one without, and each only checks that pc is still in
+    // its page. That holds because no memory handler changes a page table:
+    // the btime handlers (mainread, mainwrite, soundread, soundwrite) only
+    // read and write memory and latches, its init handlers map pages once
+    // after a load, and the host clears them only between runs.
+    const uint8_t *page;
+    unsigned pagestart, op;
+    // Calls the handler and adds the base cycles; false on an unimplemented
+    // opcode, with pc still on it, where a stop leaves it.
+    auto execute = [c](unsigned op) __attribute__((always_inline)) {
         curop = op;
         ophandler handler = optable[op];
-        // pc is still on the opcode, where a stop leaves it
-        if (!handler) {
-            c->cycles += runcycles;
-            return runcycles | 0x80000000u;
-        }
+        if (__builtin_expect(!handler, 0)) return false;
         handler();
         runcycles += cycletable[op];
+        return true;
+    };
+    if (runcycles >= budget) goto done;
+newpage:
+    pagestart = c->pc & ~0x7FFu;
+    page = c->oppage[c->pc >> 11];
+    if (!page) goto handled;
+    for (;;) {
+        unsigned pc = c->pc;
+        curinstr = pc;
+        unsigned offset = pc - pagestart;
+        if (offset >= 0x800) goto newpage;
+        op = page[offset];
+        if (!execute(op)) goto stop;
+        if (runcycles >= budget) goto done;
     }
+handled:
+    for (;;) {
+        unsigned pc = c->pc;
+        curinstr = pc;
+        if (pc - pagestart >= 0x800) goto newpage;
+        op = c->opread(pc);
+        if (!execute(op)) goto stop;
+        if (runcycles >= budget) goto done;
+    }
+stop:
+    c->cycles += runcycles;
+    return runcycles | 0x80000000u;
+done:
     c->cycles += runcycles;
     return runcycles;
 }
