@@ -164,7 +164,7 @@ uint32_t cpurun(uint32_t budget) {
     unsigned pagestart, op;
     // Calls the handler and adds the base cycles; false on an unimplemented
     // opcode, with pc still on it, where a stop leaves it.
-    auto execute = [c](unsigned op) __attribute__((always_inline)) {
+    auto execute = [](unsigned op) __attribute__((always_inline)) {
         curop = op;
         ophandler handler = optable[op];
         if (__builtin_expect(!handler, 0)) return false;
