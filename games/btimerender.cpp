@@ -198,31 +198,36 @@ struct layersource {
         base = words{eight, eight};
     }
 
-    void gather(unsigned band, unsigned tilecolumn, region &r) const {
+    // Plane q's rows of band band in the tile at tile column tilecolumn:
+    // the right 8 pixels, with the left 8 at + 16.
+    const uint8_t *tilerows(unsigned band, unsigned tilecolumn, unsigned q) const {
         unsigned tilerow = band >> 1, firstrow = (band & 1) * 8;
+        unsigned j = flip ? (tilecolumn << 4 | (15 - tilerow)) : ((15 - tilecolumn) << 4 | tilerow);
+        return tileplane(bgtiles, q, map[j]) + firstrow;
+    }
+
+    // Plane 0 of the character cell at column group of band band; plane q is
+    // at + q * *stride.
+    const uint8_t *cellrows(unsigned band, unsigned group, unsigned *stride) const {
+        *stride = 0;
+        if (!inside(band) || !inside(group)) return blank;
         // The cell of column 0 in this band, and the step from column to column.
         int first = flip ? 31 - int(band) : 31 * 32 + int(band), step = flip ? 32 : -32;
-        for (unsigned q = 0; q < 3; q++)
-            r.back[q][0] = r.back[q][1] = blank;
-        if (background) {
-            unsigned j =
-                flip ? (tilecolumn << 4 | (15 - tilerow)) : ((15 - tilecolumn) << 4 | tilerow);
-            for (unsigned q = 0; q < 3; q++) {
-                const uint8_t *rows = tileplane(bgtiles, q, map[j]) + firstrow;
-                r.back[q][0] = rows + 16;
-                r.back[q][1] = rows;
-            }
+        unsigned i = unsigned(first + step * int(group));
+        unsigned code = (colourram[i] & 3) << 8 | videoram[i];
+        *stride = 0x2000;
+        return gfx + code * 8;
+    }
+
+    void gather(unsigned band, unsigned tilecolumn, region &r) const {
+        for (unsigned q = 0; q < 3; q++) {
+            const uint8_t *rows = background ? tilerows(band, tilecolumn, q) : blank;
+            r.back[q][0] = background ? rows + 16 : blank;
+            r.back[q][1] = rows;
         }
         for (unsigned half = 0; half < 2; half++) {
-            unsigned group = tilecolumn * 2 + half;
-            const uint8_t *cell = blank;
-            unsigned stride = 0;
-            if (inside(band) && inside(group)) {
-                unsigned i = unsigned(first + step * int(group));
-                unsigned code = (colourram[i] & 3) << 8 | videoram[i];
-                cell = gfx + code * 8;
-                stride = 0x2000;
-            }
+            unsigned stride;
+            const uint8_t *cell = cellrows(band, tilecolumn * 2 + half, &stride);
             for (unsigned q = 0; q < 3; q++)
                 r.front[q][half] = cell + q * stride;
         }
@@ -254,14 +259,14 @@ void drawlayers(uint8_t *frame) {
 // both regions is one 32-byte store.
 #define AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-// Blocks left and right of region a in the low lane, of region b in the high.
-AVX2 __m128i blocks(const uint8_t *const block[2]) {
-    __m128i left = _mm_loadl_epi64((const __m128i *)block[0]);
-    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(left), (const double *)block[1]));
-}
-
-AVX2 __m256i join(const uint8_t *const a[2], const uint8_t *const b[2]) {
-    return _mm256_set_m128i(blocks(b), blocks(a));
+// Four 8-byte blocks: left and right of one region in the low lane, of the
+// next region in the high one.
+AVX2 __m256i blocks(const uint8_t *a, const uint8_t *b, const uint8_t *c, const uint8_t *d) {
+    auto pair = [](const uint8_t *left, const uint8_t *right) __attribute__((always_inline)) {
+        __m128i l = _mm_loadl_epi64((const __m128i *)left);
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(l), (const double *)right));
+    };
+    return _mm256_set_m128i(pair(c, d), pair(a, b));
 }
 
 template <int by> AVX2 __m256i wideshifted(__m256i v) {
@@ -318,14 +323,23 @@ __attribute__((target("avx2"))) void drawlayerswide(uint8_t *frame) {
     for (unsigned band = 0; band < 32; band++) {
         uint8_t *to = frame + band * 8 * 256;
         for (unsigned tilecolumn = 0; tilecolumn < 16; tilecolumn += 2, to += 32) {
-            region a, b;
-            source.gather(band, tilecolumn, a);
-            source.gather(band, tilecolumn + 1, b);
             __m256i back[3], front[3];
             for (unsigned q = 0; q < 3; q++) {
-                back[q] = join(a.back[q], b.back[q]);
-                front[q] = join(a.front[q], b.front[q]);
+                if (!source.background) {
+                    back[q] = _mm256_setzero_si256();
+                    continue;
+                }
+                const uint8_t *a = source.tilerows(band, tilecolumn, q);
+                const uint8_t *b = source.tilerows(band, tilecolumn + 1, q);
+                back[q] = blocks(a + 16, a, b + 16, b);
             }
+            const uint8_t *cell[4];
+            unsigned stride[4];
+            for (unsigned k = 0; k < 4; k++)
+                cell[k] = source.cellrows(band, tilecolumn * 2 + k, &stride[k]);
+            for (unsigned q = 0; q < 3; q++)
+                front[q] = blocks(cell[0] + q * stride[0], cell[1] + q * stride[1],
+                                  cell[2] + q * stride[2], cell[3] + q * stride[3]);
             drawregions(to, back, front, base);
         }
     }
