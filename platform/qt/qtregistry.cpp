@@ -1,9 +1,16 @@
 #include "platform/qt/qtregistry.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/desktop.h"
 
 namespace {
 
@@ -49,25 +56,67 @@ struct settingsfile {
     }
 };
 
+// The state of the file Qt last reported damaged: the same size and time
+// still mean the same damaged file, which later QSettings do not report.
+struct damagedstate {
+    QString path;
+    qint64 size = -1;
+    qint64 modified = -1;
+};
+damagedstate lastdamaged;
+
+bool damaged(const QSettings &settings) {
+    QFileInfo info(settings.fileName());
+    qint64 size = info.exists() ? info.size() : -1;
+    qint64 modified = info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
+    if (settings.status() == QSettings::FormatError) {
+        lastdamaged = {settings.fileName(), size, modified};
+        return true;
+    }
+    return size >= 0 && lastdamaged.path == settings.fileName() && lastdamaged.size == size &&
+           lastdamaged.modified == modified;
+}
+
+// The values of one save, written when its last handle closes.
+struct pendingsave {
+    std::vector<std::pair<QString, QString>> values; // group/name, text
+    int handles = 0;
+
+    void commit() {
+        if (values.empty()) return;
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Kelpmoor", "vemra");
+        settings.setAtomicSyncRequired(true);
+        for (const auto &v : values)
+            settings.setValue(v.first, v.second);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            platformmessagebox("error trying to write the settings file to disk", "error", mb_ok);
+    }
+};
+
 class qtkey : public regkey {
   public:
-    explicit qtkey(QString group) : group(std::move(group)) {}
+    qtkey(QString group, std::shared_ptr<pendingsave> save)
+        : group(std::move(group)), save(std::move(save)) {
+        this->save->handles++;
+    }
 
     int queryvalue(const char *name, char *data, unsigned long *size) override {
         QString key = QString::fromUtf8(name ? name : "");
         if (!plainname(key) || !data || !size) return errorparameter;
-        settingsfile s(group);
-        if (s.settings.status() != QSettings::NoError || !s.settings.contains(key))
-            return errornotfound;
-        // Only text reads as a value; a list or another type is a damaged entry.
-        QVariant value = s.settings.value(key);
         QByteArray bytes;
-        if (value.typeId() == QMetaType::QString)
-            bytes = value.toString().toUtf8();
-        else if (value.typeId() == QMetaType::QByteArray)
-            bytes = value.toByteArray();
-        else
-            return errornotfound;
+        if (!pendingvalue(key, &bytes)) {
+            settingsfile s(group);
+            if (damaged(s.settings) || !s.settings.contains(key)) return errornotfound;
+            // Only text reads as a value; a list or another type is a damaged entry.
+            QVariant value = s.settings.value(key);
+            if (value.typeId() == QMetaType::QString)
+                bytes = value.toString().toUtf8();
+            else if (value.typeId() == QMetaType::QByteArray)
+                bytes = value.toByteArray();
+            else
+                return errornotfound;
+        }
         // As with REG_SZ, the stored size counts the terminating NUL.
         unsigned long needed = (unsigned long)bytes.size() + 1;
         if (needed > *size) return errormoredata;
@@ -82,27 +131,42 @@ class qtkey : public regkey {
         if (!plainname(key) || (!data && size)) return errorparameter;
         QByteArray text(data, (qsizetype)(data ? strnlen(data, size) : 0));
         settingsfile s(group);
-        s.settings.setValue(key, QString::fromUtf8(text));
-        s.settings.sync();
-        return s.settings.status() == QSettings::NoError ? 0 : erroraccess;
+        if (!s.settings.isWritable()) return erroraccess;
+        save->values.emplace_back(group + '/' + key, QString::fromUtf8(text));
+        return 0;
     }
 
     int createkey(const char *subkey, regkey **result) override {
         if (!subkey || !result) return errorparameter;
         if (!*subkey) {
-            *result = new qtkey(group);
+            *result = new qtkey(group, save);
             return 0;
         }
         QString sub;
         if (!grouppath(subkey, &sub)) return errorparameter;
-        *result = new qtkey(group + '/' + sub);
+        *result = new qtkey(group + '/' + sub, save);
         return 0;
     }
 
-    void close() override { delete this; }
+    void close() override {
+        if (--save->handles == 0) save->commit();
+        delete this;
+    }
 
   private:
+    // A value this save has set but not yet written reads as set.
+    bool pendingvalue(const QString &key, QByteArray *bytes) const {
+        const QString full = group + '/' + key;
+        for (auto v = save->values.rbegin(); v != save->values.rend(); ++v) {
+            if (v->first != full) continue;
+            *bytes = v->second.toUtf8();
+            return true;
+        }
+        return false;
+    }
+
     QString group;
+    std::shared_ptr<pendingsave> save;
 };
 
 } // namespace
@@ -111,16 +175,16 @@ int qtregistry::openkey(const char *path, regkey **result) {
     QString group;
     if (!result || !programgroup(path, &group)) return errorparameter;
     settingsfile s(group);
-    if (s.settings.status() != QSettings::NoError) return errornotfound;
+    if (damaged(s.settings)) return errornotfound;
     if (s.settings.childKeys().isEmpty() && s.settings.childGroups().isEmpty())
         return errornotfound;
-    *result = new qtkey(group);
+    *result = new qtkey(group, std::make_shared<pendingsave>());
     return 0;
 }
 
 int qtregistry::createkey(const char *path, regkey **result) {
     QString group;
     if (!result || !programgroup(path, &group)) return errorparameter;
-    *result = new qtkey(group);
+    *result = new qtkey(group, std::make_shared<pendingsave>());
     return 0;
 }

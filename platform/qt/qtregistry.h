@@ -6,9 +6,15 @@
 //     qtregistry store;
 //     CVemraApp app(desk, store, ui);   // loadsettings/savesettings go through it
 //
-// Every handle opens its own QSettings for each operation, so an error of one
-// write never sticks to the next, and each write is synced to the file at once
-// (QSettings writes a temporary file and renames it over the old one).
+// One save is one write: the values set through a handle, and through the
+// handles opened from it, reach the file together when the last of them is
+// closed (QSettings writes a temporary file and renames it over the old one),
+// so a save killed at any moment leaves the file as it was before or after
+// it. A value write fails at once when the file cannot be written.
+//
+// A damaged file reads as one without values, on every read: Qt reports the
+// damage only to the first QSettings that parses a file, so the store
+// remembers which state of the file it found damaged.
 #pragma once
 
 #include "platform/registry.h"

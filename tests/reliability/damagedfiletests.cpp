@@ -43,13 +43,13 @@ std::string readw(registry &store) {
     return w;
 }
 
-// Disabled until the store reads a damaged file the same way every time
-// (platform/qt/qtregistry.cpp: openkey and queryvalue take status() of a
-// fresh QSettings, which is NoError once the file is cached).
-TEST(damagedfile, DISABLED_ReadsTheSameEveryTime) {
+// Qt reports the damage only to the first QSettings that parses the file;
+// the store must read it as damaged every time all the same.
+TEST(damagedfile, ReadsTheSameEveryTime) {
     ASSERT_FALSE(writeconfig(damaged).empty());
     qtregistry store;
     std::string first = readw(store), second = readw(store), third = readw(store);
+    EXPECT_EQ(first, "(no key)");
     EXPECT_EQ(first, second);
     EXPECT_EQ(second, third);
 }

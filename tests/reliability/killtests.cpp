@@ -225,13 +225,21 @@ TEST_F(killedsave, FileIsAlwaysWholeAndInSaveOrder) {
                 midsave, strayfiles().c_str());
 }
 
-// Whether a kill may land between two values of one save is the store's
-// choice: each value is its own write (as each RegSetValueExA is), so today a
-// kill in the middle leaves the first values of the new set and the rest of
-// the old one. Disabled until the store makes one save a single write.
-TEST_F(killedsave, DISABLED_FileHoldsOneWholeSet) {
+// Each save is a single write of the file: the 17 settings are one save and
+// each set's two DIP banks another, so every save reads wholly from one set
+// whatever moment the kill came at.
+TEST_F(killedsave, FileHoldsEverySaveWhole) {
+    const struct {
+        size_t first, count;
+        const char *what;
+    } saves[] = {
+        {0, 17, "settings"}, {17, 2, "btime dips"}, {19, 2, "btime2 dips"}, {21, 2, "btimem dips"}};
     killrepeatedly(100, [&](int i, const std::string &l, const std::string &, char) {
-        EXPECT_EQ(switches(l), 0) << "kill " << i << " left a mix of both sets: " << l;
+        for (const auto &save : saves) {
+            std::string part = l.substr(save.first, save.count);
+            EXPECT_EQ(switches(part), 0)
+                << "kill " << i << " left half a save of the " << save.what << ": " << l;
+        }
     });
 }
 
