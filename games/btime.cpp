@@ -24,7 +24,7 @@ unsigned bit(unsigned n, unsigned b) { return (n >> b) & 1; }
 
 // The board's resistor weights act on the complement of the written byte,
 // and the complement is what stays in memory.
-void palettewrite(unsigned address, uint8_t value) {
+__attribute__((noinline)) void palettewrite(unsigned address, uint8_t value) {
     unsigned n = value ^ 0xFF;
     uint8_t red = 33 * bit(n, 0) + 71 * bit(n, 1) + 151 * bit(n, 2);
     uint8_t green = 33 * bit(n, 3) + 71 * bit(n, 4) + 151 * bit(n, 5);
@@ -33,7 +33,7 @@ void palettewrite(unsigned address, uint8_t value) {
     info->mainmem[address] = n;
 }
 
-void badmainwrite(unsigned address, uint8_t value) {
+__attribute__((noinline, cold)) void badmainwrite(unsigned address, uint8_t value) {
     info->logmsg("main: bad write to %04X, value = %02X (pc = %04X)\n", address, value,
                  info->curpc());
 }
@@ -41,7 +41,9 @@ void badmainwrite(unsigned address, uint8_t value) {
 // The CPU decodes the opcode it fetches right after a write, at the address
 // the writing instruction continues at (a JSR continues at its target). The
 // decoded byte replaces that address's byte in the opcode image for good.
-void decodestep() {
+// Kept out of mainwrite, so that the write itself saves no registers and
+// ends in a jump here.
+__attribute__((noinline)) void decodestep() {
     unsigned next = info->nextpc() & busmask;
     unsigned pc = info->curpc();
     if (info->opcodemem[pc] == 0x20)
@@ -94,8 +96,11 @@ uint8_t mainread(unsigned address) {
     return 0;
 }
 
-void mainwrite(unsigned address, uint8_t value) {
-    unsigned a = address & busmask;
+namespace {
+
+// Every write but the plain RAM ones of mainwrite, in the same order: the
+// log line for 0x00B6, the write, the decoding step.
+__attribute__((noinline)) void otherwrite(unsigned a, uint8_t value) {
     if (a == 0x00B6) info->logmsg("write to $00b6, %02X, %04X\n", value, info->maincpu->pc);
     if (a >= 0x2000) {
         switch (a) {
@@ -121,6 +126,22 @@ void mainwrite(unsigned address, uint8_t value) {
         case 0x1C00: info->mainmem[0x1400 + transposed(a)] = value; break;
         }
     }
+    decodestep();
+}
+
+} // namespace
+
+// RAM, video RAM and colour RAM take nearly all writes; they are stored here
+// without a call, and everything else goes to otherwrite.
+void mainwrite(unsigned address, uint8_t value) {
+    unsigned a = address & busmask;
+    unsigned area = a & 0xFC00;
+    bool plain = area == 0x0000 || area == 0x0400 || area == 0x1000 || area == 0x1400;
+    if (!plain || a == 0x00B6) {
+        otherwrite(a, value);
+        return;
+    }
+    info->mainmem[a] = value;
     decodestep();
 }
 
