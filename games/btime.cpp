@@ -81,7 +81,7 @@ uint8_t mainread(unsigned address) {
     unsigned a = address & busmask;
     // Games spin on the vertical blank bit, so that read goes first. Bit 7
     // is the host's vertical blank; dip1's own bit 7 never shows.
-    if (a == 0x4003) return *info->port3 | (dip1 & 0x7F);
+    if (__builtin_expect(a == 0x4003, 1)) return *info->port3 | (dip1 & 0x7F);
     switch (a & 0xFC00) {
     case 0x1800: return info->mainmem[0x1000 + transposed(a)];
     case 0x1C00: return info->mainmem[0x1400 + transposed(a)];
@@ -147,7 +147,8 @@ void mainwrite(unsigned address, uint8_t value) {
 
 uint8_t soundread(unsigned address) {
     unsigned a = address & busmask;
-    if (a < 0x400 || a >= 0xF000) return info->soundmem[a];
+    // The sound program runs from ROM and its RAM: the path to fall through.
+    if (__builtin_expect(a < 0x400 || a >= 0xF000, 1)) return info->soundmem[a];
     if ((a & 0xF000) == 0xA000) return soundlatch;
     info->logmsg("sound: read from unmapped space at %04X", a);
     return 0;

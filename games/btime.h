@@ -7,6 +7,11 @@
 
 #include "games/games.h"
 
+// Hidden here as well as where they are defined: the library's own code then
+// reaches info, the latches and the DIP banks with one PC-relative load
+// instead of an address load from the GOT and a second load.
+#pragma GCC visibility push(hidden)
+
 // The record of the loaded set, from setgameinfo.
 extern gameinfo *info;
 
@@ -32,3 +37,5 @@ void mappages(unsigned start, unsigned length, uint8_t *base, uint8_t **table);
 
 // The main CPU's fixed bit permutation of an opcode fetched after a write.
 uint8_t decodeopcode(uint8_t c);
+
+#pragma GCC visibility pop
