@@ -158,18 +158,20 @@ uint32_t cpurun(uint32_t budget) {
     // while it stays in one without, and each only checks that pc is still in
     // its page. That holds because no memory handler changes a page table:
     // the btime handlers (mainread, mainwrite, soundread, soundwrite) only
-    // read and write memory and latches, its init handlers map pages once
-    // after a load, and the host clears them only between runs.
+    // read and write memory and latches (mainwrite's decoding step rewrites
+    // bytes of the opcode image, which is why the page is kept and not the
+    // byte), its init handlers map pages once after a load, and the host
+    // clears them only between runs.
     const uint8_t *page;
     unsigned pagestart, op;
     // Calls the handler and adds the base cycles; false on an unimplemented
     // opcode, with pc still on it, where a stop leaves it.
-    auto execute = [](unsigned op) __attribute__((always_inline)) {
-        curop = op;
-        ophandler handler = optable[op];
+    auto execute = [](unsigned opcode) __attribute__((always_inline)) {
+        curop = opcode;
+        ophandler handler = optable[opcode];
         if (__builtin_expect(!handler, 0)) return false;
         handler();
-        runcycles += cycletable[op];
+        runcycles += cycletable[opcode];
         return true;
     };
     if (runcycles >= budget) goto done;
