@@ -267,10 +267,13 @@ __attribute__((target("avx2"))) void widerotate(const uint32_t *table, const uin
         s.plane[b] = _mm_load_si128((const __m128i *)planes[b]);
         plane[b] = _mm256_broadcastsi128_si256(s.plane[b]);
     }
-    for (int j0 = 0; j0 < height; j0 += tile) {
-        const int jend = std::min(j0 + tile, height);
-        for (int c0 = 0; c0 < width; c0 += tile) {
-            const int cend = std::min(c0 + tile, width);
+    // Tiles of frame rows by columns that measured best for each entry size:
+    // tall and narrow for 2-byte entries, short and wide for 4-byte ones.
+    const int tilerows = sizeof(entry) == 2 ? 256 : 16, tilecolumns = sizeof(entry) == 2 ? 32 : 256;
+    for (int j0 = 0; j0 < height; j0 += tilerows) {
+        const int jend = std::min(j0 + tilerows, height);
+        for (int c0 = 0; c0 < width; c0 += tilecolumns) {
+            const int cend = std::min(c0 + tilecolumns, width);
             for (int j = j0; j < jend; j += 16)
                 for (int c = c0; c < cend; c += 32) {
                     if (block16x2<entry>(plane, frame, width, dest, pitch, j, c)) continue;
