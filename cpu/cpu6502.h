@@ -22,14 +22,14 @@ struct cpu6502 {
     uint8_t x;
     uint8_t y;
     uint8_t s;
-    uint8_t p;             // N V 1 B D I Z C
+    uint8_t p; // N V 1 B D I Z C
     uint16_t pc;
-    uint32_t cycles;       // since the last reset, wraps modulo 2^32
-    uint8_t pending;       // bit 0 NMI, bit 1 IRQ
-    readhandler opread;    // opcode fetches of pages without an oppage entry
-    readhandler read;      // reads of pages without a readpage entry
-    writehandler write;    // writes to pages without a writepage entry
-    uint8_t *oppage[32];   // 2 KiB pages: byte of address A is [A >> 11][A & 0x7FF]
+    uint32_t cycles;     // since the last reset, wraps modulo 2^32
+    uint8_t pending;     // bit 0 NMI, bit 1 IRQ
+    readhandler opread;  // opcode fetches of pages without an oppage entry
+    readhandler read;    // reads of pages without a readpage entry
+    writehandler write;  // writes to pages without a writepage entry
+    uint8_t *oppage[32]; // 2 KiB pages: byte of address A is [A >> 11][A & 0x7FF]
     uint8_t *readpage[32];
     uint8_t *writepage[32];
 };

@@ -45,20 +45,20 @@ struct rom {
 };
 
 struct romset {
-    char name[12];           // set name, archive base name, DIP value prefix
-    const romset *parent;    // loaded first; null for a parent set
+    char name[12];        // set name, archive base name, DIP value prefix
+    const romset *parent; // loaded first; null for a parent set
     uint8_t dip1default;
     uint8_t dip2default;
-    uint32_t mainclock;      // Hz
-    uint32_t soundclock;     // Hz
+    uint32_t mainclock;  // Hz
+    uint32_t soundclock; // Hz
     uint8_t (*mainread)(unsigned address);
     uint8_t (*soundread)(unsigned address);
     void (*mainwrite)(unsigned address, uint8_t value);
     void (*soundwrite)(unsigned address, uint8_t value);
-    void (*init)();          // once after a load: maps the CPUs' pages
-    void (*exit)();          // once when the machine is closed
+    void (*init)();                       // once after a load: maps the CPUs' pages
+    void (*exit)();                       // once when the machine is closed
     void (*render)(uint8_t *framebuffer); // 256 x 256 palette indices
-    rom roms[16];            // load order, ended by a null name
+    rom roms[16];                         // load order, ended by a null name
 };
 
 // Filled by the host at every load and handed over with setgameinfo.

@@ -10,12 +10,12 @@ class registry;
 class desktop;
 
 namespace settings {
-extern uint8_t blitter;     // 0 GDI blitter, 1 DirectDraw blitter
-extern uint8_t sound;       // only stored
-extern int32_t samplerate;  // only stored
-extern uint8_t framelimit;  // non-zero: pace frames to 57 per second
-extern int32_t x, y;        // main window position; -1: the system places it
-extern int32_t w, h;        // client-area size
+extern uint8_t blitter;    // 0 GDI blitter, 1 DirectDraw blitter
+extern uint8_t sound;      // only stored
+extern int32_t samplerate; // only stored
+extern uint8_t framelimit; // non-zero: pace frames to 57 per second
+extern int32_t x, y;       // main window position; -1: the system places it
+extern int32_t w, h;       // client-area size
 } // namespace settings
 
 // The nine key codes, in table order: coina, coinb, start1, start2, up1,

@@ -46,13 +46,13 @@ enum : unsigned {
 
 // The modeless windows as the application sees them.
 class messagesview {
-public:
+  public:
     virtual ~messagesview() = default;
     virtual void addline(const char *text) = 0;
 };
 
 class debuggerview {
-public:
+  public:
     virtual ~debuggerview() = default;
     virtual void refreshview() = 0;
 };
@@ -61,9 +61,9 @@ public:
 // two modeless windows and the three modal dialogs. A null entry is a window
 // this build does not have (the command then does nothing).
 struct uifactory {
-    blitter *(*makeblitter)(int kind);              // 0 GDI, 1 DirectDraw
-    messagesview *(*makemessages)(CVemraApp &app);  // created and shown
-    debuggerview *(*makedebugger)(CVemraApp &app);  // created and shown
+    blitter *(*makeblitter)(int kind);             // 0 GDI, 1 DirectDraw
+    messagesview *(*makemessages)(CVemraApp &app); // created and shown
+    debuggerview *(*makedebugger)(CVemraApp &app); // created and shown
     void (*runsettings)(CVemraApp &app);
     void (*runromviewer)(CVemraApp &app);
     void (*runabout)(CVemraApp &app);
@@ -85,7 +85,7 @@ extern CVemraApp *theapp;
 void hostsetcolor(int index, uint8_t r, uint8_t g, uint8_t b);
 
 class CVemraApp {
-public:
+  public:
     CVemraApp(desktop &desk, registry &store, const uifactory &ui);
     virtual ~CVemraApp();
     CVemraApp(const CVemraApp &) = delete;
