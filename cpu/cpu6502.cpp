@@ -59,6 +59,19 @@ CPUINLINE uint8_t fetch(cpu6502 *c) {
     return rd(c, pc);
 }
 
+// The readpage entry of the page the opcode is in, kept by cpurun as pc
+// moves from page to page (oprstart is 0x10000 while that page has none).
+// Address bytes and branch offsets nearly always follow in the opcode's
+// page, and reading them through this takes a dependent table load out of
+// the way from one address to the next.
+const uint8_t *oprpage;
+unsigned oprstart = 0x10000;
+
+CPUINLINE void operandpage(cpu6502 *c, unsigned pagestart) {
+    oprpage = c->readpage[pagestart >> 11];
+    oprstart = oprpage ? pagestart : 0x10000;
+}
+
 // Steps past the opcode and the two address bytes after it, low first. They
 // are nearly always in the opcode's page, so one lookup of that page serves
 // both; the rest, kept out of line so that the handlers' common path saves
@@ -79,16 +92,15 @@ __attribute__((noinline, cold)) unsigned opwordslow(cpu6502 *c) {
 
 CPUINLINE unsigned opword(cpu6502 *c) {
     unsigned pc = c->pc;
-    const uint8_t *page = c->readpage[pc >> 11];
-    unsigned offset = pc & 0x7FF;
-    if (__builtin_expect(!page || offset >= 0x7FE, 0)) return opwordslow(c);
+    unsigned offset = pc - oprstart;
+    if (__builtin_expect(offset >= 0x7FE, 0)) return opwordslow(c);
     c->pc = pc + 3;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint16_t word;
-    memcpy(&word, page + offset + 1, 2); // one load: the 6502 is little-endian too
+    memcpy(&word, oprpage + offset + 1, 2); // one load: the 6502 is little-endian too
     return word;
 #else
-    return page[offset + 1] | page[offset + 2] << 8;
+    return oprpage[offset + 1] | oprpage[offset + 2] << 8;
 #endif
 }
 
@@ -156,7 +168,8 @@ uint32_t cpurun(uint32_t budget) {
     // Opcode fetches: the page pc is in stays good for the whole call, so
     // one loop runs while pc stays in a page with an oppage entry and another
     // while it stays in one without, and each only checks that pc is still in
-    // its page. That holds because no memory handler changes a page table:
+    // its page; on entering a page they also set the operand page for the
+    // handlers. That holds because no memory handler changes a page table:
     // the btime handlers (mainread, mainwrite, soundread, soundwrite) only
     // read and write memory and latches (mainwrite's decoding step rewrites
     // bytes of the opcode image, which is why the page is kept and not the
@@ -177,6 +190,7 @@ uint32_t cpurun(uint32_t budget) {
     if (runcycles >= budget) goto done;
 newpage:
     pagestart = c->pc & ~0x7FFu;
+    operandpage(c, pagestart);
     page = c->oppage[c->pc >> 11];
     if (!page) goto handled;
     for (;;) {
@@ -198,9 +212,11 @@ handled:
         if (runcycles >= budget) goto done;
     }
 stop:
+    oprstart = 0x10000; // a handler called outside cpurun reads through the tables
     c->cycles += runcycles;
     return runcycles | 0x80000000u;
 done:
+    oprstart = 0x10000;
     c->cycles += runcycles;
     return runcycles;
 }
