@@ -176,7 +176,7 @@ uint32_t cpurun(uint32_t budget) {
     // byte), its init handlers map pages once after a load, and the host
     // clears them only between runs.
     const uint8_t *page;
-    unsigned pagestart, op;
+    unsigned pagestart;
     // Calls the handler and adds the base cycles; false on an unimplemented
     // opcode, with pc still on it, where a stop leaves it.
     auto execute = [](unsigned opcode) __attribute__((always_inline)) {
@@ -198,8 +198,7 @@ newpage:
         curinstr = pc;
         unsigned offset = pc - pagestart;
         if (offset >= 0x800) goto newpage;
-        op = page[offset];
-        if (!execute(op)) goto stop;
+        if (!execute(page[offset])) goto stop;
         if (runcycles >= budget) goto done;
     }
 handled:
@@ -207,8 +206,7 @@ handled:
         unsigned pc = c->pc;
         curinstr = pc;
         if (pc - pagestart >= 0x800) goto newpage;
-        op = c->opread(pc);
-        if (!execute(op)) goto stop;
+        if (!execute(c->opread(pc))) goto stop;
         if (runcycles >= budget) goto done;
     }
 stop:
