@@ -28,13 +28,17 @@ enum : uint8_t {
 enum : uint16_t { nmivector = 0xFFFA, resetvector = 0xFFFC, irqvector = 0xFFFE };
 
 // The address is 16 bits wide, so the page index never leaves the 32 entries.
-CPUINLINE uint8_t rd(cpu6502 *c, uint16_t address) {
+// Addresses arrive as sums that may pass 0xFFFF; the mask is the wrap, done
+// in 32 bits so that the page index needs no second mask.
+CPUINLINE uint8_t rd(cpu6502 *c, unsigned address) {
+    address &= 0xFFFF;
     const uint8_t *page = c->readpage[address >> 11];
     if (page) return page[address & 0x7FF];
     return c->read(address);
 }
 
-CPUINLINE void wr(cpu6502 *c, uint16_t address, uint8_t value) {
+CPUINLINE void wr(cpu6502 *c, unsigned address, uint8_t value) {
+    address &= 0xFFFF;
     uint8_t *page = c->writepage[address >> 11];
     if (page) {
         page[address & 0x7FF] = value;
