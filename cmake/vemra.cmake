@@ -1,10 +1,13 @@
-# vemra_add_test(NAME SOURCES src... LIBS lib... [OFFSCREEN] [DISPLAY] [ENV k=v...] [TIMEOUT s])
+# vemra_add_test(NAME SOURCES src... LIBS lib... [OFFSCREEN] [DISPLAY] [ENV k=v...] [TIMEOUT s]
+#                [PREFIX p])
 #   A GoogleTest executable registered with CTest, one CTest test per case.
 #   Every test gets a private XDG_CONFIG_HOME in the build tree, so no test
 #   touches the real home. OFFSCREEN runs on Qt's offscreen platform; DISPLAY
 #   needs the X server that scripts/test provides (xvfb-run) and uses xcb.
+#   PREFIX goes in front of the CTest names, for a second build of the same
+#   test sources.
 function(vemra_add_test name)
-  cmake_parse_arguments(T "OFFSCREEN;DISPLAY" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "OFFSCREEN;DISPLAY" "TIMEOUT;PREFIX" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(env "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.config"
@@ -31,7 +34,7 @@ function(vemra_add_test name)
     # One X server for all: keys sent to it go to whichever window has focus.
     set(lock RESOURCE_LOCK xdisplay)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${T_PREFIX}"
     PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ${lock})
 endfunction()
 

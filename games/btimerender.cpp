@@ -5,9 +5,10 @@
 // The background and the characters are drawn together, one 16 x 8 region
 // (half a tile's rows, two character cells) at a time, so every buffer byte
 // is written once. Plane bytes hold a pixel row each, so the eight rows of an
-// 8 x 8 block are one 64-bit word per plane, and pixel column x of all eight
-// rows falls out of those words with a shift and a mask per plane: byte y of
-// the result is the pixel at row y. A region is built column by column, two
+// 8 x 8 block are one 64-bit word per plane. The characters are laid over the
+// background while both are still bit planes, and then pixel column x of all
+// eight rows falls out of the four result planes with a shift and a mask per
+// plane: byte y of the result is the pixel at row y. A region is built column by column, two
 // blocks side by side in one 128-bit vector, then transposed into rows.
 // Sprites are few and go row by row through tables that spread a plane byte
 // into its eight pixels.
@@ -99,18 +100,24 @@ template <int shift> words shifted(words v) {
 
 constexpr uint64_t ones = 0x0101010101010101ull;
 
+// The four bit planes of the picture, layered while still planes: character
+// pixels 1-7 cover the background, 0 leaves it, and plane 3 is set where
+// the background shows while it is on (its colours are 8-15). bgmask is all
+// ones while the background is on.
+void layer(const words back[3], const words front[3], words bgmask, words out[4]) {
+    words shown = front[0] | front[1] | front[2];
+    for (unsigned q = 0; q < 3; q++)
+        out[q] = front[q] | (back[q] & ~shown);
+    out[3] = bgmask & ~shown;
+}
+
 // Column x (0 leftmost) of the blocks whose plane words are given: bit 7 - x
 // of each row byte of plane q, moved to bit q of the same byte. No bit
 // crosses into another byte once masked.
-template <int x> words column(const words planes[3]) {
-    return (shifted<7 - x>(planes[0]) & ones) | (shifted<6 - x>(planes[1]) & (ones << 1)) |
-           (shifted<5 - x>(planes[2]) & (ones << 2));
-}
-
-// Character pixels 1-7 cover the background; 0 leaves it.
-template <int x> bytes layered(const words back[3], const words front[3], words base) {
-    bytes under = bytes(column<x>(back) | base), over = bytes(column<x>(front));
-    return (under & bytes(over == 0)) | over;
+template <int x> bytes column(const words planes[4]) {
+    return bytes((shifted<7 - x>(planes[0]) & ones) | (shifted<6 - x>(planes[1]) & (ones << 1)) |
+                 (shifted<5 - x>(planes[2]) & (ones << 2)) |
+                 (shifted<4 - x>(planes[3]) & (ones << 3)));
 }
 
 // Two blocks side by side: the left one's eight row bytes, then the right's.
@@ -123,11 +130,12 @@ words blockpair(const uint8_t *left, const uint8_t *right) {
 
 // Columns 0-7 of the left block are in bytes 0-7 of c0 ... c7, those of the
 // right block in bytes 8-15; each buffer row takes byte y of every column.
-void drawregion(uint8_t *to, const words back[3], const words front[3], words base) {
-    bytes c0 = layered<0>(back, front, base), c1 = layered<1>(back, front, base);
-    bytes c2 = layered<2>(back, front, base), c3 = layered<3>(back, front, base);
-    bytes c4 = layered<4>(back, front, base), c5 = layered<5>(back, front, base);
-    bytes c6 = layered<6>(back, front, base), c7 = layered<7>(back, front, base);
+void drawregion(uint8_t *to, const words back[3], const words front[3], words bgmask) {
+    words planes[4];
+    layer(back, front, bgmask, planes);
+    bytes c0 = column<0>(planes), c1 = column<1>(planes), c2 = column<2>(planes);
+    bytes c3 = column<3>(planes), c4 = column<4>(planes), c5 = column<5>(planes);
+    bytes c6 = column<6>(planes), c7 = column<7>(planes);
     bytes l01 = low1(c0, c1), l23 = low1(c2, c3), l45 = low1(c4, c5), l67 = low1(c6, c7);
     bytes r01 = high1(c0, c1), r23 = high1(c2, c3), r45 = high1(c4, c5), r67 = high1(c6, c7);
     bytes la = low2(l01, l23), lb = high2(l01, l23), lc = low2(l45, l67), ld = high2(l45, l67);
@@ -184,7 +192,7 @@ struct region {
 struct layersource {
     bool flip, background;
     const uint8_t *map, *bgtiles, *gfx, *videoram, *colourram;
-    words base;
+    words bgmask;
 
     layersource() {
         flip = screenflip & 1;
@@ -194,8 +202,8 @@ struct layersource {
         gfx = info->gfxrom;
         videoram = info->mainmem + 0x1000;
         colourram = info->mainmem + 0x1400;
-        const uint64_t eight = background ? 0x0808080808080808ull : 0; // background is 8-15
-        base = words{eight, eight};
+        const uint64_t mask = background ? ~uint64_t(0) : 0;
+        bgmask = words{mask, mask};
     }
 
     // Plane q's rows of band band in the tile at tile column tilecolumn:
@@ -246,12 +254,12 @@ void drawlayers(uint8_t *frame) {
                 back[q] = blockpair(r.back[q][0], r.back[q][1]);
                 front[q] = blockpair(r.front[q][0], r.front[q][1]);
             }
-            drawregion(to, back, front, source.base);
+            drawregion(to, back, front, source.bgmask);
         }
     }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VEMRA_PORTABLE_LAYERS)
 // With AVX2 two neighbouring regions go through one set of 256-bit
 // registers, region tilecolumn in the low 128-bit lane and the next one in
 // the high lane. Every step of drawregion stays within a lane, so each lane
@@ -276,27 +284,30 @@ template <int by> AVX2 __m256i wideshifted(__m256i v) {
         return _mm256_slli_epi64(v, -by);
 }
 
-template <int x> AVX2 __m256i widecolumn(const __m256i planes[3]) {
+AVX2 void widelayer(const __m256i back[3], const __m256i front[3], __m256i bgmask, __m256i out[4]) {
+    __m256i shown = _mm256_or_si256(_mm256_or_si256(front[0], front[1]), front[2]);
+    for (unsigned q = 0; q < 3; q++)
+        out[q] = _mm256_or_si256(front[q], _mm256_andnot_si256(shown, back[q]));
+    out[3] = _mm256_andnot_si256(shown, bgmask);
+}
+
+template <int x> AVX2 __m256i widecolumn(const __m256i planes[4]) {
     const __m256i one = _mm256_set1_epi64x((long long)ones);
     return _mm256_or_si256(
         _mm256_or_si256(_mm256_and_si256(wideshifted<7 - x>(planes[0]), one),
                         _mm256_and_si256(wideshifted<6 - x>(planes[1]), _mm256_slli_epi64(one, 1))),
-        _mm256_and_si256(wideshifted<5 - x>(planes[2]), _mm256_slli_epi64(one, 2)));
-}
-
-template <int x>
-AVX2 __m256i widelayered(const __m256i back[3], const __m256i front[3], __m256i base) {
-    __m256i under = _mm256_or_si256(widecolumn<x>(back), base), over = widecolumn<x>(front);
-    __m256i empty = _mm256_cmpeq_epi8(over, _mm256_setzero_si256());
-    return _mm256_or_si256(_mm256_and_si256(under, empty), over);
+        _mm256_or_si256(
+            _mm256_and_si256(wideshifted<5 - x>(planes[2]), _mm256_slli_epi64(one, 2)),
+            _mm256_and_si256(wideshifted<4 - x>(planes[3]), _mm256_slli_epi64(one, 3))));
 }
 
 __attribute__((target("avx2"))) void drawregions(uint8_t *to, const __m256i back[3],
-                                                 const __m256i front[3], __m256i base) {
-    __m256i c0 = widelayered<0>(back, front, base), c1 = widelayered<1>(back, front, base);
-    __m256i c2 = widelayered<2>(back, front, base), c3 = widelayered<3>(back, front, base);
-    __m256i c4 = widelayered<4>(back, front, base), c5 = widelayered<5>(back, front, base);
-    __m256i c6 = widelayered<6>(back, front, base), c7 = widelayered<7>(back, front, base);
+                                                 const __m256i front[3], __m256i bgmask) {
+    __m256i planes[4];
+    widelayer(back, front, bgmask, planes);
+    __m256i c0 = widecolumn<0>(planes), c1 = widecolumn<1>(planes), c2 = widecolumn<2>(planes);
+    __m256i c3 = widecolumn<3>(planes), c4 = widecolumn<4>(planes), c5 = widecolumn<5>(planes);
+    __m256i c6 = widecolumn<6>(planes), c7 = widecolumn<7>(planes);
     __m256i l01 = _mm256_unpacklo_epi8(c0, c1), l23 = _mm256_unpacklo_epi8(c2, c3);
     __m256i l45 = _mm256_unpacklo_epi8(c4, c5), l67 = _mm256_unpacklo_epi8(c6, c7);
     __m256i r01 = _mm256_unpackhi_epi8(c0, c1), r23 = _mm256_unpackhi_epi8(c2, c3);
@@ -319,7 +330,7 @@ __attribute__((target("avx2"))) void drawregions(uint8_t *to, const __m256i back
 
 __attribute__((target("avx2"))) void drawlayerswide(uint8_t *frame) {
     const layersource source;
-    const __m256i base = _mm256_set_m128i((__m128i)source.base, (__m128i)source.base);
+    const __m256i bgmask = _mm256_set_m128i((__m128i)source.bgmask, (__m128i)source.bgmask);
     for (unsigned band = 0; band < 32; band++) {
         uint8_t *to = frame + band * 8 * 256;
         for (unsigned tilecolumn = 0; tilecolumn < 16; tilecolumn += 2, to += 32) {
@@ -340,7 +351,7 @@ __attribute__((target("avx2"))) void drawlayerswide(uint8_t *frame) {
             for (unsigned q = 0; q < 3; q++)
                 front[q] = blocks(cell[0] + q * stride[0], cell[1] + q * stride[1],
                                   cell[2] + q * stride[2], cell[3] + q * stride[3]);
-            drawregions(to, back, front, base);
+            drawregions(to, back, front, bgmask);
         }
     }
 }
