@@ -25,10 +25,6 @@ enum : uint8_t {
     flagn = 0x80,
 };
 
-// 1 for the opcodes whose handlers may add cycles: taken branches, and page
-// crossings of the indexed reads.
-extern const uint8_t extratable[256];
-
 enum : uint16_t { nmivector = 0xFFFA, resetvector = 0xFFFC, irqvector = 0xFFFE };
 
 // The address is 16 bits wide, so the page index never leaves the 32 entries.
@@ -185,29 +181,17 @@ uint32_t cpurun(uint32_t budget) {
     // clears them only between runs.
     const uint8_t *page;
     unsigned pagestart;
-    // The cycle count lives in a register and is stored into runcycles for
-    // each handler; it is read back only after the handlers that may add to
-    // it, so that it is not handed from one instruction to the next through
-    // a store and a load.
-    uint32_t used = runcycles;
     // Calls the handler and adds the base cycles; false on an unimplemented
     // opcode, with pc still on it, where a stop leaves it.
-    auto execute = [&](unsigned opcode) __attribute__((always_inline)) {
+    auto execute = [](unsigned opcode) __attribute__((always_inline)) {
         curop = opcode;
         ophandler handler = optable[opcode];
         if (__builtin_expect(!handler, 0)) return false;
-        runcycles = used;
         handler();
-        if (extratable[opcode]) {
-            used = runcycles;
-            // A branch, not a conditional move: the move would wait for the
-            // load after every instruction.
-            __asm__("" : "+r"(used));
-        }
-        used += cycletable[opcode];
+        runcycles += cycletable[opcode];
         return true;
     };
-    if (used >= budget) goto done;
+    if (runcycles >= budget) goto done;
 newpage:
     pagestart = c->pc & ~0x7FFu;
     operandpage(c, pagestart);
@@ -219,7 +203,7 @@ newpage:
         unsigned offset = pc - pagestart;
         if (offset >= 0x800) goto newpage;
         if (!execute(page[offset])) goto stop;
-        if (used >= budget) goto done;
+        if (runcycles >= budget) goto done;
     }
 handled:
     for (;;) {
@@ -227,18 +211,16 @@ handled:
         curinstr = pc;
         if (pc - pagestart >= 0x800) goto newpage;
         if (!execute(c->opread(pc))) goto stop;
-        if (used >= budget) goto done;
+        if (runcycles >= budget) goto done;
     }
 stop:
     oprstart = 0x10000; // a handler called outside cpurun reads through the tables
-    runcycles = used;
-    c->cycles += used;
-    return used | 0x80000000u;
+    c->cycles += runcycles;
+    return runcycles | 0x80000000u;
 done:
     oprstart = 0x10000;
-    runcycles = used;
-    c->cycles += used;
-    return used;
+    c->cycles += runcycles;
+    return runcycles;
 }
 
 void cpunmi() { curcpu->pending |= 1; }
@@ -328,30 +310,6 @@ const uint8_t nztable[256] = {
 };
 #undef Z
 #undef N
-
-// Taken branches add one or two cycles, indexed reads one on a page crossing;
-// every other handler leaves runcycles alone.
-namespace {
-const uint8_t extratable[256] = {
-/*       0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F */
-/* 0x */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-/* 1x */ 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0,
-/* 2x */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-/* 3x */ 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0,
-/* 4x */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-/* 5x */ 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0,
-/* 6x */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-/* 7x */ 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0,
-/* 8x */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-/* 9x */ 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-/* Ax */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-/* Bx */ 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 0,
-/* Cx */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-/* Dx */ 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0,
-/* Ex */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-/* Fx */ 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0,
-};
-} // namespace
 
 // Unimplemented opcodes count 1 byte, as the disassembler lists them.
 const uint8_t lengthtable[256] = {
