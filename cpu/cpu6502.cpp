@@ -193,6 +193,8 @@ uint32_t cpurun(uint32_t budget) {
     };
     if (runcycles >= budget) goto done;
 newpage:
+    // pc is read again here, so that the loops need not keep it for this.
+    __asm__("" ::: "memory");
     pagestart = c->pc & ~0x7FFu;
     operandpage(c, pagestart);
     page = c->oppage[c->pc >> 11];
