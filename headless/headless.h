@@ -111,7 +111,7 @@ class memblitter : public blitter {
 
     int width = 0, height = 0;
     std::vector<uint8_t> framebuffer; // empty until init
-    std::vector<uint32_t> picture;
+    picturebuffer<uint32_t> picture;
     palettetable palette;
     uint32_t blits = 0;
 };

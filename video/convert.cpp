@@ -207,36 +207,49 @@ __attribute__((target("avx2"))) inline void transpose16x2(__m256i r[16]) {
     }
 }
 
+// Two registers holding 16 bytes of low in their low lanes and 16 of high in
+// their high lanes: with aligned rows each of low and high takes one 32-byte
+// store, otherwise four 16-byte stores (a 32-byte store that straddles cache
+// lines costs more than two that do not).
+template <bool aligned>
+__attribute__((target("avx2"))) inline void store32x2(__m256i first, __m256i second, uint8_t *low,
+                                                      uint8_t *high) {
+    if (aligned) {
+        _mm256_store_si256((__m256i *)low, _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_store_si256((__m256i *)high, _mm256_permute2x128_si256(first, second, 0x31));
+        return;
+    }
+    _mm_storeu_si128((__m128i *)low, _mm256_castsi256_si128(first));
+    _mm_storeu_si128((__m128i *)(low + 16), _mm256_castsi256_si128(second));
+    _mm_storeu_si128((__m128i *)high, _mm256_extracti128_si256(first, 1));
+    _mm_storeu_si128((__m128i *)(high + 16), _mm256_extracti128_si256(second, 1));
+}
+
 // The 16 pixels of the low lane's column go to low, those of the high lane's
 // to high.
-template <int size>
+template <int size, bool aligned>
 __attribute__((target("avx2"))) inline void store16x2(const __m256i plane[4], __m256i index,
                                                       uint8_t *low, uint8_t *high) {
     __m256i b0 = _mm256_shuffle_epi8(plane[0], index);
     __m256i b1 = _mm256_shuffle_epi8(plane[1], index);
     if (size == 2) {
         __m256i p0 = _mm256_unpacklo_epi8(b0, b1), p1 = _mm256_unpackhi_epi8(b0, b1);
-        _mm_storeu_si128((__m128i *)low, _mm256_castsi256_si128(p0));
-        _mm_storeu_si128((__m128i *)(low + 16), _mm256_castsi256_si128(p1));
-        _mm_storeu_si128((__m128i *)high, _mm256_extracti128_si256(p0, 1));
-        _mm_storeu_si128((__m128i *)(high + 16), _mm256_extracti128_si256(p1, 1));
+        store32x2<aligned>(p0, p1, low, high);
         return;
     }
     __m256i b2 = _mm256_shuffle_epi8(plane[2], index);
     __m256i b3 = _mm256_shuffle_epi8(plane[3], index);
     __m256i lo01 = _mm256_unpacklo_epi8(b0, b1), hi01 = _mm256_unpackhi_epi8(b0, b1);
     __m256i lo23 = _mm256_unpacklo_epi8(b2, b3), hi23 = _mm256_unpackhi_epi8(b2, b3);
-    __m256i p[4] = {_mm256_unpacklo_epi16(lo01, lo23), _mm256_unpackhi_epi16(lo01, lo23),
-                    _mm256_unpacklo_epi16(hi01, hi23), _mm256_unpackhi_epi16(hi01, hi23)};
-    for (int i = 0; i < 4; i++) {
-        _mm_storeu_si128((__m128i *)(low + 16 * i), _mm256_castsi256_si128(p[i]));
-        _mm_storeu_si128((__m128i *)(high + 16 * i), _mm256_extracti128_si256(p[i], 1));
-    }
+    store32x2<aligned>(_mm256_unpacklo_epi16(lo01, lo23), _mm256_unpackhi_epi16(lo01, lo23), low,
+                       high);
+    store32x2<aligned>(_mm256_unpacklo_epi16(hi01, hi23), _mm256_unpackhi_epi16(hi01, hi23),
+                       low + 32, high + 32);
 }
 
 // Buffer rows j to j + 15, columns c to c + 31; false, with nothing written,
 // when an index is 16 or more.
-template <typename entry>
+template <typename entry, bool aligned>
 __attribute__((target("avx2"))) inline bool block16x2(const __m256i plane[4], const uint8_t *frame,
                                                       int width, uint8_t *dest, ptrdiff_t pitch,
                                                       int j, int c) {
@@ -249,11 +262,11 @@ __attribute__((target("avx2"))) inline bool block16x2(const __m256i plane[4], co
     transpose16x2(r);
     uint8_t *out = dest + (ptrdiff_t)(width - 1 - c) * pitch + (ptrdiff_t)j * sizeof(entry);
     for (int k = 0; k < 16; k++, out -= pitch)
-        store16x2<sizeof(entry)>(plane, r[k], out, out - 16 * pitch);
+        store16x2<sizeof(entry), aligned>(plane, r[k], out, out - 16 * pitch);
     return true;
 }
 
-template <typename entry>
+template <typename entry, bool aligned>
 __attribute__((target("avx2"))) void widerotate(const uint32_t *table, const uint8_t *frame,
                                                 int width, int height, uint8_t *dest,
                                                 ptrdiff_t pitch) {
@@ -276,7 +289,7 @@ __attribute__((target("avx2"))) void widerotate(const uint32_t *table, const uin
             const int cend = std::min(c0 + tilecolumns, width);
             for (int j = j0; j < jend; j += 16)
                 for (int c = c0; c < cend; c += 32) {
-                    if (block16x2<entry>(plane, frame, width, dest, pitch, j, c)) continue;
+                    if (block16x2<entry, aligned>(plane, frame, width, dest, pitch, j, c)) continue;
                     for (int w = 0; w < 32; w += 16) {
                         if (block16<entry>(s, frame, width, dest, pitch, j, c + w)) continue;
                         for (int h = 0; h < 16; h += 8)
@@ -299,7 +312,11 @@ void convert(const uint32_t *table, const uint8_t *frame, int width, int height,
              ptrdiff_t pitch) {
 #if VEMRA_SHUFFLE
     if (canwiden(width, height)) {
-        widerotate<entry>(table, frame, width, height, dest, pitch);
+        // Picture rows that start on 32-byte boundaries take whole 32-byte stores.
+        if ((uintptr_t)dest % 32 == 0 && pitch % 32 == 0)
+            widerotate<entry, true>(table, frame, width, height, dest, pitch);
+        else
+            widerotate<entry, false>(table, frame, width, height, dest, pitch);
         return;
     }
     if (canshuffle(width, height)) {

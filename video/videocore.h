@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "video/blitter.h"
@@ -53,6 +54,29 @@ palettecopy *palettesave(const palettetable &p);
 // another size, or none, is refused and the table is left as it is; a short
 // copy restores only the entries it holds.
 void paletterestore(palettetable &p, const palettecopy *copy);
+
+// Pictures whose rows start on 32-byte boundaries (dest and pitch both
+// multiples of 32) convert with whole 32-byte stores; this allocator and
+// pictureallocate give buffers that start on a 64-byte boundary.
+enum : size_t { picturealignment = 64 };
+
+inline void *pictureallocate(size_t bytes) {
+    return ::operator new(bytes, std::align_val_t(picturealignment), std::nothrow);
+}
+inline void picturefree(void *p) { ::operator delete(p, std::align_val_t(picturealignment)); }
+
+template <typename T> struct picturealloc {
+    typedef T value_type;
+    picturealloc() = default;
+    template <typename U> picturealloc(const picturealloc<U> &) {}
+    T *allocate(size_t n) {
+        return static_cast<T *>(::operator new(n * sizeof(T), std::align_val_t(picturealignment)));
+    }
+    void deallocate(T *p, size_t) { picturefree(p); }
+    bool operator==(const picturealloc &) const { return true; }
+    bool operator!=(const picturealloc &) const { return false; }
+};
+template <typename T> using picturebuffer = std::vector<T, picturealloc<T>>;
 
 // Converts and rotates a frame through the palette into dest, whose rows are
 // pitch bytes apart and hold entrysize(p.depth) bytes per pixel. dest must

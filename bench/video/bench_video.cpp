@@ -23,7 +23,7 @@ void convertframe(benchmark::State &state) {
     for (uint8_t &byte : frame)
         byte = random() & (board ? 0x0F : 0xFF);
     const ptrdiff_t pitch = (ptrdiff_t)size * entrysize(depth);
-    std::vector<uint8_t> picture((size_t)pitch * size);
+    picturebuffer<uint8_t> picture((size_t)pitch * size); // as the blitters allocate it
 
     for (auto _ : state) {
         convertrotate(pal, frame.data(), size, size, picture.data(), pitch);

@@ -148,7 +148,7 @@ TEST(picture, ShowsTheGraphicsUprightAsTheirSourcesDrawThem) {
     machinerun m;
     ASSERT_TRUE(m.start("btime"));
     ASSERT_TRUE(m.runto(ready));
-    const std::vector<uint32_t> &picture = m.blitter().picture;
+    const auto &picture = m.blitter().picture;
     const std::vector<uint32_t> &palette = m.blitter().palette.entries;
 
     auto font = artfile("font.txt", "glyph", 8);

@@ -13,16 +13,18 @@ namespace {
 
 const uint8_t canary = 0xA5;
 
-// A picture buffer with room around it, filled with canary bytes.
+// A picture buffer with room around it, filled with canary bytes. Its first
+// pixel lies shift bytes past a 32-byte boundary.
 struct picture {
     int rows, columns, entry;
     ptrdiff_t pitch;
     std::vector<uint8_t> bytes;
     size_t margin = 64;
 
-    picture(int rows, int columns, int entry, int padding)
+    picture(int rows, int columns, int entry, int padding, int shift = 0)
         : rows(rows), columns(columns), entry(entry), pitch((ptrdiff_t)columns * entry + padding) {
-        bytes.assign(2 * margin + (size_t)pitch * rows, canary);
+        bytes.assign(2 * margin + 32 + (size_t)pitch * rows, canary);
+        margin += (32 - (uintptr_t)(bytes.data() + margin) % 32) % 32 + shift;
     }
     uint8_t *data() { return bytes.data() + margin; }
     uint32_t at(int row, int column) const {
@@ -74,11 +76,13 @@ TEST(convert, thebufferscornersendupaquarterturnround) {
 }
 
 TEST(convert, matchesaplainrotationonrandomframes) {
+    // Rows on 32-byte boundaries and off them take different stores.
     struct size {
-        int width, height, padding;
+        int width, height, padding, shift;
     };
-    const size sizes[] = {{256, 256, 0}, {256, 256, 12}, {16, 16, 0}, {8, 24, 4},
-                          {24, 8, 0},    {13, 21, 6},    {1, 1, 2},   {7, 9, 0}};
+    const size sizes[] = {{256, 256, 0, 0}, {256, 256, 0, 16}, {256, 256, 32, 0}, {256, 256, 12, 0},
+                          {64, 32, 0, 4},   {16, 16, 0, 0},    {8, 24, 4, 0},     {24, 8, 0, 0},
+                          {13, 21, 6, 0},   {1, 1, 2, 0},      {7, 9, 0, 0}};
     std::mt19937 random(42);
     for (int depth : {depth555, depth565, depth888}) {
         palettetable p;
@@ -86,8 +90,9 @@ TEST(convert, matchesaplainrotationonrandomframes) {
         for (int i = 0; i < 256; i++)
             palettesetcolor(p, i, random() & 0xFF, random() & 0xFF, random() & 0xFF);
         for (const size &s : sizes) {
-            SCOPED_TRACE(testing::Message() << "depth " << depth << " frame " << s.width << "x"
-                                            << s.height << " padding " << s.padding);
+            SCOPED_TRACE(testing::Message()
+                         << "depth " << depth << " frame " << s.width << "x" << s.height
+                         << " padding " << s.padding << " shift " << s.shift);
             // Frames of the board's 16 colours, of any byte, and of 16 colours
             // with a few larger bytes, which send only their blocks another way.
             for (int kind = 0; kind < 3; kind++) {
@@ -97,7 +102,7 @@ TEST(convert, matchesaplainrotationonrandomframes) {
                 if (kind == 2)
                     for (int n = 0; n < 5; n++)
                         frame[random() % frame.size()] = 0x10 | (random() & 0xEF);
-                picture out(s.width, s.height, entrysize(depth), s.padding);
+                picture out(s.width, s.height, entrysize(depth), s.padding, s.shift);
                 convertrotate(p, frame.data(), s.width, s.height, out.data(), out.pitch);
                 for (int i = 0; i < s.width; i++)
                     for (int j = 0; j < s.height; j++)

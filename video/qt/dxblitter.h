@@ -43,7 +43,7 @@ class dxblitter : public blitter {
     videorect m_dest; // screen coordinates
     int m_depth = 0;
     bool m_locked = false;
-    std::vector<uint8_t> m_pixels; // the offscreen surface, picture rows back to back
+    picturebuffer<uint8_t> m_pixels; // the offscreen surface, picture rows back to back
     palettetable m_palette;
     std::vector<uint8_t> m_framebuffer;
     int m_width = 0, m_height = 0, m_colours = 0;

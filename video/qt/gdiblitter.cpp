@@ -34,10 +34,18 @@ int gdiblitter::init(int width, int height, int colours, windowhandle window) {
         failbox("try using 16 or 32 bit desktop bpp");
         return 0;
     }
-    // The picture is the frame turned a quarter: height wide, width tall.
-    if (framesizeok(width, height))
-        m_picture = QImage(height, width,
-                           m_depth == depth555 ? QImage::Format_RGB555 : QImage::Format_RGB32);
+    // The picture is the frame turned a quarter: height wide, width tall. It
+    // lives in a buffer of our own, whose rows start on 32-byte boundaries.
+    if (framesizeok(width, height)) {
+        const qsizetype pitch = ((qsizetype)height * entrysize(m_depth) + 31) & ~qsizetype(31);
+        if (void *bits = pictureallocate((size_t)pitch * width)) {
+            m_picture = QImage(
+                static_cast<uchar *>(bits), height, width, pitch,
+                m_depth == depth555 ? QImage::Format_RGB555 : QImage::Format_RGB32,
+                [](void *p) { picturefree(p); }, bits);
+            if (m_picture.isNull()) picturefree(bits); // a null image never calls back
+        }
+    }
     if (m_picture.isNull()) {
         failbox("CreateDIBSection");
         return 0;
