@@ -110,7 +110,7 @@ class memblitter : public blitter {
     void restorepalette(const palettecopy *copy) override;
 
     int width = 0, height = 0;
-    std::vector<uint8_t> framebuffer; // empty until init
+    picturebuffer<uint8_t> framebuffer; // empty until init
     picturebuffer<uint32_t> picture;
     palettetable palette;
     uint32_t blits = 0;

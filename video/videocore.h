@@ -56,8 +56,10 @@ palettecopy *palettesave(const palettetable &p);
 void paletterestore(palettetable &p, const palettecopy *copy);
 
 // Pictures whose rows start on 32-byte boundaries (dest and pitch both
-// multiples of 32) convert with whole 32-byte stores; this allocator and
-// pictureallocate give buffers that start on a 64-byte boundary.
+// multiples of 32) convert with whole 32-byte stores, and frame buffers on
+// such boundaries are drawn and read without loads and stores that straddle
+// cache lines; this allocator and pictureallocate give buffers that start on
+// a 64-byte boundary.
 enum : size_t { picturealignment = 64 };
 
 inline void *pictureallocate(size_t bytes) {

@@ -70,10 +70,11 @@ struct board {
 
 void BM_btimerender(benchmark::State &state) {
     board b(uint8_t(state.range(0)));
-    std::vector<uint8_t> frame(65536);
+    // On a 64-byte boundary, as the blitters' frame buffers are.
+    alignas(64) static uint8_t frame[65536];
     for (auto _ : state) {
-        b.set->render(frame.data());
-        benchmark::DoNotOptimize(frame.data());
+        b.set->render(frame);
+        benchmark::DoNotOptimize(frame);
         benchmark::ClobberMemory();
     }
     state.counters["fps"] =

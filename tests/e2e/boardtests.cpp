@@ -198,7 +198,7 @@ TEST(golden, FramesMatchTheirRecordedCrc) {
         machinerun m;
         ASSERT_TRUE(m.start(set.c_str(), keys.c_str())) << line;
         ASSERT_TRUE(m.runto(frames)) << line;
-        const std::vector<uint8_t> &fb = m.blitter().framebuffer;
+        const auto &fb = m.blitter().framebuffer;
         char crc[16];
         snprintf(crc, sizeof crc, "%08lX", crc32(0L, fb.data(), (uInt)fb.size()));
         EXPECT_EQ(crc, crctext) << line;

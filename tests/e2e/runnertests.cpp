@@ -83,7 +83,7 @@ TEST_F(runner, PrintsFramesTimeRateAndTheCrcOfTheLastFrame) {
     machinerun same;
     ASSERT_TRUE(same.start("btime", "coina@110,right1@110-120"));
     ASSERT_TRUE(same.runto(150));
-    const std::vector<uint8_t> &fb = same.blitter().framebuffer;
+    const auto &fb = same.blitter().framebuffer;
     char crc[16];
     snprintf(crc, sizeof crc, "%08lX", crc32(0L, fb.data(), (uInt)fb.size()));
     EXPECT_STREQ(crcshown, crc);

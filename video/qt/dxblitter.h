@@ -45,6 +45,6 @@ class dxblitter : public blitter {
     bool m_locked = false;
     picturebuffer<uint8_t> m_pixels; // the offscreen surface, picture rows back to back
     palettetable m_palette;
-    std::vector<uint8_t> m_framebuffer;
+    picturebuffer<uint8_t> m_framebuffer;
     int m_width = 0, m_height = 0, m_colours = 0;
 };

@@ -39,6 +39,6 @@ class gdiblitter : public blitter {
     QImage m_picture;
     int m_depth = 0;
     palettetable m_palette;
-    std::vector<uint8_t> m_framebuffer;
+    picturebuffer<uint8_t> m_framebuffer;
     int m_width = 0, m_height = 0, m_colours = 0;
 };
