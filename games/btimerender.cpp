@@ -8,8 +8,9 @@
 // 8 x 8 block are one 64-bit word per plane. The characters are laid over the
 // background while both are still bit planes, and then pixel column x of all
 // eight rows falls out of the four result planes with a shift and a mask per
-// plane: byte y of the result is the pixel at row y. A region is built column by column, two
-// blocks side by side in one 128-bit vector, then transposed into rows.
+// plane: byte y of the result is the pixel at row y. A region is built column
+// by column, two blocks side by side in one 128-bit vector, then transposed
+// into rows.
 // Sprites are few and go row by row through tables that spread a plane byte
 // into its eight pixels.
 #include <cstring>
