@@ -10,6 +10,10 @@
 const char *const inputnames[inputcount] = {"coina", "coinb", "start1", "start2", "up1",
                                             "down1", "left1", "right1", "button1"};
 
+const char *const padscriptnames[padscriptcount] = {
+    "a",    "b",      "x",      "y",       "back",   "start",  "leftshoulder", "rightshoulder",
+    "dpup", "dpdown", "dpleft", "dpright", "leftx-", "leftx+", "lefty-",       "lefty+"};
+
 namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
@@ -27,16 +31,25 @@ bool framenumber(const std::string &text, uint32_t *value) {
     return true;
 }
 
+// What a script may name.
+struct scriptnames {
+    const char *const *names;
+    int count;
+    const char *kind; // "key" or "pad"
+};
+
 // One item, "name@F" or "name@F-G".
-int parseitem(const std::string &item, keyrange *range, std::string *error) {
+int parseitem(const std::string &item, scriptnames names, keyrange *range, std::string *error) {
     size_t at = item.find('@');
     std::string name = item.substr(0, at);
     int input = -1;
-    for (int i = 0; i < inputcount; i++)
-        if (name == inputnames[i]) input = i;
+    for (int i = 0; i < names.count; i++)
+        if (name == names.names[i]) input = i;
     if (input < 0) {
-        *error = "unknown input \"" + name + "\" in \"" + item +
-                 "\" (inputs: coina coinb start1 start2 up1 down1 left1 right1 button1)";
+        std::string all;
+        for (int i = 0; i < names.count; i++)
+            all += std::string(i ? " " : "") + names.names[i];
+        *error = "unknown input \"" + name + "\" in \"" + item + "\" (inputs: " + all + ")";
         return 1;
     }
     if (at == std::string::npos) {
@@ -118,7 +131,9 @@ void putchunk(std::vector<uint8_t> &out, const char *type, const std::vector<uin
 
 } // namespace
 
-int parsekeyscript(const char *text, keyscript *script, std::string *error) {
+namespace {
+
+int parsescript(const char *text, scriptnames names, keyscript *script, std::string *error) {
     script->ranges.clear();
     std::string all = text;
     size_t start = 0;
@@ -134,15 +149,16 @@ int parsekeyscript(const char *text, keyscript *script, std::string *error) {
         if (item.empty()) {
             // Only a wholly empty script is allowed to have no item.
             if (!(lastitem && script->ranges.empty() && start == 0)) {
-                *error = "bad key script \"" + all + "\": an empty item";
+                *error =
+                    "bad " + std::string(names.kind) + " script \"" + all + "\": an empty item";
                 script->ranges.clear();
                 return 1;
             }
         } else {
             keyrange range{};
             std::string why;
-            if (parseitem(item, &range, &why) != 0) {
-                *error = "bad key script: " + why;
+            if (parseitem(item, names, &range, &why) != 0) {
+                *error = "bad " + std::string(names.kind) + " script: " + why;
                 script->ranges.clear();
                 return 1;
             }
@@ -151,6 +167,33 @@ int parsekeyscript(const char *text, keyscript *script, std::string *error) {
         start = comma + 1;
     }
     return 0;
+}
+
+} // namespace
+
+int parsekeyscript(const char *text, keyscript *script, std::string *error) {
+    return parsescript(text, {inputnames, inputcount, "key"}, script, error);
+}
+
+int parsepadscript(const char *text, keyscript *script, std::string *error) {
+    return parsescript(text, {padscriptnames, padscriptcount, "pad"}, script, error);
+}
+
+padstate scriptpads::poll() {
+    padstate pad;
+    for (int i = 0; i < padscriptcount; i++) {
+        if (!inputheld(m_script, i, *m_frame)) continue;
+        const char *name = padscriptnames[i];
+        int button = padbuttonbyname(name);
+        if (button != pad_none) {
+            pad.buttons |= padbit(button);
+            continue;
+        }
+        // The stick pushed fully: leftx-, leftx+, lefty-, lefty+.
+        int16_t &axis = name[4] == 'x' ? pad.leftx : pad.lefty;
+        axis = name[5] == '-' ? -32768 : 32767;
+    }
+    return pad;
 }
 
 bool inputheld(const keyscript &script, int input, uint32_t frame) {

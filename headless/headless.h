@@ -23,6 +23,7 @@
 #include "host/settings.h"
 #include "host/vemra.h"
 #include "platform/desktop.h"
+#include "platform/gamepad.h"
 #include "platform/registry.h"
 #include "video/blitter.h"
 #include "video/videocore.h"
@@ -47,6 +48,24 @@ struct keyscript {
 // Returns 0, or 1 with *error saying what is wrong; *script is then empty.
 int parsekeyscript(const char *text, keyscript *script, std::string *error);
 bool inputheld(const keyscript &script, int input, uint32_t frame);
+
+// A pad script has the same form with SDL's game-controller names: the
+// twelve buttons of padscriptnames and the left stick pushed fully one way
+// (leftx-, leftx+, lefty-, lefty+). Its inputs index padscriptnames.
+enum : int { padscriptcount = 16 };
+extern const char *const padscriptnames[padscriptcount];
+int parsepadscript(const char *text, keyscript *script, std::string *error);
+
+// A pad that does what a pad script says in the frame being emulated.
+class scriptpads : public gamepads {
+  public:
+    scriptpads(const keyscript &script, const uint32_t *frame) : m_script(script), m_frame(frame) {}
+    padstate poll() override;
+
+  private:
+    keyscript m_script;
+    const uint32_t *m_frame;
+};
 
 class headlessdesktop : public desktop {
   public:

@@ -13,14 +13,19 @@
 namespace {
 
 const char usage[] =
-    "usage: vemra-headless -roms DIR -romset NAME -frames N [-keys SCRIPT] [-png FILE]\n"
-    "                      [-periods FILE] [-framelimit] [-v]\n"
+    "usage: vemra-headless -roms DIR -romset NAME -frames N [-keys SCRIPT] [-pad SCRIPT]\n"
+    "                      [-png FILE] [-periods FILE] [-framelimit] [-v]\n"
     "  -roms DIR       directory of the set archives (a clone needs its parent's too)\n"
     "  -romset NAME    btime, btime2 or btimem\n"
     "  -frames N       frames to emulate, 1 to 1000000000\n"
     "  -keys SCRIPT    inputs held in frames, e.g. coina@60,start1@120-125,right1@200-260\n"
     "                  (coina coinb start1 start2 up1 down1 left1 right1 button1;\n"
     "                  frames count from 0, a range includes both ends)\n"
+    "  -pad SCRIPT     a pad's buttons and stick held in frames, as -keys, e.g.\n"
+    "                  back@60,start@120-125,dpright@200-260 (a b x y back start\n"
+    "                  leftshoulder rightshoulder dpup dpdown dpleft dpright, and the\n"
+    "                  left stick pushed fully: leftx- leftx+ lefty- lefty+); the\n"
+    "                  default pad buttons apply\n"
     "  -png FILE       write the last picture, as the window shows it, as a PNG\n"
     "  -periods FILE   write each frame's period in nanoseconds, one a line\n"
     "  -framelimit     pace frames to 57 per second (else as fast as they go)\n"
@@ -35,6 +40,7 @@ struct options {
     const char *romset = nullptr;
     const char *frames = nullptr;
     const char *keys = "";
+    const char *pad = nullptr;
     const char *png = nullptr;
     const char *periods = nullptr;
     bool framelimit = false;
@@ -55,9 +61,9 @@ int parseoptions(int argc, char **argv, options *o, std::string *error) {
         const char *name;
         const char **value;
     };
-    const valued withvalue[] = {{"-roms", &o->roms},     {"-romset", &o->romset},
-                                {"-frames", &o->frames}, {"-keys", &o->keys},
-                                {"-png", &o->png},       {"-periods", &o->periods}};
+    const valued withvalue[] = {
+        {"-roms", &o->roms}, {"-romset", &o->romset}, {"-frames", &o->frames},  {"-keys", &o->keys},
+        {"-pad", &o->pad},   {"-png", &o->png},       {"-periods", &o->periods}};
     for (int i = 1; i < argc; i++) {
         const char *word = argv[i];
         if (isoption(word, "-framelimit")) {
@@ -216,6 +222,8 @@ int runheadless(int argc, char **argv) {
                                 "\" (a whole number from 1 to 1000000000)");
     keyscript script;
     if (parsekeyscript(o.keys, &script, &error) != 0) return commandlineerror(error);
+    keyscript padscript;
+    if (o.pad && parsepadscript(o.pad, &padscript, &error) != 0) return commandlineerror(error);
 
     outputfile png, periods;
     if ((o.png && openoutput(o.png, &png, &error) != 0) ||
@@ -234,6 +242,8 @@ int runheadless(int argc, char **argv) {
         // The settings are at their defaults now; only pacing is chosen here.
         settings::framelimit = o.framelimit ? 1 : 0;
         desk.setkeys(script, app.keys());
+        scriptpads pads(padscript, &desk.frame);
+        if (o.pad) app.m_pads = &pads;
         result = run(app, desk, o, frames, &png, &periods);
         app.ExitInstance();
     }

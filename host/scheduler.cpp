@@ -15,31 +15,43 @@ void pace(CVemraApp &app) {
         app.m_now = app.m_desktop.perfcounter();
 }
 
-// One sample per frame: the game keeps seeing it until the next one.
+// Whether a pad button is among those held; pad_none never is.
+bool padpressed(uint32_t held, uint8_t button) {
+    return button < padbuttoncount && (held & padbit(button)) != 0;
+}
+
+// One sample per frame: the game keeps seeing it until the next one. Each
+// input is its key or its pad button; the key is queried first, always, so
+// its pressed-since-last-query state is taken as before.
 void samplekeys(CVemraApp &app) {
     desktop &desk = app.m_desktop;
+    uint32_t pad = app.m_pads ? padheld(app.m_pads->poll()) : 0;
+    const uint8_t *buttons = app.m_padbuttons;
+    auto pressed = [&](uint8_t key, int input) {
+        return desk.keystate(key) || padpressed(pad, buttons[input]);
+    };
     port0 = 0xFF;
     port1 = 0xFF;
     port2 = 0x03;
     // Coin bits are active high and each raises an NMI; two coins still make
     // one, as the request is a pending bit.
-    if (desk.keystate(app.coina)) {
+    if (pressed(app.coina, 0)) {
         selectcpu(&maincpu);
         cpunmi();
         port2 |= 0x40;
     }
-    if (desk.keystate(app.coinb)) {
+    if (pressed(app.coinb, 1)) {
         selectcpu(&maincpu);
         cpunmi();
         port2 |= 0x80;
     }
-    if (desk.keystate(app.start1)) port2 &= ~0x01;
-    if (desk.keystate(app.start2)) port2 &= ~0x02;
-    if (desk.keystate(app.right1)) port0 &= ~0x01;
-    if (desk.keystate(app.left1)) port0 &= ~0x02;
-    if (desk.keystate(app.up1)) port0 &= ~0x04;
-    if (desk.keystate(app.down1)) port0 &= ~0x08;
-    if (desk.keystate(app.button1)) port0 &= ~0x10;
+    if (pressed(app.start1, 2)) port2 &= ~0x01;
+    if (pressed(app.start2, 3)) port2 &= ~0x02;
+    if (pressed(app.right1, 7)) port0 &= ~0x01;
+    if (pressed(app.left1, 6)) port0 &= ~0x02;
+    if (pressed(app.up1, 4)) port0 &= ~0x04;
+    if (pressed(app.down1, 5)) port0 &= ~0x08;
+    if (pressed(app.button1, 8)) port0 &= ~0x10;
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/log.h"
 #include "platform/desktop.h"
+#include "platform/gamepad.h"
 #include "platform/registry.h"
 
 namespace settings {
@@ -16,9 +18,17 @@ int32_t x = -1, y = -1;
 int32_t w = 256, h = 256;
 } // namespace settings
 
+const uint8_t defaultkeys[9] = {0x70, 0x71, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 0x20};
+const uint8_t defaultpadbuttons[9] = {pad_back,         pad_rightshoulder, pad_start,
+                                      pad_leftshoulder, pad_dpup,          pad_dpdown,
+                                      pad_dpleft,       pad_dpright,       pad_a};
+const char *const inputsettingnames[9] = {"coina", "coinb", "start1", "start2", "up1",
+                                          "down1", "left1", "right1", "button1"};
+
 namespace {
 
 const char settingskey[] = "Software\\Kelpmoor\\vemra\\settings";
+const char padskey[] = "Software\\Kelpmoor\\vemra\\pads";
 
 // One setting: either an 8-bit unsigned or a 32-bit signed place in memory.
 struct setting {
@@ -42,13 +52,10 @@ void settingtable(const keycodes &keys, setting *table) {
         {"w", nullptr, &settings::w, 256},
         {"h", nullptr, &settings::h, 256},
     };
-    static const char *const keynames[9] = {"coina", "coinb", "start1", "start2", "up1",
-                                            "down1", "left1", "right1", "button1"};
-    static const uint8_t keydefaults[9] = {0x70, 0x71, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 0x20};
     for (int i = 0; i < 8; i++)
         table[i] = fixed[i];
     for (int i = 0; i < 9; i++)
-        table[8 + i] = {keynames[i], keys.codes[i], nullptr, keydefaults[i]};
+        table[8 + i] = {inputsettingnames[i], keys.codes[i], nullptr, defaultkeys[i]};
 }
 
 // Stores a number cut to the setting's width.
@@ -70,9 +77,60 @@ int writevalue(regkey *key, const char *name, const char *text, unsigned long si
     return result;
 }
 
+void writefailed(desktop &desk, const char *name) {
+    char message[64];
+    snprintf(message, sizeof message, "error trying to write key \"%s\" to registry", name);
+    desk.messagebox(message, "error", mb_ok);
+}
+
+// A button name, or "none" for an input no button drives.
+const char *padbuttonname(uint8_t button) {
+    return button < padbuttoncount ? padbuttonnames[button] : "none";
+}
+
+// The pad group: a file without it (written before pads were known) gives
+// the defaults, as does a value that names no button.
+void loadpadbuttons(registry &store, uint8_t *buttons) {
+    for (int i = 0; i < 9; i++)
+        buttons[i] = defaultpadbuttons[i];
+    regkey *key = nullptr;
+    if (store.openkey(padskey, &key) != 0) return;
+    for (int i = 0; i < 9; i++) {
+        char data[257];
+        unsigned long size = 256;
+        if (key->queryvalue(inputsettingnames[i], data, &size) != 0) continue;
+        data[size < 256 ? size : 256] = 0;
+        int button = strcmp(data, "none") == 0 ? pad_none : padbuttonbyname(data);
+        if (button == pad_none && strcmp(data, "none") != 0) {
+            logmsg("error loading pad button \"%s\": no button is called \"%.32s\"\n",
+                   inputsettingnames[i], data);
+            continue;
+        }
+        buttons[i] = (uint8_t)button;
+    }
+    key->close();
+}
+
+void savepadbuttons(registry &store, desktop &desk, const uint8_t *buttons) {
+    regkey *key = nullptr;
+    if (store.createkey(padskey, &key) != 0) {
+        logmsg("error saving pad buttons\n");
+        return;
+    }
+    for (int i = 0; i < 9; i++) {
+        const char *text = padbuttonname(buttons[i]);
+        unsigned long size = (unsigned long)strlen(text) + 1;
+        const char *name = inputsettingnames[i];
+        if (writevalue(key, name, text, size) != 0 && writevalue(key, name, text, size) != 0)
+            writefailed(desk, name);
+    }
+    key->close();
+}
+
 } // namespace
 
 void loadsettings(registry &store, const keycodes &keys) {
+    if (keys.padbuttons) loadpadbuttons(store, keys.padbuttons);
     setting table[settingcount];
     settingtable(keys, table);
 
@@ -111,13 +169,10 @@ void savesettings(registry &store, desktop &desk, const keycodes &keys) {
         char text[16];
         int length = snprintf(text, sizeof text, "%ld", current(s));
         unsigned long size = (unsigned long)length + 1;
-        if (writevalue(key, s.name, text, size) != 0 && writevalue(key, s.name, text, size) != 0) {
-            char message[64];
-            snprintf(message, sizeof message, "error trying to write key \"%s\" to registry",
-                     s.name);
-            desk.messagebox(message, "error", mb_ok);
-        }
+        if (writevalue(key, s.name, text, size) != 0 && writevalue(key, s.name, text, size) != 0)
+            writefailed(desk, s.name);
     }
     key->close();
+    if (keys.padbuttons) savepadbuttons(store, desk, keys.padbuttons);
     logmsg("settings saved\n");
 }

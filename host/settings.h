@@ -19,10 +19,19 @@ extern int32_t w, h;       // client-area size
 } // namespace settings
 
 // The nine key codes, in table order: coina, coinb, start1, start2, up1,
-// down1, left1, right1, button1 (the members of CVemraApp).
+// down1, left1, right1, button1 (the members of CVemraApp), and the pad
+// button of each input in the same order (padbutton values), which live in a
+// group of their own, "Software\Kelpmoor\vemra\pads", as button names.
 struct keycodes {
     uint8_t *codes[9];
+    uint8_t *padbuttons = nullptr; // nine entries; null: no pad group kept
 };
+
+// The defaults of the nine keys and pad buttons, in table order.
+extern const uint8_t defaultkeys[9];
+extern const uint8_t defaultpadbuttons[9];
+// The setting names of the nine inputs, in table order.
+extern const char *const inputsettingnames[9];
 
 void loadsettings(registry &store, const keycodes &keys);
 void savesettings(registry &store, desktop &desk, const keycodes &keys);

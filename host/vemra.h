@@ -17,6 +17,7 @@
 #include "games/games.h"
 #include "host/settings.h"
 #include "platform/desktop.h"
+#include "platform/gamepad.h"
 #include "platform/registry.h"
 #include "video/blitter.h"
 
@@ -117,6 +118,9 @@ class CVemraApp {
     keycodes keys();
 
     uint8_t coina, coinb, start1, start2, up1, down1, left1, right1, button1;
+    // The pad button of each of the nine inputs, in the same order
+    // (padbutton values; pad_none: no button).
+    uint8_t m_padbuttons[9];
     uint32_t m_maincycles, m_soundcycles;
     int64_t m_lastframe, m_ticksperframe, m_perffreq, m_now;
     uint32_t m_framecount;
@@ -133,4 +137,6 @@ class CVemraApp {
     desktop &m_desktop;
     registry &m_registry;
     uifactory m_ui;
+    // Read once a frame beside the keys; null: no pads.
+    gamepads *m_pads = nullptr;
 };

@@ -1,4 +1,4 @@
-// Fakes of the registry and desktop seams for tests: they keep what they are
+// Fakes of the registry, desktop and gamepad seams for tests: they keep what they are
 // asked in plain members a test can read, and can be told to fail.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/gamepad.h"
 #include "platform/registry.h"
 
 // An in-memory registry: key path -> value name -> stored bytes.
@@ -90,4 +91,16 @@ class fakedesktop : public desktop {
     std::string title() const { return titles.empty() ? std::string() : titles.back(); }
     bool isenabled(unsigned id) const; // never set counts as enabled, as a new menu
     bool ischecked(unsigned id) const;
+};
+
+// Pads that hold what the test sets, counting the polls.
+class fakepads : public gamepads {
+  public:
+    padstate state;
+    int polls = 0;
+
+    padstate poll() override {
+        polls++;
+        return state;
+    }
 };

@@ -12,18 +12,34 @@ machinerun::~machinerun() {
     if (app) app->ExitInstance();
 }
 
-bool machinerun::start(const char *set, const char *keys) {
-    keyscript script;
+bool machinerun::start(const char *set, const char *keys, const char *pad) {
+    keyscript script, padscript;
     std::string error;
-    if (parsekeyscript(keys, &script, &error) != 0) {
+    if (parsekeyscript(keys, &script, &error) != 0 ||
+        (pad && parsepadscript(pad, &padscript, &error) != 0)) {
         ADD_FAILURE() << error;
         return false;
     }
     desk.setkeys(script, app->keys());
+    if (pad) {
+        pads = std::make_unique<scriptpads>(padscript, &desk.frame);
+        app->m_pads = pads.get();
+    }
     if (!app->InitInstance("")) return false;
     std::string dir = romsdir();
     app->loadandstart(dir.c_str(), set);
     return emuloaded && app->m_running;
+}
+
+std::vector<uint16_t> portsbyframe(const char *keys, const char *pad, uint32_t frames) {
+    machinerun run;
+    std::vector<uint16_t> ports;
+    if (!run.start("btime", keys, pad)) return ports;
+    for (uint32_t f = 0; f < frames; f++) {
+        if (!run.runto(f + 1)) break;
+        ports.push_back((uint16_t)(port0 << 8 | port2));
+    }
+    return ports;
 }
 
 bool machinerun::runto(uint32_t last) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "headless/headless.h"
 
@@ -20,8 +21,10 @@ struct machinerun {
 
     machinerun();
     ~machinerun();
-    // Loads and starts a set with a key script; false when either fails.
-    bool start(const char *set, const char *keys = "");
+    std::unique_ptr<scriptpads> pads; // with a pad script
+    // Loads and starts a set with a key script and, if given, a pad script;
+    // false when any fails.
+    bool start(const char *set, const char *keys = "", const char *pad = nullptr);
     // Emulates frames up to (not including) frame last; false when emulation
     // stopped.
     bool runto(uint32_t last);
@@ -30,6 +33,10 @@ struct machinerun {
     // A frame buffer byte, by buffer row and column.
     uint8_t pixel(int row, int column) { return blitter().framebuffer[row * 256 + column]; }
 };
+
+// The input bytes as frames 0 to frames - 1 of a run of the test romset left
+// them, port0 and port2 in one value (port0 << 8 | port2).
+std::vector<uint16_t> portsbyframe(const char *keys, const char *pad, uint32_t frames);
 
 // The character code of a video RAM cell: its byte plus bits 0-1 of the
 // colour RAM byte times 256.

@@ -148,6 +148,37 @@ TEST_F(runner, FrameLimitPacesTo57FramesASecond) {
     EXPECT_EQ(count, 20);
 }
 
+// A pad script drives the same inputs as the key script of its default
+// buttons, frame by frame; the program's result line agrees.
+TEST_F(runner, PadScriptGivesTheFramesOfItsKeyScript) {
+    const struct {
+        const char *pad, *keys;
+    } cases[] = {
+        {"dpright@150-300", "right1@150-300"},
+        {"leftx+@150-300", "right1@150-300"},
+        {"dpleft@20-40,leftx-@60,dpup@70-75,lefty-@80,dpdown@90,lefty+@95-99",
+         "left1@20-40,left1@60,up1@70-75,up1@80,down1@90,down1@95-99"},
+        {"back@10,rightshoulder@12-13,start@30,leftshoulder@40,a@50-55",
+         "coina@10,coinb@12-13,start1@30,start2@40,button1@50-55"},
+        {"x@10-20,y@30,b@40", ""}, // no input has these by default
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        std::vector<uint16_t> bypad = portsbyframe("", c.pad, 320);
+        std::vector<uint16_t> bykeys = portsbyframe(c.keys, nullptr, 320);
+        ASSERT_EQ(bypad.size(), 320u) << c.pad;
+        EXPECT_EQ(bypad, bykeys) << c.pad;
+    }
+    // The script is not ignored: frame 150 holds right.
+    EXPECT_EQ(portsbyframe("", "dpright@150-300", 151)[150] >> 8, 0xFE);
+
+    result pad = run("-roms " + roms() + " -romset btime -frames 320 -pad dpright@150-300");
+    result keys = run("-roms " + roms() + " -romset btime -frames 320 -keys right1@150-300");
+    ASSERT_EQ(pad.code, 0) << pad.err;
+    ASSERT_EQ(keys.code, 0) << keys.err;
+    EXPECT_EQ(pad.out.substr(pad.out.find("crc=")), keys.out.substr(keys.out.find("crc=")));
+}
+
 struct badrun {
     const char *name;
     std::string arguments; // after -roms DIR, where DIR is the test's own folder
@@ -178,6 +209,12 @@ TEST_F(runner, RefusesBadInputWithAMessage) {
          "an empty item"},
         {"frame not a number", "-roms " + built + " -romset btime -frames 10 -keys up1@x", 2,
          "bad frames \"x\""},
+        {"unknown pad input", "-roms " + built + " -romset btime -frames 10 -pad right1@5", 2,
+         "bad pad script: unknown input \"right1\""},
+        {"pad range backwards", "-roms " + built + " -romset btime -frames 10 -pad a@9-3", 2,
+         "run backwards"},
+        {"pad option without value", "-roms " + built + " -romset btime -frames 10 -pad", 2,
+         "-pad needs a value"},
         {"zero frames", "-roms " + built + " -romset btime -frames 0", 2, "bad frame count \"0\""},
         {"frames not a number", "-roms " + built + " -romset btime -frames 12x", 2,
          "bad frame count \"12x\""},

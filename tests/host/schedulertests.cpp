@@ -180,6 +180,85 @@ TEST_F(schedulertest, EveryKeySetsItsPortBit) {
     EXPECT_EQ(mach.renders[0].port2, 0x43);
 }
 
+TEST_F(schedulertest, PadButtonsAndStickJoinTheKeys) {
+    fakepads pads;
+    app->m_pads = &pads;
+    auto held = [](std::initializer_list<int> buttons) {
+        uint32_t bits = 0;
+        for (int b : buttons)
+            bits |= padbit(b);
+        return bits;
+    };
+    const struct {
+        uint32_t buttons;
+        int16_t leftx, lefty;
+        std::set<int> keys;
+        uint8_t port0, port2;
+    } cases[] = {
+        {0, 0, 0, {}, 0xFF, 0x03},
+        {held({pad_back}), 0, 0, {}, 0xFF, 0x43},          // coin A
+        {held({pad_rightshoulder}), 0, 0, {}, 0xFF, 0x83}, // coin B
+        {held({pad_start}), 0, 0, {}, 0xFF, 0x02},         // start 1
+        {held({pad_leftshoulder}), 0, 0, {}, 0xFF, 0x01},  // start 2
+        {held({pad_dpright}), 0, 0, {}, 0xFE, 0x03},
+        {held({pad_dpleft}), 0, 0, {}, 0xFD, 0x03},
+        {held({pad_dpup}), 0, 0, {}, 0xFB, 0x03},
+        {held({pad_dpdown}), 0, 0, {}, 0xF7, 0x03},
+        {held({pad_a}), 0, 0, {}, 0xEF, 0x03},
+        // Buttons no input has by default.
+        {held({pad_b, pad_x, pad_y, pad_guide, pad_leftstick, pad_rightstick}),
+         0,
+         0,
+         {},
+         0xFF,
+         0x03},
+        // The stick beyond the dead zone, and within it.
+        {0, 32767, 0, {}, 0xFE, 0x03},
+        {0, -32768, 0, {}, 0xFD, 0x03},
+        {0, 0, -32768, {}, 0xFB, 0x03},
+        {0, 0, 32767, {}, 0xF7, 0x03},
+        {0, -20000, 20000, {}, 0xF5, 0x03},
+        {0, paddeadzone, -paddeadzone, {}, 0xFF, 0x03},
+        {0, paddeadzone + 1, 0, {}, 0xFE, 0x03},
+        // Keys and pad together.
+        {held({pad_dpup}), 0, 0, {0x28, 0x70}, 0xF3, 0x43},
+        {held({pad_a}), 0, 0, {0x20}, 0xEF, 0x03},
+    };
+    for (const auto &c : cases) {
+        pads.state = {c.buttons, c.leftx, c.lefty};
+        desk.keysdown = c.keys;
+        mach.renders.clear();
+        int polls = pads.polls;
+        app->runframe();
+        ASSERT_EQ(mach.renders.size(), 1u);
+        EXPECT_EQ(pads.polls, polls + 1); // once a frame
+        EXPECT_EQ(mach.renders[0].port0, c.port0) << std::hex << c.buttons << " " << c.leftx;
+        EXPECT_EQ(mach.renders[0].port1, 0xFF);
+        EXPECT_EQ(mach.renders[0].port2, c.port2) << std::hex << c.buttons;
+    }
+
+    // Rebound: the button of an input comes from m_padbuttons; pad_none is none.
+    app->m_padbuttons[8] = pad_y;
+    app->m_padbuttons[0] = pad_none;
+    desk.keysdown.clear();
+    for (const auto &c : {std::pair<uint32_t, uint8_t>{held({pad_a}), 0xFF},
+                          {held({pad_y}), 0xEF},
+                          {0xFFFFFFFFu, 0xE0}}) {
+        pads.state = {c.first, 0, 0};
+        mach.renders.clear();
+        app->runframe();
+        EXPECT_EQ(mach.renders[0].port0, c.second) << std::hex << c.first;
+        EXPECT_EQ(mach.renders[0].port2 & 0x40, 0);
+    }
+
+    // Every key is still queried once a frame, in its order, while pads are held.
+    desk.keyqueries.clear();
+    app->runframe();
+    EXPECT_EQ(desk.keyqueries,
+              (std::vector<int>{0x70, 0x71, 0x72, 0x73, 0x27, 0x25, 0x26, 0x28, 0x20}));
+    app->m_pads = nullptr;
+}
+
 TEST_F(schedulertest, CoinsRequestOneNmiPerFrame) {
     const struct {
         std::set<int> keys;
@@ -358,6 +437,9 @@ TEST_F(schedulertest, FramesAllocateNothing) {
     mach.record = false;
     desk.keysdown = {0x70, 0x27};
     desk.keyqueries.reserve(100000);
+    fakepads pads;
+    pads.state.buttons = padbit(pad_a);
+    app->m_pads = &pads;
     settings::framelimit = 1;
     desk.step = 20000;
     app->runframe(); // frame 0 writes the title
@@ -368,6 +450,7 @@ TEST_F(schedulertest, FramesAllocateNothing) {
     countallocations = false;
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(app->m_framecount, 60u);
+    app->m_pads = nullptr;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,55 @@ TEST_F(settingstest, KeyThatCannotBeCreatedIsLoggedWithoutBox) {
     EXPECT_TRUE(desk.boxes.empty());
     EXPECT_FALSE(store.keys.count(settingspath));
     EXPECT_EQ(store.openhandles, 0);
+}
+
+const char padspath[] = "Software\\Kelpmoor\\vemra\\pads";
+
+TEST_F(settingstest, PadButtonsLiveInAGroupOfTheirOwn) {
+    uint8_t buttons[9] = {};
+    keycodes withpads = keys;
+    withpads.padbuttons = buttons;
+
+    // A file of an older vemra has no pad group: the defaults, no log line
+    // besides the settings' own, and the 17 settings read the same.
+    storevalue("coina", std::string("65") + '\0');
+    loadsettings(store, withpads);
+    EXPECT_EQ(key[0], 65);
+    ASSERT_EQ(messagelog.size(), 1u);
+    EXPECT_EQ(messagelog[0], "settings loaded ");
+    const uint8_t defaultsbyname[9] = {pad_back,         pad_rightshoulder, pad_start,
+                                       pad_leftshoulder, pad_dpup,          pad_dpdown,
+                                       pad_dpleft,       pad_dpright,       pad_a};
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(buttons[i], defaultsbyname[i]) << i;
+
+    // Saved as button names in the pad group; the settings group keeps its 17.
+    buttons[8] = pad_y;
+    buttons[1] = pad_none;
+    savesettings(store, desk, withpads);
+    EXPECT_EQ(store.keys[settingspath].size(), 17u);
+    const char *const expected[9] = {"back",   "none",    "start", "leftshoulder", "dpup", "dpdown",
+                                     "dpleft", "dpright", "y"};
+    ASSERT_EQ(store.keys[padspath].size(), 9u);
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(store.keys[padspath][names[8 + i]], std::string(expected[i]) + '\0');
+
+    // Read back, with one damaged value that keeps its default and says so.
+    store.keys[padspath]["start1"] = "trigger";
+    memset(buttons, 0, sizeof buttons);
+    messagelog.clear();
+    loadsettings(store, withpads);
+    EXPECT_EQ(buttons[8], pad_y);
+    EXPECT_EQ(buttons[1], pad_none);
+    EXPECT_EQ(buttons[2], pad_start);
+    ASSERT_EQ(messagelog.size(), 2u);
+    EXPECT_EQ(messagelog[0],
+              "error loading pad button \"start1\": no button is called \"trigger\" ");
+
+    // Without pad buttons to keep, the pad group is neither read nor written.
+    store.keys.erase(padspath);
+    savesettings(store, desk, keys);
+    EXPECT_EQ(store.keys.count(padspath), 0u);
 }
 
 } // namespace

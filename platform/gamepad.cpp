@@ -1,0 +1,36 @@
+#include "platform/gamepad.h"
+
+#include <cstring>
+
+const char *const padbuttonnames[padbuttoncount] = {
+    "a",
+    "b",
+    "x",
+    "y",
+    "back",
+    "guide",
+    "start",
+    "leftstick",
+    "rightstick",
+    "leftshoulder",
+    "rightshoulder",
+    "dpup",
+    "dpdown",
+    "dpleft",
+    "dpright",
+};
+
+int padbuttonbyname(const char *name) {
+    for (int i = 0; i < padbuttoncount; i++)
+        if (std::strcmp(name, padbuttonnames[i]) == 0) return i;
+    return pad_none;
+}
+
+uint32_t padheld(const padstate &pad) {
+    uint32_t held = pad.buttons;
+    if (pad.leftx < -paddeadzone) held |= padbit(pad_dpleft);
+    if (pad.leftx > paddeadzone) held |= padbit(pad_dpright);
+    if (pad.lefty < -paddeadzone) held |= padbit(pad_dpup);
+    if (pad.lefty > paddeadzone) held |= padbit(pad_dpdown);
+    return held;
+}
