@@ -14,6 +14,9 @@
 #ifdef VEMRA_DIALOGS
 #include "ui/dialogs/dialogs.h"
 #endif
+#ifdef VEMRA_PADS
+#include "platform/sdl/sdlpads.h"
+#endif
 
 namespace {
 
@@ -30,6 +33,10 @@ std::string commandlinetext(int argc, char **argv) {
     }
     return text;
 }
+
+#ifdef VEMRA_PADS
+void padnote(const char *text) { logmsg("%s", text); }
+#endif
 
 uifactory qtui() {
 #ifdef VEMRA_DIALOGS
@@ -53,6 +60,11 @@ int main(int argc, char **argv) {
     setplatformdesktop(&desk);
 
     auto app = std::make_unique<CVemraApp>(desk, store, qtui());
+#ifdef VEMRA_PADS
+    // Started after the application object, so its lines reach the log.
+    sdlpads pads(padnote);
+    app->m_pads = &pads;
+#endif
     if (app->InitInstance(commandlinetext(argc, argv).c_str())) {
         // A zero-interval timer fires whenever the event queue is empty. It
         // also fires inside the nested loop of a modal dialog, a message box
@@ -78,6 +90,9 @@ int main(int argc, char **argv) {
     }
     desk.closemainframe();
     int code = app->ExitInstance();
+#ifdef VEMRA_PADS
+    app->m_pads = nullptr;
+#endif
     app.reset();
     setplatformdesktop(nullptr);
     return code;
