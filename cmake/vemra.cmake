@@ -46,3 +46,18 @@ macro(vemra_add_subdirs)
     endif()
   endforeach()
 endmacro()
+
+# Where things are installed (GNUInstallDirs): the games library in a folder
+# of its own below the library folder, which the programs' run path names
+# relative to their own folder; the test romset below the data folder.
+include(GNUInstallDirs)
+set(VEMRA_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/vemra)
+set(VEMRA_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/vemra)
+set(VEMRA_INSTALL_ROMSDIR ${VEMRA_INSTALL_DATADIR}/roms)
+# The same as absolute paths, which the programs are built with
+# (host/installdirs.h).
+set(VEMRA_FULL_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/vemra)
+set(VEMRA_FULL_ROMSDIR ${VEMRA_FULL_DATADIR}/roms)
+file(RELATIVE_PATH vemra_bintolib ${CMAKE_INSTALL_FULL_BINDIR}
+  ${CMAKE_INSTALL_FULL_LIBDIR}/vemra)
+set(VEMRA_INSTALL_RPATH "$ORIGIN/${vemra_bintolib}")

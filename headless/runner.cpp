@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "headless/headless.h"
+#include "host/gnuoptions.h"
 #include "host/log.h"
 
 namespace {
@@ -29,7 +30,9 @@ const char usage[] =
     "  -png FILE       write the last picture, as the window shows it, as a PNG\n"
     "  -periods FILE   write each frame's period in nanoseconds, one a line\n"
     "  -framelimit     pace frames to 57 per second (else as fast as they go)\n"
-    "  -v              copy the message log to standard error\n"
+    "  -v              copy the message log to standard error\n";
+// Follows the options vemra has too (gnuoptionlines).
+const char usageend[] =
     "The last line printed is: frames=N seconds=S fps=F crc=XXXXXXXX (the CRC-32 of the\n"
     "last frame buffer of palette indices).\n";
 
@@ -48,8 +51,11 @@ struct options {
     bool help = false;
 };
 
+std::string usagetext() { return std::string(usage) + gnuoptionlines + usageend; }
+
 int commandlineerror(const std::string &message) {
-    fprintf(stderr, "vemra-headless: %s\n%s", message.c_str(), usage);
+    fprintf(stderr, "vemra-headless: %s\n", message.c_str());
+    fputs(usagetext().c_str(), stderr);
     return 2;
 }
 
@@ -209,11 +215,19 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
 } // namespace
 
 int runheadless(int argc, char **argv) {
+    int answered = gnuanswer(argc, argv, {"vemra-headless", usagetext()}, stdout);
+    if (answered >= 0) return answered;
+    std::vector<std::string> words = commandwords(argc, argv, testromsdir(programfile()));
+    std::vector<char *> args{argv[0]};
+    for (std::string &word : words)
+        args.push_back(word.data());
+
     options o;
     std::string error;
-    if (parseoptions(argc, argv, &o, &error) != 0) return commandlineerror(error);
+    if (parseoptions((int)args.size(), args.data(), &o, &error) != 0)
+        return commandlineerror(error);
     if (o.help) {
-        fputs(usage, stdout);
+        fputs(usagetext().c_str(), stdout);
         return 0;
     }
     uint32_t frames = 0;

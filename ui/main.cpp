@@ -4,7 +4,9 @@
 #include <QTimer>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "host/gnuoptions.h"
 #include "host/log.h"
 #include "host/vemra.h"
 #include "platform/qt/qtregistry.h"
@@ -23,10 +25,9 @@ namespace {
 // The command-line text after the program's name. The shell has already
 // removed the quotes around a word with spaces; they are put back so that
 // the host's -roms rule still joins the path.
-std::string commandlinetext(int argc, char **argv) {
+std::string commandlinetext(const std::vector<std::string> &words) {
     std::string text;
-    for (int i = 1; i < argc; i++) {
-        std::string word = argv[i];
+    for (std::string word : words) {
         if (word.find(' ') != std::string::npos) word = '"' + word + '"';
         if (!text.empty()) text += ' ';
         text += word;
@@ -50,6 +51,9 @@ uifactory qtui() {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Answered before Qt starts, so that they need no display.
+    int answered = gnuanswer(argc, argv, vemratexts(), stdout);
+    if (answered >= 0) return answered;
     QApplication qapp(argc, argv);
     // The debugger and messages windows are top-level too: the program ends
     // when the main frame closes, not when the last window does.
@@ -65,7 +69,8 @@ int main(int argc, char **argv) {
     sdlpads pads(padnote);
     app->m_pads = &pads;
 #endif
-    if (app->InitInstance(commandlinetext(argc, argv).c_str())) {
+    if (app->InitInstance(
+            commandlinetext(commandwords(argc, argv, testromsdir(programfile()))).c_str())) {
         // A zero-interval timer fires whenever the event queue is empty. It
         // also fires inside the nested loop of a modal dialog, a message box
         // or the file dialog, where emulation pauses; and a frame never

@@ -270,3 +270,39 @@ TEST_F(runner, HelpPrintsTheUsage) {
 }
 
 } // namespace
+
+namespace {
+
+std::string crcof(const std::string &out) {
+    size_t at = out.rfind("crc=");
+    return at == std::string::npos ? std::string() : out.substr(at, 12);
+}
+
+TEST_F(runner, TestRomsetIsTheBuiltOneBesideTheProgram) {
+    result chosen = run("--test-romset -frames 120");
+    result named = run("-roms " + roms() + " -romset btime -frames 120");
+    EXPECT_EQ(chosen.code, 0) << chosen.err;
+    EXPECT_EQ(named.code, 0) << named.err;
+    EXPECT_NE(crcof(chosen.out), "");
+    EXPECT_EQ(crcof(chosen.out), crcof(named.out));
+    // A later -romset wins over the test romset's btime.
+    result clone = run("--test-romset -romset btime2 -frames 120");
+    result namedclone = run("-roms " + roms() + " -romset btime2 -frames 120");
+    EXPECT_EQ(clone.code, 0) << clone.err;
+    EXPECT_EQ(crcof(clone.out), crcof(namedclone.out));
+}
+
+TEST_F(runner, GnuHelpAndVersionAnswerAndExit) {
+    result help = run("-frames nonsense --help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out.rfind("usage: vemra-headless -roms DIR -romset NAME -frames N", 0), 0u)
+        << help.out;
+    EXPECT_NE(help.out.find("--test-romset"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    result version = run("--version -romset nosuchset");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("vemra-headless 1.00\n", 0), 0u) << version.out;
+    EXPECT_EQ(version.err, "");
+}
+
+} // namespace
