@@ -1,7 +1,11 @@
-// cpurun on a small program with the usual mix of a game's main loop: zero
-// page and absolute loads and stores, indexed and indirect modes, ADC, SBC
-// and compares, shifts, INC and DEC of memory, JSR/RTS, and branches taken
-// and not taken. One pass of its main loop is one benchmark iteration.
+// cpurun on two programs. The game loop is the usual mix of a game's main
+// loop: zero page and absolute loads and stores, indexed and indirect modes,
+// ADC, SBC and compares, shifts, INC and DEC of memory, JSR/RTS, and branches
+// taken and not taken. The broad mix (broadmix.s) runs every documented
+// opcode in every mode, decimal mode, page crossings, the stack, BRK and RTI;
+// each of its passes ends in the same state, which the reference model of
+// the CPU tests gives, and every run is checked against it. One pass of a
+// program's main loop is one benchmark iteration.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "cpu/cpu6502.h"
+#include "tests/cpu/model/broadmix.h"
 
 namespace {
 
@@ -79,6 +84,24 @@ uint8_t memread(unsigned address) { return memory[address]; }
 void memwrite(unsigned address, uint8_t value) { memory[address] = value; }
 void romwrite(unsigned, uint8_t) {}
 
+struct workload {
+    void (*load)();
+    uint16_t main; // where a pass starts and ends
+    unsigned ram;  // RAM is 0 to ram - 1, mapped with page tables
+};
+
+void loadgameloop() {
+    memset(memory, 0, sizeof memory);
+    memcpy(memory + 0xC000, program, sizeof program);
+    memory[0xFFFC] = 0x00;
+    memory[0xFFFD] = 0xC0;
+}
+
+void loadmix() { loadbroadmix(memory); }
+
+const workload gameloop = {loadgameloop, mainloop, 0x800};
+const workload broadmix = {loadmix, broadmixmain(), broadmixram};
+
 struct pass {
     uint64_t instructions = 0;
     uint32_t cycles = 0;
@@ -86,53 +109,82 @@ struct pass {
 
 // One pass of the main loop, one instruction at a time, to count what the
 // timed runs cannot.
-pass countpass() {
+pass countpass(uint16_t main) {
     pass p;
     do {
         p.cycles += cpurun(1);
         p.instructions++;
-    } while (cpu.pc != mainloop);
+    } while (cpu.pc != main);
     return p;
 }
 
-bool boot(bool mapped) {
-    memset(memory, 0, sizeof memory);
-    memcpy(memory + 0xC000, program, sizeof program);
-    memory[0xFFFC] = 0x00;
-    memory[0xFFFD] = 0xC0;
+bool boot(const workload &w, bool mapped) {
+    w.load();
     cpu = cpu6502{};
     cpu.opread = cpu.read = memread;
     cpu.write = memwrite;
     if (mapped) {
-        cpu.oppage[0] = cpu.readpage[0] = cpu.writepage[0] = memory; // RAM
+        for (unsigned page = 0; page < w.ram / 0x800; page++)
+            cpu.oppage[page] = cpu.readpage[page] = cpu.writepage[page] = memory + page * 0x800;
         for (int page = 24; page < 32; page++) {
             cpu.oppage[page] = cpu.readpage[page] = memory + page * 0x800; // ROM
         }
-        cpu.write = romwrite; // the unmapped pages never see a write in this program
+        cpu.write = romwrite; // the unmapped pages never see a write in these programs
     }
     selectcpu(&cpu);
     cpureset();
-    while (cpu.pc != mainloop)
+    while (cpu.pc != w.main)
         if (cpurun(1) & 0x80000000u) return false;
     return true;
 }
 
-void runpasses(benchmark::State &state, bool mapped) {
-    if (!boot(mapped)) {
+// The broad mix's state after a whole number of passes, against the model's;
+// null when it matches.
+const char *checkbroadmix(const broadmixpass &expected, uint32_t cycles) {
+    const regs r = {cpu.a, cpu.x, cpu.y, cpu.s, cpu.p, cpu.pc};
+    if (!(r == expected.r)) return "the broad mix ended with other registers than the model";
+    if (memcmp(memory, expected.mem.data(), sizeof memory) != 0)
+        return "the broad mix left other memory than the model";
+    if (cpu.cycles != cycles) return "the broad mix took other cycles than the model";
+    return nullptr;
+}
+
+void runpasses(benchmark::State &state, const workload &w, bool mapped) {
+    broadmixpass expected;
+    if (&w == &broadmix) {
+        expected = broadmixreference();
+        if (expected.error) {
+            state.SkipWithError(expected.error);
+            return;
+        }
+    }
+    if (!boot(w, mapped)) {
         state.SkipWithError("the program did not reach its main loop");
         return;
     }
-    pass first = countpass();
-    pass second = countpass();
+    pass first = countpass(w.main);
+    pass second = countpass(w.main);
     if (first.cycles != second.cycles || first.instructions != second.instructions) {
         state.SkipWithError("the passes differ");
         return;
     }
+    if (&w == &broadmix &&
+        (first.cycles != expected.cycles || first.instructions != expected.instructions)) {
+        state.SkipWithError("a pass of the broad mix differs from the model's");
+        return;
+    }
     for (auto _ : state) {
         uint32_t used = cpurun(first.cycles);
-        if (used != first.cycles || cpu.pc != mainloop) {
+        if (used != first.cycles || cpu.pc != w.main) {
             state.SkipWithError("a pass ran off its count");
-            break;
+            return;
+        }
+    }
+    if (&w == &broadmix) {
+        uint32_t cycles = first.cycles * uint32_t(state.iterations() + 2);
+        if (const char *error = checkbroadmix(expected, cycles)) {
+            state.SkipWithError(error);
+            return;
         }
     }
     state.counters["instructions"] = benchmark::Counter(
@@ -142,24 +194,42 @@ void runpasses(benchmark::State &state, bool mapped) {
     state.counters["perpass"] = double(first.instructions);
 }
 
-void cpurun_pagetables(benchmark::State &state) { runpasses(state, true); }
-void cpurun_handlers(benchmark::State &state) { runpasses(state, false); }
+void cpurun_pagetables(benchmark::State &state) { runpasses(state, gameloop, true); }
+void cpurun_handlers(benchmark::State &state) { runpasses(state, gameloop, false); }
+void broadmix_pagetables(benchmark::State &state) { runpasses(state, broadmix, true); }
+void broadmix_handlers(benchmark::State &state) { runpasses(state, broadmix, false); }
 
 } // namespace
 
 BENCHMARK(cpurun_pagetables);
 BENCHMARK(cpurun_handlers);
+BENCHMARK(broadmix_pagetables);
+BENCHMARK(broadmix_handlers);
 
-// "bench_cpu --passes=N pagetables|handlers" runs exactly N passes and no
-// benchmark, so that valgrind --tool=callgrind counts a repeatable number of
-// host instructions per emulated one.
+// "bench_cpu --passes=N [broadmix] pagetables|handlers" runs exactly N passes
+// and no benchmark, so that valgrind --tool=callgrind counts a repeatable
+// number of host instructions per emulated one.
 int main(int argc, char **argv) {
-    if (argc == 3 && strncmp(argv[1], "--passes=", 9) == 0) {
+    bool mix = argc == 4 && strcmp(argv[2], "broadmix") == 0;
+    if ((argc == 3 || mix) && strncmp(argv[1], "--passes=", 9) == 0) {
         long passes = strtol(argv[1] + 9, nullptr, 10);
-        if (!boot(strcmp(argv[2], "pagetables") == 0)) return 1;
-        pass one = countpass();
+        const workload &w = mix ? broadmix : gameloop;
+        broadmixpass expected;
+        if (mix && (expected = broadmixreference()).error) {
+            fprintf(stderr, "bench_cpu: %s\n", expected.error);
+            return 1;
+        }
+        if (!boot(w, strcmp(argv[argc - 1], "pagetables") == 0)) return 1;
+        pass one = countpass(w.main);
         for (long i = 0; i < passes; i++)
-            if (cpurun(one.cycles) != one.cycles || cpu.pc != mainloop) return 1;
+            if (cpurun(one.cycles) != one.cycles || cpu.pc != w.main) return 1;
+        if (mix) {
+            const char *error = checkbroadmix(expected, one.cycles * uint32_t(passes + 1));
+            if (error) {
+                fprintf(stderr, "bench_cpu: %s\n", error);
+                return 1;
+            }
+        }
         printf("passes=%ld instructions=%llu\n", passes,
                (unsigned long long)(passes * one.instructions));
         return 0;
