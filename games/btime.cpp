@@ -53,7 +53,10 @@ __attribute__((noinline)) void decodestep() {
 
 // Maps the program ROM from romstart up and the RAM that is read directly,
 // and starts the machine unflipped with the sound latch clear; bgctrl stays
-// as the last game left it.
+// as the last game left it. The sound CPU's program ROM fills its last two
+// pages, so its fetches and reads are direct too; its RAM shares page 0 with
+// unmapped space, whose reads and writes are reported, so that page and all
+// its writes stay with soundread and soundwrite.
 void mapmain(unsigned romstart) {
     cpu6502 *cpu = info->maincpu;
     unsigned romlength = 0x10000 - romstart;
@@ -61,6 +64,9 @@ void mapmain(unsigned romstart) {
     mappages(0x0000, 0x0800, info->mainmem, cpu->readpage);
     mappages(0x1000, 0x0800, info->mainmem + 0x1000, cpu->readpage);
     mappages(romstart, romlength, info->mainmem + romstart, cpu->readpage);
+    cpu6502 *sound = info->soundcpu;
+    mappages(0xF000, 0x1000, info->soundmem + 0xF000, sound->oppage);
+    mappages(0xF000, 0x1000, info->soundmem + 0xF000, sound->readpage);
     screenflip = 0;
     soundlatch = 0;
 }
@@ -147,7 +153,7 @@ void mainwrite(unsigned address, uint8_t value) {
 
 uint8_t soundread(unsigned address) {
     unsigned a = address & busmask;
-    // The sound program runs from ROM and its RAM: the path to fall through.
+    // The sound program reads its RAM here (its ROM through the page entries).
     if (__builtin_expect(a < 0x400 || a >= 0xF000, 1)) return info->soundmem[a];
     if ((a & 0xF000) == 0xA000) return soundlatch;
     info->logmsg("sound: read from unmapped space at %04X", a);

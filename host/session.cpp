@@ -95,6 +95,7 @@ int CVemraApp::initemu(const char *directory, const char *name) {
     settitlename(*this);
     m_running = 0;
     clearpages(maincpu);
+    clearpages(soundcpu);
     strcpy(m_romsdir, dir);
     memcpy(opcodemem, mainmem, opcodememsize);
 
@@ -137,6 +138,7 @@ void CVemraApp::closeemu(bool updatewindow) {
     }
     // The init handler pointed these into the regions just freed.
     clearpages(maincpu);
+    clearpages(soundcpu);
     m_running = 0;
 
     if (updatewindow) {

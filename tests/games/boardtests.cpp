@@ -171,7 +171,7 @@ struct pagecase {
 class pagemapping : public boardtest, public ::testing::WithParamInterface<pagecase> {};
 
 // Only RAM, video and colour RAM and the program ROM are direct; every write
-// reaches the handler.
+// reaches the handler. Of the sound CPU only the program ROM is direct.
 TEST_P(pagemapping, directPagesAfterInit) {
     load(GetParam().set);
     unsigned romfirst = GetParam().romstart / 0x800;
@@ -186,8 +186,9 @@ TEST_P(pagemapping, directPagesAfterInit) {
         EXPECT_EQ(cpu.writepage[n], nullptr);
     }
     for (unsigned n = 0; n < 32; n++) {
-        EXPECT_EQ(m->soundcpu.readpage[n], nullptr);
-        EXPECT_EQ(m->soundcpu.oppage[n], nullptr);
+        uint8_t *soundrom = n >= 30 ? m->soundmem.data() + n * 0x800 : nullptr;
+        EXPECT_EQ(m->soundcpu.readpage[n], soundrom);
+        EXPECT_EQ(m->soundcpu.oppage[n], soundrom);
         EXPECT_EQ(m->soundcpu.writepage[n], nullptr);
     }
     // Program ROM is never written.
