@@ -22,14 +22,22 @@ unsigned transposed(unsigned address) {
 
 unsigned bit(unsigned n, unsigned b) { return (n >> b) & 1; }
 
+} // namespace
+
+void showcolor(unsigned index, unsigned n) {
+    uint8_t red = 33 * bit(n, 0) + 71 * bit(n, 1) + 151 * bit(n, 2);
+    uint8_t green = 33 * bit(n, 3) + 71 * bit(n, 4) + 151 * bit(n, 5);
+    uint8_t blue = 71 * bit(n, 6) + 151 * bit(n, 7);
+    info->setcolor(index, red, green, blue);
+}
+
+namespace {
+
 // The board's resistor weights act on the complement of the written byte,
 // and the complement is what stays in memory.
 __attribute__((noinline)) void palettewrite(unsigned address, uint8_t value) {
     unsigned n = value ^ 0xFF;
-    uint8_t red = 33 * bit(n, 0) + 71 * bit(n, 1) + 151 * bit(n, 2);
-    uint8_t green = 33 * bit(n, 3) + 71 * bit(n, 4) + 151 * bit(n, 5);
-    uint8_t blue = 71 * bit(n, 6) + 151 * bit(n, 7);
-    info->setcolor(address & 0x0F, red, green, blue);
+    showcolor(address & 0x0F, n);
     info->mainmem[address] = n;
 }
 

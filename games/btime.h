@@ -35,6 +35,9 @@ void btimerender(uint8_t *framebuffer);
 // multiples of 0x800) at base, the host address of the byte at start.
 void mappages(unsigned start, unsigned length, uint8_t *base, uint8_t **table);
 
+// Shows palette entry index (0-15) in the colour of n, a palette RAM byte.
+void showcolor(unsigned index, unsigned n);
+
 // The main CPU's fixed bit permutation of an opcode fetched after a write.
 uint8_t decodeopcode(uint8_t c);
 

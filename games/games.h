@@ -9,6 +9,7 @@
 //     loaddips(key);                                 // open dips key or null
 //     set->init();                                   // maps the CPUs' pages
 //     each frame: run the CPUs, then set->render(framebuffer)
+//     between frames: savegamestate / loadgamestate for a save state
 //     set->exit();  savedips(key);  free the regions
 //
 // Every call comes from the host's single thread; the handlers, render and the
@@ -94,4 +95,14 @@ GAMES_API void dipsettings();
 GAMES_API void loaddips(regkey *key);
 // At close, after exit: writes both banks to the open dips key.
 GAMES_API void savedips(regkey *key);
+// Between frames: writes the board's latches and DIP banks (gamestatesize
+// bytes, a fixed order) to out when size allows; returns gamestatesize.
+GAMES_API unsigned savegamestate(uint8_t *out, unsigned size);
+// Between frames, after the host has put the regions back: takes the bytes
+// savegamestate wrote and shows the colours palette RAM holds. Returns 0, or
+// 1 with nothing changed when size is not gamestatesize.
+GAMES_API int loadgamestate(const uint8_t *in, unsigned size);
 }
+
+// screenflip, soundlatch, bgctrl, dip1, dip2.
+enum : unsigned { gamestatesize = 5 };

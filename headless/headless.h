@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "host/capture.h"
+#include "host/keyscript.h"
 #include "host/settings.h"
 #include "host/vemra.h"
 #include "platform/desktop.h"
@@ -27,34 +29,6 @@
 #include "platform/registry.h"
 #include "video/blitter.h"
 #include "video/videocore.h"
-
-// The nine inputs by their setting names, in the order of keycodes.
-enum : int { inputcount = 9 };
-extern const char *const inputnames[inputcount];
-
-// Which inputs are held in which frames. Frames count from 0, the first
-// frame emulated after the load; an input held in frame F is down when
-// frame F samples the keys after line 240.
-struct keyrange {
-    int input;
-    uint32_t first, last; // inclusive
-};
-struct keyscript {
-    std::vector<keyrange> ranges;
-};
-
-// Parses "coina@60,start1@120-125,right1@200-260" (items separated by
-// commas, blanks around them allowed; the empty text holds nothing).
-// Returns 0, or 1 with *error saying what is wrong; *script is then empty.
-int parsekeyscript(const char *text, keyscript *script, std::string *error);
-bool inputheld(const keyscript &script, int input, uint32_t frame);
-
-// A pad script has the same form with SDL's game-controller names: the
-// twelve buttons of padscriptnames and the left stick pushed fully one way
-// (leftx-, leftx+, lefty-, lefty+). Its inputs index padscriptnames.
-enum : int { padscriptcount = 16 };
-extern const char *const padscriptnames[padscriptcount];
-int parsepadscript(const char *text, keyscript *script, std::string *error);
 
 // A pad that does what a pad script says in the frame being emulated.
 class scriptpads : public gamepads {
@@ -139,9 +113,6 @@ class memblitter : public blitter {
 uifactory headlessui();
 // The app's blitter, which headlessui made.
 memblitter &memblitterof(CVemraApp &app);
-
-// An 8-bit RGB PNG of pixels (0x00RRGGBB, row-major); empty if zlib fails.
-std::vector<uint8_t> encodepng(int width, int height, const uint32_t *pixels);
 
 // The whole program: arguments as main receives them; returns the exit code.
 int runheadless(int argc, char **argv);

@@ -10,25 +10,31 @@
 #include "headless/headless.h"
 #include "host/gnuoptions.h"
 #include "host/log.h"
+#include "host/savestate.h"
 
 namespace {
 
 const char usage[] =
     "usage: vemra-headless -roms DIR -romset NAME -frames N [-keys SCRIPT] [-pad SCRIPT]\n"
-    "                      [-png FILE] [-periods FILE] [-framelimit] [-v]\n"
+    "                      [-png FILE] [-periods FILE] [-loadstate FILE]\n"
+    "                      [-savestate FILE] [-framelimit] [-v]\n"
     "  -roms DIR       directory of the set archives (a clone needs its parent's too)\n"
     "  -romset NAME    btime, btime2 or btimem\n"
     "  -frames N       frames to emulate, 1 to 1000000000\n"
     "  -keys SCRIPT    inputs held in frames, e.g. coina@60,start1@120-125,right1@200-260\n"
     "                  (coina coinb start1 start2 up1 down1 left1 right1 button1;\n"
-    "                  frames count from 0, a range includes both ends)\n"
+    "                  frames count from 0, a range includes both ends); -keys @FILE\n"
+    "                  reads the script from FILE, as a recording holds it\n"
     "  -pad SCRIPT     a pad's buttons and stick held in frames, as -keys, e.g.\n"
     "                  back@60,start@120-125,dpright@200-260 (a b x y back start\n"
     "                  leftshoulder rightshoulder dpup dpdown dpleft dpright, and the\n"
     "                  left stick pushed fully: leftx- leftx+ lefty- lefty+); the\n"
-    "                  default pad buttons apply\n"
+    "                  default pad buttons apply; -pad @FILE reads a recording's pad form\n"
     "  -png FILE       write the last picture, as the window shows it, as a PNG\n"
     "  -periods FILE   write each frame's period in nanoseconds, one a line\n"
+    "  -loadstate FILE start from a save state; frame numbers of -keys and -pad then\n"
+    "                  go on from the state's frame count, and -frames N runs N more\n"
+    "  -savestate FILE write a save state at the end of the run\n"
     "  -framelimit     pace frames to 57 per second (else as fast as they go)\n"
     "  -v              copy the message log to standard error\n";
 // Follows the options vemra has too (gnuoptionlines).
@@ -46,6 +52,8 @@ struct options {
     const char *pad = nullptr;
     const char *png = nullptr;
     const char *periods = nullptr;
+    const char *loadstate = nullptr;
+    const char *savestate = nullptr;
     bool framelimit = false;
     bool verbose = false;
     bool help = false;
@@ -67,9 +75,15 @@ int parseoptions(int argc, char **argv, options *o, std::string *error) {
         const char *name;
         const char **value;
     };
-    const valued withvalue[] = {
-        {"-roms", &o->roms}, {"-romset", &o->romset}, {"-frames", &o->frames},  {"-keys", &o->keys},
-        {"-pad", &o->pad},   {"-png", &o->png},       {"-periods", &o->periods}};
+    const valued withvalue[] = {{"-roms", &o->roms},
+                                {"-romset", &o->romset},
+                                {"-frames", &o->frames},
+                                {"-keys", &o->keys},
+                                {"-pad", &o->pad},
+                                {"-png", &o->png},
+                                {"-periods", &o->periods},
+                                {"-loadstate", &o->loadstate},
+                                {"-savestate", &o->savestate}};
     for (int i = 1; i < argc; i++) {
         const char *word = argv[i];
         if (isoption(word, "-framelimit")) {
@@ -158,10 +172,27 @@ int finishoutput(outputfile *out, bool written, std::string *error) {
     return 1;
 }
 
+// A script as given, or from the file after '@': the key form or the pad
+// form of a recording. Returns 0, or 1 with *error.
+int scriptargument(const char *value, bool pad, std::string *script, std::string *error) {
+    if (value[0] != '@') {
+        *script = value;
+        return 0;
+    }
+    std::vector<uint8_t> bytes;
+    if (!readwholefile(value + 1, 64u << 20, &bytes)) {
+        *error = std::string("cannot read ") + (value + 1) + ": " + strerror(errno);
+        return 1;
+    }
+    std::string text(bytes.begin(), bytes.end());
+    *script = pad ? padscriptoffile(text) : scriptoffile(text);
+    return 0;
+}
+
 // Loads the set, emulates the frames and reports; the app is set up and
 // torn down around it by the caller.
 int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames, outputfile *png,
-        outputfile *periods) {
+        outputfile *periods, outputfile *state) {
     if (!app.InitInstance("")) {
         fprintf(stderr, "vemra-headless: start-up failed\n");
         return 1;
@@ -175,14 +206,18 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
         return 1;
     }
 
+    // The box has said why.
+    if (o.loadstate && loadstatefile(app, o.loadstate) != 0) return 1;
+
     auto start = std::chrono::steady_clock::now();
     for (uint32_t f = 0; f < frames; f++) {
         int64_t last = app.m_lastframe;
-        desk.frame = f;
+        // The machine's own frame number, which a loaded state continues.
+        desk.frame = app.m_framecount;
         app.runframe();
         if (!app.m_running) {
             const char *why = messagelog.empty() ? "" : messagelog.back().c_str();
-            fprintf(stderr, "vemra-headless: emulation stopped in frame %u: %s\n", f, why);
+            fprintf(stderr, "vemra-headless: emulation stopped in frame %u: %s\n", desk.frame, why);
             return 1;
         }
         if (periods->file) fprintf(periods->file, "%lld\n", (long long)(app.m_lastframe - last));
@@ -194,6 +229,14 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
     if (periods->file && finishoutput(periods, true, &error) != 0) {
         fprintf(stderr, "vemra-headless: %s\n", error.c_str());
         return 1;
+    }
+    if (state->file) {
+        std::vector<uint8_t> bytes = writestate(app);
+        bool written = fwrite(bytes.data(), 1, bytes.size(), state->file) == bytes.size();
+        if (finishoutput(state, written, &error) != 0) {
+            fprintf(stderr, "vemra-headless: %s\n", error.c_str());
+            return 1;
+        }
     }
     memblitter &b = memblitterof(app);
     if (png->file) {
@@ -234,15 +277,24 @@ int runheadless(int argc, char **argv) {
     if (!framecount(o.frames, &frames))
         return commandlineerror(std::string("bad frame count \"") + o.frames +
                                 "\" (a whole number from 1 to 1000000000)");
+    std::string keys, pad;
+    if (scriptargument(o.keys, false, &keys, &error) != 0 ||
+        (o.pad && scriptargument(o.pad, true, &pad, &error) != 0)) {
+        fprintf(stderr, "vemra-headless: %s\n", error.c_str());
+        return 1;
+    }
     keyscript script;
-    if (parsekeyscript(o.keys, &script, &error) != 0) return commandlineerror(error);
+    if (parsekeyscript(keys.c_str(), &script, &error) != 0) return commandlineerror(error);
     keyscript padscript;
-    if (o.pad && parsepadscript(o.pad, &padscript, &error) != 0) return commandlineerror(error);
+    if (o.pad && parsepadscript(pad.c_str(), &padscript, &error) != 0)
+        return commandlineerror(error);
 
-    outputfile png, periods;
+    outputfile png, periods, state;
     if ((o.png && openoutput(o.png, &png, &error) != 0) ||
-        (o.periods && openoutput(o.periods, &periods, &error) != 0)) {
+        (o.periods && openoutput(o.periods, &periods, &error) != 0) ||
+        (o.savestate && openoutput(o.savestate, &state, &error) != 0)) {
         abandonoutput(&png);
+        abandonoutput(&periods);
         fprintf(stderr, "vemra-headless: %s\n", error.c_str());
         return 1;
     }
@@ -258,12 +310,13 @@ int runheadless(int argc, char **argv) {
         desk.setkeys(script, app.keys());
         scriptpads pads(padscript, &desk.frame);
         if (o.pad) app.m_pads = &pads;
-        result = run(app, desk, o, frames, &png, &periods);
+        result = run(app, desk, o, frames, &png, &periods, &state);
         app.ExitInstance();
     }
     logsink = nullptr;
     abandonoutput(&png);
     abandonoutput(&periods);
+    abandonoutput(&state);
     fflush(stdout);
     return result;
 }

@@ -1,7 +1,9 @@
 #include <cstring>
 
+#include "host/capture.h"
 #include "host/cmdline.h"
 #include "host/log.h"
+#include "host/savestate.h"
 #include "host/session.h"
 #include "host/vemra.h"
 
@@ -12,8 +14,10 @@ struct gameinfo gameinfo;
 const romset *currentromset;
 bool emuloaded;
 CVemraApp *theapp;
+uint32_t shownpalette[256];
 
 void hostsetcolor(int index, uint8_t r, uint8_t g, uint8_t b) {
+    if (index >= 0 && index < 256) shownpalette[index] = (uint32_t)r << 16 | g << 8 | b;
     // The blitter of the moment: the settings dialog may have replaced it.
     if (theapp && theapp->m_blitter) theapp->m_blitter->setcolor(index, r, g, b);
 }
@@ -22,6 +26,25 @@ namespace {
 
 void tomessages(const char *text) {
     if (theapp && theapp->m_messages) theapp->m_messages->addline(text);
+}
+
+// Save or load the current slot's state; a load ends a recording or a
+// playback first, as the inputs alone no longer tell what happened.
+void statecommand(CVemraApp &app, bool save) {
+    if (!emuloaded) return;
+    if (app.m_datahome.empty()) {
+        app.m_desktop.messagebox("error: there is no data folder for save states", "error",
+                                 mb_iconerror);
+        return;
+    }
+    std::string path = slotpath(app.m_datahome, currentromset->name, app.m_stateslot);
+    if (save) {
+        savestatefile(app, path);
+        return;
+    }
+    stoprecording(app);
+    stopplaying(app);
+    loadstatefile(app, path);
 }
 
 const char usagetext[] = "-roms pathname = load roms from this dir\n"
@@ -50,6 +73,9 @@ CVemraApp::CVemraApp(desktop &desk, registry &store, const uifactory &ui)
 }
 
 CVemraApp::~CVemraApp() {
+    // While the last frame is still shown: a recording ends with its CRC.
+    stoprecording(*this);
+    stopplaying(*this);
     if (m_blitter) {
         m_blitter->shutdown();
         delete m_blitter;
@@ -98,6 +124,7 @@ bool CVemraApp::InitInstance(const char *cmdline) {
     m_desktop.setclientsize(settings::w, settings::h);
     m_desktop.settitle("vemra");
     m_desktop.showmainframe();
+    m_desktop.checkcommand(id_emu_slot0 + m_stateslot, true);
 
     if (!m_blitter || !m_blitter->init(256, 256, 256, m_desktop.mainwindow())) {
         m_desktop.messagebox("error initing blitter", "error", mb_iconerror);
@@ -205,8 +232,18 @@ void CVemraApp::oncommand(unsigned id) {
     case id_app_about:
         if (m_ui.runabout) m_ui.runabout(*this);
         break;
+    case id_file_savescreenshot: savescreenshot(*this); break;
+    case id_emu_savestate:
+    case id_emu_loadstate: statecommand(*this, id == id_emu_savestate); break;
+    case id_emu_stoprecording: stoprecording(*this); break;
     default:
-        // e&xit closes the main frame, which the front end does itself.
+        if (id >= id_emu_slot0 && id < id_emu_slot0 + stateslots) {
+            m_desktop.checkcommand(id_emu_slot0 + m_stateslot, false);
+            m_stateslot = (int)(id - id_emu_slot0);
+            m_desktop.checkcommand(id, true);
+        }
+        // e&xit closes the main frame, record inputs... and play recording...
+        // choose their files there and come back through capture.h.
         break;
     }
 }

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "host/capture.h"
 #include "host/log.h"
 #include "host/vemra.h"
 
@@ -30,28 +31,38 @@ void samplekeys(CVemraApp &app) {
     auto pressed = [&](uint8_t key, int input) {
         return desk.keystate(key) || padpressed(pad, buttons[input]);
     };
+    unsigned keys = 0;
+    // The same order of queries as the inputs' own, each once.
+    const uint8_t *codes[9] = {&app.coina, &app.coinb, &app.start1, &app.start2, &app.right1,
+                               &app.left1, &app.up1,   &app.down1,  &app.button1};
+    const int bits[9] = {0, 1, 2, 3, 7, 6, 4, 5, 8};
+    for (int i = 0; i < 9; i++)
+        if (pressed(*codes[i], bits[i])) keys |= 1u << bits[i];
+    // A recording being played replaces them; one being made keeps them.
+    unsigned held = frameinputs(app, keys);
+
     port0 = 0xFF;
     port1 = 0xFF;
     port2 = 0x03;
     // Coin bits are active high and each raises an NMI; two coins still make
     // one, as the request is a pending bit.
-    if (pressed(app.coina, 0)) {
+    if (held & 0x01) {
         selectcpu(&maincpu);
         cpunmi();
         port2 |= 0x40;
     }
-    if (pressed(app.coinb, 1)) {
+    if (held & 0x02) {
         selectcpu(&maincpu);
         cpunmi();
         port2 |= 0x80;
     }
-    if (pressed(app.start1, 2)) port2 &= ~0x01;
-    if (pressed(app.start2, 3)) port2 &= ~0x02;
-    if (pressed(app.right1, 7)) port0 &= ~0x01;
-    if (pressed(app.left1, 6)) port0 &= ~0x02;
-    if (pressed(app.up1, 4)) port0 &= ~0x04;
-    if (pressed(app.down1, 5)) port0 &= ~0x08;
-    if (pressed(app.button1, 8)) port0 &= ~0x10;
+    if (held & 0x04) port2 &= ~0x01;
+    if (held & 0x08) port2 &= ~0x02;
+    if (held & 0x80) port0 &= ~0x01;
+    if (held & 0x40) port0 &= ~0x02;
+    if (held & 0x10) port0 &= ~0x04;
+    if (held & 0x20) port0 &= ~0x08;
+    if (held & 0x100) port0 &= ~0x10;
 }
 
 } // namespace
@@ -83,6 +94,7 @@ void CVemraApp::runframe() {
             }
             currentromset->render(framebuffer);
             m_blitter->blit();
+            setshownframe(framebuffer);
             port3 = 0x00;
         }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/capture.h"
 #include "host/cmdline.h"
 #include "host/loader.h"
 #include "host/log.h"
@@ -28,6 +29,10 @@ void setsessioncommands(desktop &desk, bool start, bool stop, bool loaded) {
     desk.enablecommand(id_emu_hardreset, loaded);
     desk.enablecommand(id_view_debugger, loaded);
     desk.enablecommand(id_view_dipswitches, loaded);
+    for (unsigned id : {id_file_savescreenshot, id_emu_savestate, id_emu_loadstate,
+                        id_emu_recordinputs, id_emu_playrecording})
+        desk.enablecommand(id, loaded);
+    desk.enablecommand(id_emu_stoprecording, false);
 }
 
 uint8_t **const regions[6] = {&mainmem, &soundmem, &opcodemem, &gfxrom, &bgtiles, &bgmap};
@@ -120,6 +125,10 @@ int CVemraApp::initemu(const char *directory, const char *name) {
 }
 
 void CVemraApp::closeemu(bool updatewindow) {
+    // What was recorded so far is kept; the recording ends with the machine.
+    stoprecording(*this);
+    stopplaying(*this);
+    setshownframe(nullptr);
     if (emuloaded) {
         currentromset->exit();
         regkey *key = nullptr;
@@ -149,6 +158,8 @@ void CVemraApp::closeemu(bool updatewindow) {
 
 void CVemraApp::resetemu() {
     if (!emuloaded) return;
+    stoprecording(*this);
+    stopplaying(*this);
     selectcpu(&maincpu);
     cpureset();
     selectcpu(&soundcpu);

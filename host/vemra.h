@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "cpu/cpu6502.h"
 #include "games/games.h"
@@ -43,7 +44,20 @@ enum : unsigned {
     id_window_3x = 32783,
     id_window_4x = 32784,
     id_app_about = 57664,
+    // Beyond menu 128: screenshots, save states and their slots, recordings.
+    id_file_savescreenshot = 32900,
+    id_emu_savestate = 32901,
+    id_emu_loadstate = 32902,
+    id_emu_recordinputs = 32903,
+    id_emu_stoprecording = 32904,
+    id_emu_playrecording = 32905,
+    id_emu_slot0 = 32910, // slot N is id_emu_slot0 + N, N from 0 to 9
 };
+
+enum : int { stateslots = 10 };
+
+struct inputrecorder;
+struct inputplayer;
 
 // The modeless windows as the application sees them.
 class messagesview {
@@ -84,6 +98,8 @@ extern CVemraApp *theapp;
 
 // Passes a palette write of the games library on to the current blitter.
 void hostsetcolor(int index, uint8_t r, uint8_t g, uint8_t b);
+// The colours the games library last set, 0x00RRGGBB, unfaded.
+extern uint32_t shownpalette[256];
 
 class CVemraApp {
   public:
@@ -117,6 +133,14 @@ class CVemraApp {
 
     keycodes keys();
 
+    // The frame buffer of the last frame shown, while the blitter that drew
+    // it is still the current one; else null.
+    const uint8_t *shownframe() const { return m_shownby == m_blitter ? m_shownframe : nullptr; }
+    void setshownframe(const uint8_t *framebuffer) {
+        m_shownframe = framebuffer;
+        m_shownby = m_blitter;
+    }
+
     uint8_t coina, coinb, start1, start2, up1, down1, left1, right1, button1;
     // The pad button of each of the nine inputs, in the same order
     // (padbutton values; pad_none: no button).
@@ -139,4 +163,15 @@ class CVemraApp {
     uifactory m_ui;
     // Read once a frame beside the keys; null: no pads.
     gamepads *m_pads = nullptr;
+
+    // The user's folders, set by the front end: XDG data home and the
+    // pictures folder for screenshots (empty: the commands say so).
+    std::string m_datahome, m_pictures;
+    int m_stateslot = 0;
+    inputrecorder *m_recorder = nullptr; // while recording
+    inputplayer *m_player = nullptr;     // while playing a recording
+
+  private:
+    const uint8_t *m_shownframe = nullptr;
+    const blitter *m_shownby = nullptr;
 };

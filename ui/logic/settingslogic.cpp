@@ -35,4 +35,5 @@ void switchblitter(CVemraApp &app, uint8_t sel) {
     delete copy;
     // Installed even when init failed: the scheduler meets its null frame.
     app.m_blitter = next;
+    app.setshownframe(nullptr);
 }

@@ -1,0 +1,316 @@
+#include "host/capture.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <zlib.h>
+
+#include "host/log.h"
+#include "host/savestate.h"
+#include "host/session.h"
+#include "video/videocore.h"
+
+namespace {
+
+const size_t recordinglimit = 64u << 20;
+
+void errorbox(CVemraApp &app, const std::string &text) {
+    logmsg("%s\n", text.c_str());
+    app.m_desktop.messagebox(text.c_str(), "error", mb_iconerror);
+}
+
+void recordingcommands(CVemraApp &app) {
+    app.m_desktop.enablecommand(id_emu_stoprecording, app.m_recorder != nullptr);
+    app.m_desktop.enablecommand(id_emu_recordinputs, emuloaded && !app.m_recorder);
+}
+
+std::string filenameof(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderof(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string recordingtext(const inputrecorder &r, const char *set, uint32_t crc) {
+    char counts[96];
+    snprintf(counts, sizeof counts, "# first=%" PRIu32 " frames=%" PRIu32 " crc=%08" PRIX32 "\n",
+             r.first, r.frames, crc);
+    std::string from = r.statename.empty() ? "a hard reset" : "the state " + r.statename;
+    return std::string("# vemra recording of ") + set + " from " + from + "\n" + counts +
+           formatkeyscript(r.script.script()) + "\n";
+}
+
+void finishplaying(CVemraApp &app) {
+    inputplayer *p = app.m_player;
+    uint32_t crc = shownframecrc(app);
+    logmsg("recording %s played to frame %u: crc=%08X, recorded crc=%08X (%s)\n", p->path.c_str(),
+           app.m_framecount, crc, p->crc, crc == p->crc ? "the same" : "they differ");
+    delete p;
+    app.m_player = nullptr;
+}
+
+void putbig(std::vector<uint8_t> &out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back((uint8_t)(value >> shift));
+}
+
+void putchunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_t> &data) {
+    putbig(out, (uint32_t)data.size());
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uLong crc = crc32(0L, out.data() + start, (uInt)(out.size() - start));
+    putbig(out, (uint32_t)crc);
+}
+
+} // namespace
+
+std::vector<uint8_t> encodepng(int width, int height, const uint32_t *pixels) {
+    // Each row: filter type 0, then red, green and blue of every pixel.
+    std::vector<uint8_t> raw;
+    raw.reserve((size_t)height * (1 + 3 * (size_t)width));
+    for (int y = 0; y < height; y++) {
+        raw.push_back(0);
+        for (int x = 0; x < width; x++) {
+            uint32_t p = pixels[(size_t)y * width + x];
+            raw.push_back((uint8_t)(p >> 16));
+            raw.push_back((uint8_t)(p >> 8));
+            raw.push_back((uint8_t)p);
+        }
+    }
+    uLongf packedsize = compressBound((uLong)raw.size());
+    std::vector<uint8_t> packed(packedsize);
+    if (compress2(packed.data(), &packedsize, raw.data(), (uLong)raw.size(), 9) != Z_OK) return {};
+    packed.resize(packedsize);
+
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    putbig(header, (uint32_t)width);
+    putbig(header, (uint32_t)height);
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, no filter, no interlace
+    putchunk(png, "IHDR", header);
+    putchunk(png, "IDAT", packed);
+    putchunk(png, "IEND", {});
+    return png;
+}
+
+bool screenpicture(const CVemraApp &app, std::vector<uint32_t> *pixels) {
+    const uint8_t *frame = app.shownframe();
+    if (!frame) return false;
+    palettetable palette;
+    if (!paletteinit(palette, depth888, 256)) return false;
+    for (int i = 0; i < 256; i++) {
+        uint32_t c = shownpalette[i];
+        palettesetcolor(palette, i, (uint8_t)(c >> 16), (uint8_t)(c >> 8), (uint8_t)c);
+    }
+    picturebuffer<uint32_t> picture(256 * 256);
+    convertrotate(palette, frame, 256, 256, (uint8_t *)picture.data(), 256 * 4);
+    palettefree(palette);
+    pixels->assign(picture.begin(), picture.end());
+    return true;
+}
+
+std::string screenshotname(const char *set, long long t) {
+    time_t when = (time_t)t;
+    struct tm local {};
+    localtime_r(&when, &local);
+    char stamp[32];
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return std::string(set) + "-" + stamp + ".png";
+}
+
+int savescreenshot(CVemraApp &app) {
+    std::vector<uint32_t> pixels;
+    if (!emuloaded || !screenpicture(app, &pixels)) {
+        errorbox(app, "error saving screenshot, no picture is shown");
+        return 1;
+    }
+    if (app.m_pictures.empty()) {
+        errorbox(app, "error saving screenshot, there is no pictures folder");
+        return 1;
+    }
+    std::string path = app.m_pictures + "/" + screenshotname(currentromset->name, time(nullptr));
+    std::vector<uint8_t> png = encodepng(256, 256, pixels.data());
+    std::string error = "cannot encode the picture";
+    if (png.empty() || writewholefile(path, png.data(), png.size(), &error) != 0) {
+        errorbox(app, "error saving screenshot, " + error);
+        return 1;
+    }
+    logmsg("screenshot saved to %s\n", path.c_str());
+    return 0;
+}
+
+uint32_t shownframecrc(const CVemraApp &app) {
+    const uint8_t *frame = app.shownframe();
+    uLong crc = crc32(0L, Z_NULL, 0);
+    if (frame) crc = crc32(crc, frame, 256 * 256);
+    return (uint32_t)crc;
+}
+
+int startrecording(CVemraApp &app, const std::string &path, bool fromreset) {
+    if (!emuloaded) {
+        errorbox(app, "error recording inputs, no romset is loaded");
+        return 1;
+    }
+    stoprecording(app);
+    stopplaying(app);
+    // The file is written once now, so that a path that cannot be written
+    // fails before anything has changed.
+    inputrecorder *r = new inputrecorder;
+    r->path = path;
+    if (!fromreset) r->statename = filenameof(path) + ".state";
+    r->first = app.m_framecount;
+    std::string text = recordingtext(*r, currentromset->name, 0), error;
+    if (writewholefile(path, text.data(), text.size(), &error) != 0) {
+        delete r;
+        errorbox(app, "error recording inputs, " + error);
+        return 1;
+    }
+    if (fromreset) {
+        hardresetcommand(app);
+        if (!emuloaded) {
+            delete r;
+            return 1;
+        }
+        r->first = app.m_framecount;
+    } else if (savestatefile(app, path + ".state") != 0) {
+        delete r;
+        return 1;
+    }
+    app.m_recorder = r;
+    recordingcommands(app);
+    logmsg("recording inputs to %s from frame %u\n", path.c_str(), r->first);
+    return 0;
+}
+
+int stoprecording(CVemraApp &app) {
+    inputrecorder *r = app.m_recorder;
+    if (!r) return 0;
+    app.m_recorder = nullptr;
+    recordingcommands(app);
+    uint32_t crc = shownframecrc(app);
+    std::string text = recordingtext(*r, currentromset ? currentromset->name : "", crc), error;
+    int result = writewholefile(r->path, text.data(), text.size(), &error);
+    if (result != 0)
+        errorbox(app, "error saving recording, " + error);
+    else
+        logmsg("recording saved to %s: frames=%u crc=%08X\n", r->path.c_str(), r->frames, crc);
+    delete r;
+    return result;
+}
+
+int parserecording(const std::string &text, recordinginfo *info, std::string *why) {
+    const char intro[] = "# vemra recording of ";
+    size_t end = text.find('\n');
+    if (text.compare(0, sizeof intro - 1, intro) != 0 || end == std::string::npos) {
+        *why = "is not a vemra recording";
+        return 1;
+    }
+    std::string line = text.substr(sizeof intro - 1, end - (sizeof intro - 1));
+    size_t from = line.find(" from ");
+    if (from == std::string::npos) {
+        *why = "is not a vemra recording";
+        return 1;
+    }
+    info->set = line.substr(0, from);
+    std::string start = line.substr(from + 6);
+    const char state[] = "the state ";
+    if (start.compare(0, sizeof state - 1, state) == 0)
+        info->statename = start.substr(sizeof state - 1);
+    else if (start == "a hard reset")
+        info->statename.clear();
+    else {
+        *why = "is not a vemra recording (it starts from \"" + start + "\")";
+        return 1;
+    }
+    if (info->statename.find('/') != std::string::npos) {
+        *why = "is damaged (its state must lie beside it)";
+        return 1;
+    }
+    unsigned first = 0, frames = 0, crc = 0;
+    char tail = 0;
+    std::string counts = text.substr(end + 1, text.find('\n', end + 1) - end - 1);
+    if (sscanf(counts.c_str(), "# first=%u frames=%u crc=%8X%c", &first, &frames, &crc, &tail) !=
+            3 ||
+        (uint64_t)first + frames > UINT32_MAX) {
+        *why = "is damaged (its second line is not \"# first=F frames=N crc=XXXXXXXX\")";
+        return 1;
+    }
+    info->first = first;
+    info->frames = frames;
+    info->crc = crc;
+    std::string error;
+    if (parsekeyscript(scriptoffile(text).c_str(), &info->script, &error) != 0) {
+        *why = "is damaged (" + error + ")";
+        return 1;
+    }
+    return 0;
+}
+
+int playrecording(CVemraApp &app, const std::string &path) {
+    if (!emuloaded) {
+        errorbox(app, "error playing recording, no romset is loaded");
+        return 1;
+    }
+    std::vector<uint8_t> bytes;
+    if (!readwholefile(path, recordinglimit, &bytes) || bytes.size() > recordinglimit) {
+        errorbox(app, "error playing recording, cannot read " + path);
+        return 1;
+    }
+    recordinginfo info;
+    std::string why;
+    if (parserecording(std::string(bytes.begin(), bytes.end()), &info, &why) != 0) {
+        errorbox(app, "error playing recording, " + path + " " + why);
+        return 1;
+    }
+    if (info.set != currentromset->name) {
+        errorbox(app, "error playing recording, " + path + " is a recording of " + info.set +
+                          ", not of " + currentromset->name);
+        return 1;
+    }
+    stoprecording(app);
+    stopplaying(app);
+    if (info.statename.empty()) {
+        hardresetcommand(app);
+        if (!emuloaded) return 1;
+    } else {
+        std::string statepath = folderof(path) + "/" + info.statename;
+        if (loadstatefile(app, statepath) != 0) return 1;
+    }
+    if (app.m_framecount != info.first) {
+        errorbox(app, "error playing recording, " + path + " starts at frame " +
+                          std::to_string(info.first) + ", its start at frame " +
+                          std::to_string(app.m_framecount));
+        return 1;
+    }
+    inputplayer *p = new inputplayer;
+    p->path = path;
+    p->script = info.script;
+    p->end = info.first + info.frames;
+    p->crc = info.crc;
+    app.m_player = p;
+    logmsg("playing recording %s: frames %u to %u\n", path.c_str(), info.first, p->end);
+    return 0;
+}
+
+void stopplaying(CVemraApp &app) {
+    delete app.m_player;
+    app.m_player = nullptr;
+}
+
+unsigned frameinputs(CVemraApp &app, unsigned keys) {
+    if (app.m_player && app.m_framecount >= app.m_player->end) finishplaying(app);
+    unsigned held = app.m_player ? heldmask(app.m_player->script, app.m_framecount) : keys;
+    if (inputrecorder *r = app.m_recorder) {
+        if (r->frames == 0) r->first = app.m_framecount;
+        r->script.add(app.m_framecount, held);
+        r->frames++;
+    }
+    return held;
+}
