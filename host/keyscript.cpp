@@ -188,6 +188,11 @@ keyscript keyscriptwriter::script() const {
     keyscript all = m_done;
     for (int i = 0; i < inputcount; i++)
         if (m_open[i]) all.ranges.push_back({i, m_from[i], m_last});
+    // In the order the holds began, as one would write the script.
+    std::stable_sort(all.ranges.begin(), all.ranges.end(),
+                     [](const keyrange &a, const keyrange &b) {
+                         return a.first != b.first ? a.first < b.first : a.input < b.input;
+                     });
     return all;
 }
 

@@ -1,6 +1,7 @@
 // The program vemra: the Qt application, the application object over the Qt
 // desktop and registry, and the message loop with the idle hook.
 #include <QApplication>
+#include <QStandardPaths>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -69,6 +70,10 @@ int main(int argc, char **argv) {
     sdlpads pads(padnote);
     app->m_pads = &pads;
 #endif
+    app->m_datahome =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty()) app->m_pictures = (pictures + "/vemra").toStdString();
     if (app->InitInstance(
             commandlinetext(commandwords(argc, argv, testromsdir(programfile()))).c_str())) {
         // A zero-interval timer fires whenever the event queue is empty. It

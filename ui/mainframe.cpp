@@ -2,12 +2,17 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
 #include <QIcon>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <algorithm>
 
+#include "host/capture.h"
 #include "host/settings.h"
 #include "host/vemra.h"
 #include "video/qt/videowidget.h"
@@ -29,6 +34,7 @@ const menuentry menu128[] = {
     {1, "&close", id_file_close},
     {1, nullptr, 0},
     {1, "&save settings", id_file_savesettings},
+    {1, "save screenshot", id_file_savescreenshot},
     {1, nullptr, 0},
     {1, "e&xit", id_app_exit},
     {0, "&emulation", 0},
@@ -37,6 +43,24 @@ const menuentry menu128[] = {
     {1, nullptr, 0},
     {1, "&reset", id_emu_reset},
     {1, "&hard reset", id_emu_hardreset},
+    {1, nullptr, 0},
+    {1, "save state", id_emu_savestate},
+    {1, "load state", id_emu_loadstate},
+    {1, "state slot", 0},
+    {2, "slot 0", id_emu_slot0 + 0},
+    {2, "slot 1", id_emu_slot0 + 1},
+    {2, "slot 2", id_emu_slot0 + 2},
+    {2, "slot 3", id_emu_slot0 + 3},
+    {2, "slot 4", id_emu_slot0 + 4},
+    {2, "slot 5", id_emu_slot0 + 5},
+    {2, "slot 6", id_emu_slot0 + 6},
+    {2, "slot 7", id_emu_slot0 + 7},
+    {2, "slot 8", id_emu_slot0 + 8},
+    {2, "slot 9", id_emu_slot0 + 9},
+    {1, nullptr, 0},
+    {1, "record inputs...", id_emu_recordinputs},
+    {1, "stop recording", id_emu_stoprecording},
+    {1, "play recording...", id_emu_playrecording},
     {0, "&view", 0},
     {1, "&rom viewer...", id_view_romviewer},
     {1, "&debugger...", id_view_debugger},
@@ -50,6 +74,23 @@ const menuentry menu128[] = {
     {2, "&4x", id_window_4x},
     {0, "&help", 0},
     {1, "&about vemra...", id_app_about},
+};
+
+// Shortcuts of the commands beyond menu 128. None is a default game key
+// (F1-F4, the arrows, space) or a key of the window's own (F11, Alt+Enter,
+// Escape, Ctrl+O, Ctrl+Q, P, Pause); slot N is Ctrl+N.
+struct shortcut {
+    unsigned id;
+    const char *keys;
+};
+
+const shortcut shortcuts[] = {
+    {id_file_savescreenshot, "F12"},
+    {id_emu_savestate, "F5"},
+    {id_emu_loadstate, "F7"},
+    {id_emu_recordinputs, "Ctrl+R"},
+    {id_emu_stoprecording, "Ctrl+Shift+R"},
+    {id_emu_playrecording, "Ctrl+Shift+P"},
 };
 
 // A size the window system can be asked for, whatever the settings hold.
@@ -94,6 +135,10 @@ void CMainFrame::buildmenu() {
             connect(action, &QAction::triggered, this, [this, action] { oncommand(action); });
         }
     }
+    for (const shortcut &s : shortcuts)
+        command(s.id)->setShortcut(QKeySequence(s.keys));
+    for (int n = 0; n < stateslots; n++)
+        command(id_emu_slot0 + n)->setShortcut(QKeySequence(QString("Ctrl+%1").arg(n)));
 }
 
 QAction *CMainFrame::command(unsigned id) const {
@@ -122,7 +167,34 @@ void CMainFrame::oncommand(QAction *action) {
         close();
         return;
     }
+    if (id == id_emu_recordinputs || id == id_emu_playrecording) {
+        recordingcommand(id);
+        return;
+    }
     if (theapp) theapp->oncommand(id);
+}
+
+void CMainFrame::recordingcommand(unsigned id) {
+    if (!theapp || !emuloaded) return;
+    QString folder = QString::fromStdString(theapp->m_datahome) + "/Kelpmoor/vemra/recordings";
+    QDir().mkpath(folder);
+    const QString filter = "recordings (*.keys)";
+    if (id == id_emu_playrecording) {
+        QString path = QFileDialog::getOpenFileName(this, "play recording", folder, filter);
+        if (!path.isEmpty()) playrecording(*theapp, path.toStdString());
+        return;
+    }
+    QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    QString name = folder + "/" + currentromset->name + "-" + stamp + ".keys";
+    QString path = QFileDialog::getSaveFileName(this, "record inputs", name, filter);
+    if (path.isEmpty()) return;
+    QMessageBox::StandardButton from = QMessageBox::question(
+        this, "record inputs",
+        "start the recording from a hard reset?\n(no: from here, with a state saved beside the "
+        "recording)",
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (from == QMessageBox::Cancel) return;
+    startrecording(*theapp, path.toStdString(), from == QMessageBox::Yes);
 }
 
 void CMainFrame::setclientsize(int cx, int cy) {

@@ -43,6 +43,8 @@ class CMainFrame : public QMainWindow {
   private:
     void buildmenu();
     void oncommand(QAction *action);
+    // record inputs... and play recording...: their file and where to start.
+    void recordingcommand(unsigned id);
 
     videowidget *m_view;
 };

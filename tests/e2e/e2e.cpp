@@ -43,7 +43,8 @@ std::vector<uint16_t> portsbyframe(const char *keys, const char *pad, uint32_t f
 }
 
 bool machinerun::runto(uint32_t last) {
-    for (; frame < last; frame++) {
+    // The machine's own frame count, which a loaded state or a hard reset sets.
+    for (frame = app->m_framecount; frame < last; frame = app->m_framecount) {
         desk.frame = frame;
         app->runframe();
         if (!app->m_running) {

@@ -17,7 +17,7 @@ struct machinerun {
     headlessdesktop desk{nullptr};
     memregistry store;
     std::unique_ptr<CVemraApp> app;
-    uint32_t frame = 0; // the next frame to emulate
+    uint32_t frame = 0; // the next frame to emulate: the machine's frame count
 
     machinerun();
     ~machinerun();
