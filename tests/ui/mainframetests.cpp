@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -149,6 +150,7 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "  &close 57602\n"
                        "  -\n"
                        "  &save settings 32785\n"
+                       "  save screenshot 32900\n"
                        "  -\n"
                        "  e&xit 57665\n"
                        "&emulation\n"
@@ -157,6 +159,24 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "  -\n"
                        "  &reset 32777\n"
                        "  &hard reset 32780\n"
+                       "  -\n"
+                       "  save state 32901\n"
+                       "  load state 32902\n"
+                       "  state slot\n"
+                       "    slot 0 32910\n"
+                       "    slot 1 32911\n"
+                       "    slot 2 32912\n"
+                       "    slot 3 32913\n"
+                       "    slot 4 32914\n"
+                       "    slot 5 32915\n"
+                       "    slot 6 32916\n"
+                       "    slot 7 32917\n"
+                       "    slot 8 32918\n"
+                       "    slot 9 32919\n"
+                       "  -\n"
+                       "  record inputs... 32903\n"
+                       "  stop recording 32904\n"
+                       "  play recording... 32905\n"
                        "&view\n"
                        "  &rom viewer... 32771\n"
                        "  &debugger... 32772\n"
@@ -172,28 +192,53 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "  &about vemra... 57664\n");
 }
 
+// The shortcuts of the items beyond menu 128; its own items have none.
+const std::map<unsigned, const char *> shortcuts = {
+    {id_file_savescreenshot, "F12"},
+    {id_emu_savestate, "F5"},
+    {id_emu_loadstate, "F7"},
+    {id_emu_recordinputs, "Ctrl+R"},
+    {id_emu_stoprecording, "Ctrl+Shift+R"},
+    {id_emu_playrecording, "Ctrl+Shift+P"},
+    {id_emu_slot0 + 0, "Ctrl+0"},
+    {id_emu_slot0 + 1, "Ctrl+1"},
+    {id_emu_slot0 + 2, "Ctrl+2"},
+    {id_emu_slot0 + 3, "Ctrl+3"},
+    {id_emu_slot0 + 4, "Ctrl+4"},
+    {id_emu_slot0 + 5, "Ctrl+5"},
+    {id_emu_slot0 + 6, "Ctrl+6"},
+    {id_emu_slot0 + 7, "Ctrl+7"},
+    {id_emu_slot0 + 8, "Ctrl+8"},
+    {id_emu_slot0 + 9, "Ctrl+9"},
+};
+
 TEST(menu128, ItemsAreFoundByIdHaveNoShortcutAndStartEnabledAndUnchecked) {
     CMainFrame frame;
     int commands = 0;
     for (QAction *action : frame.findChildren<QAction *>()) {
-        EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+        unsigned id = action->data().toUInt();
+        auto s = shortcuts.find(id);
+        EXPECT_EQ(action->shortcut().toString().toStdString(),
+                  s == shortcuts.end() ? "" : s->second)
+            << action->text().toStdString();
         if (action->data().isNull()) continue;
         commands++;
-        unsigned id = action->data().toUInt();
         EXPECT_EQ(action->objectName(), QString::number(id));
         EXPECT_EQ(frame.command(id), action);
         EXPECT_TRUE(action->isEnabled());
         EXPECT_FALSE(action->isChecked());
     }
-    EXPECT_EQ(commands, 18);
+    EXPECT_EQ(commands, 18 + 16);
     EXPECT_EQ(frame.command(12345), nullptr);
     EXPECT_FALSE(frame.windowIcon().isNull());
     EXPECT_EQ(frame.centralWidget(), frame.view());
 }
 
-const std::set<unsigned> sessioncommands = {id_emu_start,     id_emu_stop,
-                                            id_emu_reset,     id_emu_hardreset,
-                                            id_view_debugger, id_view_dipswitches};
+// The session's commands, and those that need a set loaded.
+const std::set<unsigned> sessioncommands = {
+    id_emu_start,     id_emu_stop,         id_emu_reset,           id_emu_hardreset,
+    id_view_debugger, id_view_dipswitches, id_file_savescreenshot, id_emu_savestate,
+    id_emu_loadstate, id_emu_recordinputs, id_emu_stoprecording,   id_emu_playrecording};
 
 TEST_F(mainframetest, WithNoSetTheSessionCommandsAreGray) {
     ASSERT_TRUE(start(""));
@@ -204,16 +249,16 @@ TEST_F(mainframetest, WithNoSetTheSessionCommandsAreGray) {
 TEST_F(mainframetest, CommandStatesFollowLoadStopStartAndClose) {
     ASSERT_TRUE(startfixture());
     EXPECT_TRUE(app->m_running);
-    expectgray({id_emu_start});
+    expectgray({id_emu_start, id_emu_stoprecording});
 
     trigger(id_emu_stop);
     EXPECT_FALSE(app->m_running);
     EXPECT_EQ(frame()->windowTitle(), "vemra - btime");
-    expectgray({id_emu_stop});
+    expectgray({id_emu_stop, id_emu_stoprecording});
 
     trigger(id_emu_start);
     EXPECT_TRUE(app->m_running);
-    expectgray({id_emu_start});
+    expectgray({id_emu_start, id_emu_stoprecording});
 
     trigger(id_file_close);
     EXPECT_FALSE(emuloaded);
@@ -227,11 +272,11 @@ TEST_F(mainframetest, WhileTheDebuggerIsOpenTheRunCommandsAreGrayAndItIsChecked)
     ASSERT_TRUE(start("-roms " + folder.path().toStdString() + " -romset btime", ui));
     trigger(id_view_debugger);
     EXPECT_TRUE(frame()->command(id_view_debugger)->isChecked());
-    expectgray({id_emu_start, id_emu_stop, id_emu_reset, id_emu_hardreset});
+    expectgray({id_emu_start, id_emu_stop, id_emu_reset, id_emu_hardreset, id_emu_stoprecording});
 
     trigger(id_view_debugger);
     EXPECT_FALSE(frame()->command(id_view_debugger)->isChecked());
-    expectgray({id_emu_stop});
+    expectgray({id_emu_stop, id_emu_stoprecording});
 }
 
 TEST_F(mainframetest, ACheckMarkIsWhatTheProgramSetNotWhatAClickToggled) {
