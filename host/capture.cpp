@@ -37,13 +37,29 @@ std::string folderof(const std::string &path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-std::string recordingtext(const inputrecorder &r, const char *set, uint32_t crc) {
+// The same holds on the pad buttons the inputs have; an input without a
+// button a pad script can name is left out.
+keyscript padform(const keyscript &keys, const uint8_t buttons[9]) {
+    keyscript pad;
+    for (const keyrange &r : keys.ranges) {
+        uint8_t button = buttons[r.input];
+        if (button >= padbuttoncount) continue;
+        for (int i = 0; i < padscriptcount; i++)
+            if (strcmp(padscriptnames[i], padbuttonnames[button]) == 0)
+                pad.ranges.push_back({i, r.first, r.last});
+    }
+    return pad;
+}
+
+std::string recordingtext(const CVemraApp &app, const inputrecorder &r, uint32_t crc) {
     char counts[96];
     snprintf(counts, sizeof counts, "# first=%" PRIu32 " frames=%" PRIu32 " crc=%08" PRIX32 "\n",
              r.first, r.frames, crc);
     std::string from = r.statename.empty() ? "a hard reset" : "the state " + r.statename;
-    return std::string("# vemra recording of ") + set + " from " + from + "\n" + counts +
-           formatkeyscript(r.script.script()) + "\n";
+    keyscript keys = r.script.script();
+    return std::string("# vemra recording of ") + (currentromset ? currentromset->name : "") +
+           " from " + from + "\n" + counts + "# pad " +
+           formatpadscript(padform(keys, app.m_padbuttons)) + "\n" + formatkeyscript(keys) + "\n";
 }
 
 void finishplaying(CVemraApp &app) {
@@ -166,7 +182,7 @@ int startrecording(CVemraApp &app, const std::string &path, bool fromreset) {
     r->path = path;
     if (!fromreset) r->statename = filenameof(path) + ".state";
     r->first = app.m_framecount;
-    std::string text = recordingtext(*r, currentromset->name, 0), error;
+    std::string text = recordingtext(app, *r, 0), error;
     if (writewholefile(path, text.data(), text.size(), &error) != 0) {
         delete r;
         errorbox(app, "error recording inputs, " + error);
@@ -195,7 +211,7 @@ int stoprecording(CVemraApp &app) {
     app.m_recorder = nullptr;
     recordingcommands(app);
     uint32_t crc = shownframecrc(app);
-    std::string text = recordingtext(*r, currentromset ? currentromset->name : "", crc), error;
+    std::string text = recordingtext(app, *r, crc), error;
     int result = writewholefile(r->path, text.data(), text.size(), &error);
     if (result != 0)
         errorbox(app, "error saving recording, " + error);

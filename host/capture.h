@@ -1,12 +1,14 @@
 // What the machine shows and what it was given, kept in files: screenshots
 // (PNG of the picture upright and unscaled) and recordings of the inputs of
 // every frame in the key-script form, replayed in the window or by
-// vemra-headless -keys @FILE (after -loadstate FILE.state when the
-// recording began from a state).
+// vemra-headless -keys @FILE, or -pad @FILE with the pad form of the
+// buttons the inputs had (after -loadstate FILE.state when the recording
+// began from a state).
 //
 // A recording's file:
 //     # vemra recording of btime from a hard reset, frames 0-1234
-//     # frames=1235 crc=1A2B3C4D
+//     # first=0 frames=1235 crc=1A2B3C4D
+//     # pad back@60,start@120-125,dpright@200-260
 //     coina@60,start1@120-125,right1@200-260
 // where crc is the CRC-32 of the last recorded frame's buffer, as
 // vemra-headless prints it. From a state the first line reads "... from the

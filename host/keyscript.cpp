@@ -196,13 +196,23 @@ keyscript keyscriptwriter::script() const {
     return all;
 }
 
-std::string formatkeyscript(const keyscript &script) {
+namespace {
+
+std::string formatscript(const keyscript &script, const char *const *names) {
     std::string text;
     for (const keyrange &r : script.ranges) {
         if (!text.empty()) text += ',';
-        text += inputnames[r.input];
+        text += names[r.input];
         text += '@' + std::to_string(r.first);
         if (r.last != r.first) text += '-' + std::to_string(r.last);
     }
     return text;
+}
+
+} // namespace
+
+std::string formatkeyscript(const keyscript &script) { return formatscript(script, inputnames); }
+
+std::string formatpadscript(const keyscript &script) {
+    return formatscript(script, padscriptnames);
 }

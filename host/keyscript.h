@@ -60,5 +60,7 @@ class keyscriptwriter {
     bool m_any = false;
 };
 
-// The script's text, items separated by commas.
+// The script's text, items separated by commas; a pad script's inputs
+// index padscriptnames.
 std::string formatkeyscript(const keyscript &script);
+std::string formatpadscript(const keyscript &script);

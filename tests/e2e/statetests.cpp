@@ -463,6 +463,11 @@ TEST_F(recordings, FromAHardResetReplaysHeadlessToItsCrc) {
         EXPECT_EQ(formatkeyscript(info.script), keys);
     }
     EXPECT_EQ(headlesscrc("-romset btime -frames 260 -keys @'" + path + "'"), hex(info.crc));
+    // The pad form: the default pad buttons of the same inputs.
+    EXPECT_NE(readtext(path).find("\n# pad back@40,start@70,dpright@100-180,a@150,dpup@190-240\n"),
+              std::string::npos)
+        << readtext(path);
+    EXPECT_EQ(headlesscrc("-romset btime -frames 260 -pad @'" + path + "'"), hex(info.crc));
 }
 
 TEST_F(recordings, FromAStateReplaysHeadlessAndInTheWindow) {
