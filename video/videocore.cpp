@@ -103,13 +103,32 @@ int dxdepthcode(int red, int green, int blue) {
     return 0;
 }
 
-videorect dxdestrect(const videorect &window, const videorect &client) {
-    int b = ((window.right - window.left) - client.right) / 2;
-    int v = (window.bottom - window.top) - client.bottom;
-    videorect dest = window;
-    dest.left += b;
-    dest.right -= b;
-    dest.top += v - b;
-    dest.bottom -= b + 1;
-    return dest;
+namespace {
+
+// The largest rectangle of aspect aw:ah inside width x height, centred.
+videorect fitaspect(int width, int height, long long aw, long long ah) {
+    long long w = width, h = height;
+    if (w * ah > h * aw)
+        w = (h * aw + ah / 2) / ah;
+    else
+        h = (w * ah + aw / 2) / aw;
+    const int left = (int)((width - w) / 2), top = (int)((height - h) / 2);
+    return videorect{left, top, left + (int)w, top + (int)h};
+}
+
+} // namespace
+
+videorect picturerect(int shape, int width, int height, int picturewidth, int pictureheight) {
+    if (width <= 0 || height <= 0 || picturewidth <= 0 || pictureheight <= 0) return videorect{};
+    switch (shape) {
+    case shape_keepaspect: return fitaspect(width, height, monitoraspectwidth, monitoraspectheight);
+    case shape_integer: {
+        const int scale = std::min(width / picturewidth, height / pictureheight);
+        if (scale < 1) return fitaspect(width, height, picturewidth, pictureheight);
+        const int w = picturewidth * scale, h = pictureheight * scale;
+        const int left = (width - w) / 2, top = (height - h) / 2;
+        return videorect{left, top, left + w, top + h};
+    }
+    default: return videorect{0, 0, width, height};
+    }
 }

@@ -1,6 +1,6 @@
 // The logic both blitters share, without Qt: the palette table kept in the
 // desktop's pixel format, the convert-and-rotate step of every frame, and the
-// rules that pick a depth code and place the DirectDraw picture.
+// rules that pick a depth code and place the picture in the client area.
 //
 //     palettetable pal;
 //     paletteinit(pal, depth565, 256);
@@ -99,8 +99,15 @@ struct videorect {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// Where the dx blitter puts the picture: window is the top-level window's
-// rectangle on the screen, client the client area's (left and top 0). Side
-// borders are taken as equal and the client area as sitting on the bottom
-// border; the result ends one row above the client area's bottom.
-videorect dxdestrect(const videorect &window, const videorect &client);
+// How the picture fills the client area: stretched to all of it, at the
+// board monitor's 3:4 (width to height) with black bars, or at the largest
+// whole multiple of its size that fits, centred.
+enum pictureshape : int { shape_stretch = 0, shape_keepaspect = 1, shape_integer = 2 };
+enum : int { monitoraspectwidth = 3, monitoraspectheight = 4 };
+
+// Where a picture of picturewidth x pictureheight pixels goes in a client area
+// of width x height pixels (both counted in device pixels, so whole multiples
+// stay sharp on any pixel ratio). A client too small for one whole multiple
+// shows the picture as large as fits at its own shape. An empty client gives
+// an empty rectangle; an unknown shape stretches.
+videorect picturerect(int shape, int width, int height, int picturewidth, int pictureheight);

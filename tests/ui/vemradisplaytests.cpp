@@ -1,8 +1,10 @@
 // The program vemra on a real X server: the picture of the fixture romset
-// through each blitter, the title while running and after a stop from the
-// menu, and keys sent to the window reaching the input ports. Every test
-// runs its own vemra with its own settings folder and finds its window by
-// process id, so tests may run side by side on one server.
+// through each blitter, with and without a window manager, the window staying
+// where it is when the blitter changes, the title while running and after a
+// stop from the menu, and keys sent to the window reaching the input ports.
+// Every test runs its own vemra with its own settings folder and finds its
+// window by process id, so tests may run side by side on one server; those
+// that need a window manager start an X server of their own with openbox.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -13,9 +15,11 @@
 #include <QThread>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <xcb/xcb.h>
 
+#include "tests/support/xserver.h"
 #include "tests/ui/romfixture.h"
 
 namespace {
@@ -77,6 +81,41 @@ class vemratest : public ::testing::Test {
             program.kill();
             program.waitForFinished(5000);
         }
+        if (server) {
+            qputenv("DISPLAY", shareddisplay);
+            server.reset();
+        }
+    }
+
+    // From here on vemra and the tools run on an X server of this test's
+    // own, under openbox when windowmanager is set.
+    void ownserver(bool windowmanager) {
+        server = std::make_unique<xserver>("1280x1024x24", windowmanager);
+        ASSERT_FALSE(server->display().empty()) << "no X server (or no openbox) of our own";
+        shareddisplay = qgetenv("DISPLAY");
+        qputenv("DISPLAY", QByteArray::fromStdString(server->display()));
+    }
+
+    // Where the main window's client (the menu bar and the client area
+    // below it) lies on the screen, whatever frame the window manager drew.
+    QRect placement() {
+        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+        QRect place;
+        if (!xcb_connection_has_error(connection)) {
+            const xcb_window_t id = window.toUInt();
+            const xcb_window_t root =
+                xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+                connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr);
+            xcb_get_geometry_reply_t *size =
+                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+            if (origin && size)
+                place = QRect(origin->dst_x, origin->dst_y, size->width, size->height);
+            free(origin);
+            free(size);
+        }
+        xcb_disconnect(connection);
+        return place;
     }
 
     // The settings the program finds at its start.
@@ -149,25 +188,50 @@ class vemratest : public ::testing::Test {
         EXPECT_EQ(program.exitCode(), 0);
     }
 
+    // Pixels of a size x size client area that do not show the fixture's
+    // picture scaled to all of it, texel by nearest pixel centre; the first
+    // of them described in first.
+    static int wrongpixels(const QImage &picture, int size, QString *first) {
+        int wrong = 0;
+        for (int y = 0; y < size; y++) {
+            for (int x = 0; x < size; x++) {
+                const int tx = x * 256 / size, ty = y * 256 / size;
+                if (picture.pixel(x, y) == expected(tx, ty)) continue;
+                if (wrong++ == 0)
+                    *first = QString("(%1, %2) is %3, not %4")
+                                 .arg(x)
+                                 .arg(y)
+                                 .arg(picture.pixel(x, y) & 0xFFFFFF, 6, 16, QChar('0'))
+                                 .arg(expected(tx, ty) & 0xFFFFFF, 6, 16, QChar('0'));
+            }
+        }
+        return wrong;
+    }
+
     QTemporaryDir config, roms;
     QProcess program;
     QString window;
+    std::unique_ptr<xserver> server;
+    QByteArray shareddisplay;
 };
 
 const QRegularExpression runningtitle("^vemra - [ 0-9]*[0-9]\\.[0-9] fps$");
 
 struct blittercase {
     int blitter, size;
+    bool windowmanager;
 };
 
 class vemrapicture : public vemratest, public ::testing::WithParamInterface<blittercase> {};
 
-// The frame buffer rotated a quarter turn and scaled to the client area,
-// texel by nearest pixel centre. The GL blitter's destination ends one row
-// above the client area's bottom (as DirectDraw's did), so its picture is
-// one row shorter, and an edge may fall one texel either way.
+// The frame buffer rotated a quarter turn and scaled to the whole client
+// area: its first and last rows and columns at the client area's edges,
+// nothing shifted or cut, under openbox's unequal borders as without a frame.
 TEST_P(vemrapicture, ShowsTheFrameBufferRotatedAndScaled) {
     const blittercase c = GetParam();
+    if (c.windowmanager) {
+        ASSERT_NO_FATAL_FAILURE(ownserver(true));
+    }
     store("blitter", c.blitter);
     store("w", c.size);
     store("h", c.size);
@@ -176,28 +240,8 @@ TEST_P(vemrapicture, ShowsTheFrameBufferRotatedAndScaled) {
     QThread::msleep(300);
     QImage picture = client(c.size);
     ASSERT_FALSE(picture.isNull()) << "no screenshot of the client area";
-
-    const int height = c.blitter == 1 ? c.size - 1 : c.size;
-    const int slack = c.blitter == 1 ? 1 : 0;
-    int wrong = 0;
     QString first;
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < c.size; x++) {
-            int tx = (int)((x + 0.5) * 256 / c.size), ty = (int)((y + 0.5) * 256 / height);
-            bool match = false;
-            for (int dy = -slack; dy <= slack && !match; dy++)
-                for (int dx = -slack; dx <= slack && !match; dx++)
-                    match = picture.pixel(x, y) ==
-                            expected(std::clamp(tx + dx, 0, 255), std::clamp(ty + dy, 0, 255));
-            if (!match && wrong++ == 0)
-                first = QString("(%1, %2) is %3, not %4")
-                            .arg(x)
-                            .arg(y)
-                            .arg(picture.pixel(x, y) & 0xFFFFFF, 6, 16, QChar('0'))
-                            .arg(expected(tx, ty) & 0xFFFFFF, 6, 16, QChar('0'));
-        }
-    }
-    EXPECT_EQ(wrong, 0) << "first: " << first.toStdString();
+    EXPECT_EQ(wrongpixels(picture, c.size, &first), 0) << "first: " << first.toStdString();
 
     quit();
     EXPECT_EQ(stored("w"), QString::number(c.size)) << "saved at the end";
@@ -205,12 +249,77 @@ TEST_P(vemrapicture, ShowsTheFrameBufferRotatedAndScaled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(blitters, vemrapicture,
-                         ::testing::Values(blittercase{0, 256}, blittercase{0, 512},
-                                           blittercase{1, 256}, blittercase{1, 512}),
+                         ::testing::Values(blittercase{0, 256, false}, blittercase{0, 512, false},
+                                           blittercase{1, 256, false}, blittercase{1, 512, false},
+                                           blittercase{0, 256, true}, blittercase{0, 512, true},
+                                           blittercase{1, 256, true}, blittercase{1, 512, true}),
                          [](const ::testing::TestParamInfo<blittercase> &info) {
                              return std::string(info.param.blitter ? "gl" : "gdi") +
-                                    std::to_string(info.param.size);
+                                    std::to_string(info.param.size) +
+                                    (info.param.windowmanager ? "openbox" : "");
                          });
+
+// The settings dialog from the keyboard: view > settings, the blitter box
+// (three tabs from OK), one entry down to "directx" or up to "windows gdi",
+// and OK. Keys go through the server as typed (the window is on a server of
+// the test's own, so nothing else takes the focus); a menu that did not open
+// in time is tried again.
+bool chooseblitter(const QString &window, qint64 pid, int blitter) {
+    const QStringList search = {
+        "search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "^settings$"};
+    QString dialog;
+    for (int attempt = 0; attempt < 5 && dialog.isEmpty(); attempt++) {
+        run("xdotool", {"windowactivate", "--sync", window});
+        run("xdotool", {"windowfocus", "--sync", window});
+        run("xdotool", {"key", "alt+v"});
+        QThread::msleep(300);
+        run("xdotool", {"key", "s"});
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000 && dialog.isEmpty()) {
+            run("xdotool", search, &dialog);
+            QThread::msleep(50);
+        }
+        if (dialog.isEmpty()) run("xdotool", {"key", "Escape"});
+    }
+    if (dialog.isEmpty()) return false;
+    dialog = dialog.split('\n').first();
+    run("xdotool", {"windowfocus", "--sync", dialog});
+    run("xdotool", {"key", "Tab", "Tab", "Tab"});
+    run("xdotool", {"key", blitter == 1 ? "Down" : "Up"});
+    run("xdotool", {"key", "Return"});
+    QElapsedTimer clock;
+    clock.start();
+    QString open;
+    while (clock.elapsed() < 5000) {
+        run("xdotool", search, &open);
+        if (open.isEmpty()) return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// The window manager placed the window; changing the blitter must not make
+// it place the window again, nor change its size.
+TEST_F(vemratest, SwitchingBlittersLeavesTheWindowWhereItIs) {
+    ASSERT_NO_FATAL_FAILURE(ownserver(true));
+    store("blitter", 0);
+    start(true);
+    ASSERT_TRUE(waittitle(runningtitle)) << title().toStdString();
+    QThread::msleep(300);
+    const QRect before = placement();
+    ASSERT_TRUE(before.isValid());
+    for (int blitter : {1, 0, 1}) {
+        SCOPED_TRACE(blitter);
+        ASSERT_TRUE(chooseblitter(window, program.processId(), blitter));
+        QThread::msleep(500);
+        EXPECT_EQ(placement(), before);
+        QString first;
+        EXPECT_EQ(wrongpixels(client(256), 256, &first), 0) << "first: " << first.toStdString();
+    }
+    quit();
+    EXPECT_EQ(stored("blitter"), "1");
+}
 
 TEST_F(vemratest, TheTitleShowsTheRateWhileRunningAndTheSetAfterStop) {
     start();

@@ -4,24 +4,17 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QOpenGLContext>
-#include <QOpenGLWidget>
 #include <QScreen>
 #include <QTest>
-#include <csignal>
 #include <memory>
-#include <poll.h>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "tests/support/xserver.h"
 #include "tests/video/qtfixture.h"
 #include "video/qt/dxblitter.h"
 #include "video/qt/gdiblitter.h"
 #include "video/qt/videowidget.h"
-
-extern char **environ;
 
 namespace {
 
@@ -45,11 +38,11 @@ struct frame {
     // The client area as the surface draws it. The surface renders into an
     // image of its own, so windows of other tests on the same server do
     // not get in the way as they would in a grab of the screen.
-    QImage client() {
-        QOpenGLWidget *surface = video->findChild<QOpenGLWidget *>();
+    QImage client(dxblitter &b) {
+        QWidget *surface = video->findChild<QWidget *>("dxsurface");
         if (!surface) return QImage();
         EXPECT_EQ(surface->geometry(), video->rect());
-        return surface->grabFramebuffer();
+        return b.grab();
     }
 };
 
@@ -105,30 +98,43 @@ bool near(QRgb a, QRgb b, int tolerance) {
            abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
-// Counts the client pixels that do not show the test frame stretched by
-// scale, the last row left out, and the pixels of that row that are not black.
+// Counts the client pixels that do not show the test frame placed by the
+// shape (texel by nearest pixel centre; at a scale that is not whole an edge
+// may fall one texel either way) and the pixels beside it that are not black.
 struct mismatches {
-    int picture = 0, lastrow = 0;
+    int picture = 0, bars = 0;
 };
 
-mismatches compare(blitter &b, const QImage &shot, int scale, int seed, int depth = depth888) {
-    const int rows = 256 * scale;
-    if (shot.width() != rows || shot.height() != rows + 1) {
+mismatches compare(blitter &b, const QImage &shot, int width, int height, int seed,
+                   int depth = depth888, int shape = shape_stretch) {
+    if (shot.width() != width || shot.height() != height) {
         ADD_FAILURE() << "client area of " << shot.width() << "x" << shot.height();
         return mismatches{-1, -1};
     }
     const std::vector<QRgb> colours = displayed(b, depth);
     // Widening 5 or 6 bits may round either way.
     const int tolerance = depth == depth888 ? 0 : 1;
+    const videorect place = picturerect(shape, width, height, 256, 256);
+    const int w = place.right - place.left, h = place.bottom - place.top;
+    const int slack = w % 256 || h % 256 ? 1 : 0;
     mismatches m;
-    for (int y = 0; y < rows; y++)
-        for (int x = 0; x < rows; x++) {
-            const int i = y / scale, j = x / scale;
-            if (!near(shot.pixel(x, y), colours[testbyte(j, 255 - i, seed)], tolerance))
-                m.picture++;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const QRgb pixel = shot.pixel(x, y);
+            if (x < place.left || x >= place.right || y < place.top || y >= place.bottom) {
+                if ((pixel & 0xFFFFFF) != 0) m.bars++;
+                continue;
+            }
+            const int i = (int)((y - place.top + 0.5) * 256 / h),
+                      j = (int)((x - place.left + 0.5) * 256 / w);
+            bool match = false;
+            for (int di = -slack; di <= slack && !match; di++)
+                for (int dj = -slack; dj <= slack && !match; dj++) {
+                    const int ii = std::clamp(i + di, 0, 255), jj = std::clamp(j + dj, 0, 255);
+                    match = near(pixel, colours[testbyte(jj, 255 - ii, seed)], tolerance);
+                }
+            if (!match) m.picture++;
         }
-    for (int x = 0; x < shot.width(); x++)
-        if ((shot.pixel(x, rows) & 0xFFFFFF) != 0) m.lastrow++;
     return m;
 }
 
@@ -142,7 +148,7 @@ class dxdisplay : public blittertest {
 
 TEST_F(dxdisplay, initreports32onthe24bitscreen) {
     ASSERT_EQ(QGuiApplication::primaryScreen()->depth(), 24);
-    frame f(256, 257);
+    frame f(256, 256);
     dxblitter b;
     EXPECT_EQ(b.framestart(), nullptr);
     EXPECT_EQ(b.init(256, 256, 256, f.video), 32);
@@ -152,56 +158,69 @@ TEST_F(dxdisplay, initreports32onthe24bitscreen) {
 }
 
 struct placement {
-    int scale, x, y;
+    int shape, width, height, x, y;
 };
+
+const char *shapename(int shape) {
+    static const char *const names[] = {"stretch", "keepaspect", "integer"};
+    return names[shape];
+}
 
 class dxpicture : public dxdisplay, public testing::WithParamInterface<placement> {};
 
-// The destination ends a row above the client area: a client one row taller
-// than the stretched picture shows it whole, with a black row below.
-TEST_P(dxpicture, theframefillstheclientareabutitslastrow) {
+// Wherever the window is, the picture lies in the client area as the shape
+// places it, nothing shifted or cut, with black beside it.
+TEST_P(dxpicture, theframeliesintheclientareaastheshapeplacesit) {
     const placement p = GetParam();
-    frame f(256, 257);
+    frame f(256, 256);
     dxblitter b;
     ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
-    if (p.scale != 1) {
-        f.setclientsize(256 * p.scale, 256 * p.scale + 1);
-        b.updaterect();
-    }
+    f.video->setshape(p.shape);
+    f.setclientsize(p.width, p.height);
+    b.updaterect();
     f.window.move(p.x, p.y);
     b.updaterect();
     drawtestframe(b, 0);
-    const mismatches m = compare(b, f.client(), p.scale, 0);
+    const mismatches m = compare(b, f.client(b), p.width, p.height, 0, depth888, p.shape);
     EXPECT_EQ(m.picture, 0);
-    EXPECT_EQ(m.lastrow, 0);
+    EXPECT_EQ(m.bars, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(placements, dxpicture,
-                         testing::Values(placement{1, 40, 30}, placement{2, 40, 30},
-                                         placement{1, 300, 200}),
+                         testing::Values(placement{shape_stretch, 256, 256, 40, 30},
+                                         placement{shape_stretch, 512, 512, 40, 30},
+                                         placement{shape_stretch, 256, 256, 300, 200},
+                                         placement{shape_stretch, 300, 200, 40, 30},
+                                         placement{shape_keepaspect, 256, 256, 40, 30},
+                                         placement{shape_keepaspect, 600, 400, 40, 30},
+                                         placement{shape_keepaspect, 300, 500, 40, 30},
+                                         placement{shape_integer, 600, 530, 40, 30},
+                                         placement{shape_integer, 300, 700, 40, 30},
+                                         placement{shape_integer, 200, 150, 40, 30}),
                          [](const testing::TestParamInfo<placement> &info) {
                              const placement &p = info.param;
-                             return "scale" + std::to_string(p.scale) + "at" + std::to_string(p.x) +
+                             return std::string(shapename(p.shape)) + std::to_string(p.width) +
+                                    "x" + std::to_string(p.height) + "at" + std::to_string(p.x) +
                                     "_" + std::to_string(p.y);
                          });
 
 TEST_F(dxdisplay, alostsurfaceismadeagainandthenextframeshows) {
-    frame f(256, 257);
+    frame f(256, 256);
     dxblitter b;
     ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
     drawtestframe(b, 0);
-    ASSERT_EQ(compare(b, f.client(), 1, 0).picture, 0);
+    ASSERT_EQ(compare(b, f.client(b), 256, 256, 0).picture, 0);
 
-    delete f.video->findChild<QOpenGLWidget *>();
+    delete f.video->findChild<QWidget *>("dxsurface");
     drawtestframe(b, 1); // restores, this frame is not drawn
-    ASSERT_NE(f.video->findChild<QOpenGLWidget *>(), nullptr);
-    EXPECT_GT(compare(b, f.client(), 1, 1).picture, 60000);
+    ASSERT_NE(f.video->findChild<QWidget *>("dxsurface"), nullptr);
+    EXPECT_GT(compare(b, f.client(b), 256, 256, 1).picture, 60000);
     drawtestframe(b, 1);
-    EXPECT_EQ(compare(b, f.client(), 1, 1).picture, 0);
+    EXPECT_EQ(compare(b, f.client(b), 256, 256, 1).picture, 0);
 }
 
 TEST_F(dxdisplay, asecondlockwithoutablitreportsabusysurface) {
-    frame f(256, 257);
+    frame f(256, 256);
     dxblitter b;
     ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
     uint8_t *fb = b.framestart();
@@ -215,18 +234,18 @@ TEST_F(dxdisplay, asecondlockwithoutablitreportsabusysurface) {
     EXPECT_EQ(b.framestart(), fb);
 }
 
-QSurfaceFormat withbits(QOpenGLWidget *surface, int red, int green, int blue) {
-    QSurfaceFormat format = surface->context()->format();
+QSurfaceFormat withbits(QOpenGLContext *context, int red, int green, int blue) {
+    QSurfaceFormat format = context->format();
     format.setRedBufferSize(red);
     format.setGreenBufferSize(green);
     format.setBlueBufferSize(blue);
     return format;
 }
-QSurfaceFormat bits565(QOpenGLWidget *s) { return withbits(s, 5, 6, 5); }
-QSurfaceFormat bits555(QOpenGLWidget *s) { return withbits(s, 5, 5, 5); }
-QSurfaceFormat bits101010(QOpenGLWidget *s) { return withbits(s, 10, 10, 10); }
-QSurfaceFormat bits844(QOpenGLWidget *s) { return withbits(s, 8, 4, 4); }
-QSurfaceFormat unknownbits(QOpenGLWidget *s) { return withbits(s, -1, -1, -1); }
+QSurfaceFormat bits565(QOpenGLContext *s) { return withbits(s, 5, 6, 5); }
+QSurfaceFormat bits555(QOpenGLContext *s) { return withbits(s, 5, 5, 5); }
+QSurfaceFormat bits101010(QOpenGLContext *s) { return withbits(s, 10, 10, 10); }
+QSurfaceFormat bits844(QOpenGLContext *s) { return withbits(s, 8, 4, 4); }
+QSurfaceFormat unknownbits(QOpenGLContext *s) { return withbits(s, -1, -1, -1); }
 
 TEST_F(dxdisplay, thesurfacesbitsizesgivethedepthcode) {
     struct format {
@@ -238,7 +257,7 @@ TEST_F(dxdisplay, thesurfacesbitsizesgivethedepthcode) {
          {format{bits565, depth565, 16, 0xFFFB}, format{bits555, depth555, 16, 0x7FFB},
           format{nullptr, depth888, 32, 0xFFFFDE}}) {
         SCOPED_TRACE(c.entry);
-        frame f(256, 257);
+        frame f(256, 256);
         dxblitter b(c.bits);
         ASSERT_EQ(b.init(256, 256, 256, f.video), c.result);
         b.setcolor(5, 255, 255, 222);
@@ -253,7 +272,7 @@ TEST_F(dxdisplay, thesurfacesbitsizesgivethedepthcode) {
         EXPECT_EQ(e, c.entry);
         // The picture shows in the 2-byte formats too.
         drawtestframe(b, 0);
-        EXPECT_EQ(compare(b, f.client(), 1, 0, c.depth).picture, 0);
+        EXPECT_EQ(compare(b, f.client(b), 256, 256, 0, c.depth).picture, 0);
     }
 }
 
@@ -280,7 +299,7 @@ TEST_F(dxdisplay, failedinitsshowtheirboxandleavenosurface) {
         videowidget hidden;
         videowidget *video = &hidden;
         if (c.shown) {
-            f = std::make_unique<frame>(256, 257);
+            f = std::make_unique<frame>(256, 256);
             video = f->video;
         }
         dxblitter b(c.bits);
@@ -289,7 +308,7 @@ TEST_F(dxdisplay, failedinitsshowtheirboxandleavenosurface) {
         EXPECT_EQ(desk.boxes[0].text, c.text);
         EXPECT_EQ(desk.boxes[0].caption, "dxblitter::init error");
         EXPECT_EQ(desk.boxes[0].flags, (unsigned)mb_iconerror);
-        EXPECT_EQ(video->findChild<QOpenGLWidget *>(), nullptr);
+        EXPECT_EQ(video->findChild<QWidget *>("dxsurface"), nullptr);
         EXPECT_EQ(b.framestart(), nullptr);
         b.setcolor(1, 255, 255, 255);
         EXPECT_EQ(colourof(b, 1) & 0xFFFFFF, 0u);
@@ -303,10 +322,10 @@ TEST_F(dxdisplay, failedinitsshowtheirboxandleavenosurface) {
 TEST_F(dxdisplay, shutdownremovesthesurfaceandthewidgetmaygofirst) {
     dxblitter b;
     {
-        frame f(256, 257);
+        frame f(256, 256);
         ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
         b.shutdown();
-        EXPECT_EQ(f.video->findChild<QOpenGLWidget *>(), nullptr);
+        EXPECT_EQ(f.video->findChild<QWidget *>("dxsurface"), nullptr);
         EXPECT_EQ(b.framestart(), nullptr);
         ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
     }
@@ -319,7 +338,7 @@ TEST_F(dxdisplay, shutdownremovesthesurfaceandthewidgetmaygofirst) {
 
 // The settings dialog's switch, both ways on one window.
 TEST_F(dxdisplay, switchingbetweenthetwoblitterskeepsthecolours) {
-    frame f(256, 257);
+    frame f(256, 256);
     blitter *current = new dxblitter;
     ASSERT_EQ(current->init(256, 256, 256, f.video), 32);
     drawtestframe(*current, 0);
@@ -334,47 +353,15 @@ TEST_F(dxdisplay, switchingbetweenthetwoblitterskeepsthecolours) {
         ASSERT_EQ(current->init(256, 256, 256, f.video), 32);
         current->restorepalette(copy);
         EXPECT_EQ(colourof(*current, 9), before);
-        EXPECT_EQ(f.video->findChild<QOpenGLWidget *>() != nullptr, todx);
+        EXPECT_EQ(f.video->findChild<QWidget *>("dxsurface") != nullptr, todx);
         drawtestframe(*current, 0);
     }
-    EXPECT_EQ(compare(*current, f.client(), 1, 0).picture, 0);
+    EXPECT_EQ(compare(*current, f.client(*static_cast<dxblitter *>(current)), 256, 256, 0).picture,
+              0);
     current->shutdown();
     delete current;
     EXPECT_TRUE(desk.boxes.empty());
 }
-
-// A 16-bit X server of this test's own, on a display number it chooses.
-class xserver {
-  public:
-    xserver() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        const char *argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                              "640x480x16", "-nolisten",  "tcp",      nullptr};
-        if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
-            m_pid = 0;
-        close(fds[1]);
-        // Xvfb writes its display number once it accepts clients.
-        std::string number;
-        pollfd wait{fds[0], POLLIN, 0};
-        char c;
-        while (m_pid && poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty()) m_display = ":" + number;
-    }
-    ~xserver() {
-        if (!m_pid) return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
-    const std::string &display() const { return m_display; }
-
-  private:
-    pid_t m_pid = 0;
-    std::string m_display;
-};
 
 std::string run(const std::string &command) {
     std::string output;
@@ -387,13 +374,14 @@ std::string run(const std::string &command) {
     return output;
 }
 
-TEST(sixteenbitdisplay, dxfinds565andgdi16) {
-    xserver server;
+TEST(sixteenbitdisplay, dxfinds565andgdi16andbothshowthepicture) {
+    xserver server("640x480x16");
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const std::string output =
         run("DISPLAY=" + server.display() + " QT_QPA_PLATFORM=xcb " VIDEODEPTHPROBE " 2>/dev/null");
-    // Both report the 16-bit class; only the dx blitter stores 5-6-5.
-    EXPECT_EQ(output, "gdi 16 7ffb dx 16 fffb\n");
+    // Both report the 16-bit class; only the dx blitter stores 5-6-5. Each
+    // shows its picture: none reports success over a black window.
+    EXPECT_EQ(output, "gdi 16 7ffb shown dx 16 fffb shown\n");
 }
 
 } // namespace

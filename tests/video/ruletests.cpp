@@ -1,5 +1,5 @@
 // The depth codes each blitter takes from the desktop, the frame sizes they
-// accept, and where the dx blitter puts its picture.
+// accept, and where each picture shape puts the picture.
 #include <gtest/gtest.h>
 
 #include "video/videocore.h"
@@ -47,27 +47,42 @@ TEST(rules, framesizesthatnodesktopshowsarerefused) {
         EXPECT_FALSE(framesizeok(size.first, size.second)) << size.first << "x" << size.second;
 }
 
-TEST(rules, thedestinationrectangleistheclientareaendingonerowhigh) {
+TEST(rules, eachpictureshapeplacesthepictureintheclientarea) {
     struct example {
-        videorect window, client, dest;
+        int shape, width, height;
+        videorect place;
     };
     const example examples[] = {
-        // 5-pixel side and bottom borders, 50 rows of title and menu above.
-        {{100, 50, 366, 361}, {0, 0, 256, 256}, {105, 100, 361, 355}},
-        // No border at all.
-        {{0, 0, 256, 276}, {0, 0, 256, 256}, {0, 20, 256, 275}},
-        // An odd border total is halved, truncated.
-        {{-10, 20, 257, 300}, {0, 0, 256, 256}, {-5, 39, 252, 294}},
-        // A window larger than its client only at the top.
-        {{40, 40, 552, 600}, {0, 0, 512, 512}, {40, 88, 552, 599}},
+        // Stretched: all of the client area, whatever its shape.
+        {shape_stretch, 256, 256, {0, 0, 256, 256}},
+        {shape_stretch, 300, 200, {0, 0, 300, 200}},
+        {7, 300, 200, {0, 0, 300, 200}},
+        // The monitor's 3:4, bars left and right or above and below.
+        {shape_keepaspect, 256, 256, {32, 0, 224, 256}},
+        {shape_keepaspect, 1280, 1024, {256, 0, 1024, 1024}},
+        {shape_keepaspect, 300, 800, {0, 200, 300, 600}},
+        {shape_keepaspect, 301, 400, {0, 0, 300, 400}},
+        {shape_keepaspect, 1, 1, {0, 0, 1, 1}},
+        // Whole multiples of 256, centred; an odd margin leaves the extra
+        // pixel on the right or bottom.
+        {shape_integer, 1280, 1024, {128, 0, 1152, 1024}},
+        {shape_integer, 600, 530, {44, 9, 556, 521}},
+        {shape_integer, 512, 512, {0, 0, 512, 512}},
+        {shape_integer, 511, 2000, {127, 872, 383, 1128}},
+        // Smaller than one multiple: as large as fits, still square.
+        {shape_integer, 200, 100, {50, 0, 150, 100}},
+        // Nothing to draw into.
+        {shape_keepaspect, 0, 256, {0, 0, 0, 0}},
+        {shape_integer, 256, -1, {0, 0, 0, 0}},
     };
     for (const example &e : examples) {
-        videorect d = dxdestrect(e.window, e.client);
-        SCOPED_TRACE(testing::Message() << "window " << e.window.left << "," << e.window.top);
-        EXPECT_EQ(d.left, e.dest.left);
-        EXPECT_EQ(d.top, e.dest.top);
-        EXPECT_EQ(d.right, e.dest.right);
-        EXPECT_EQ(d.bottom, e.dest.bottom);
+        const videorect r = picturerect(e.shape, e.width, e.height, 256, 256);
+        SCOPED_TRACE(testing::Message()
+                     << "shape " << e.shape << ", " << e.width << "x" << e.height);
+        EXPECT_EQ(r.left, e.place.left);
+        EXPECT_EQ(r.top, e.place.top);
+        EXPECT_EQ(r.right, e.place.right);
+        EXPECT_EQ(r.bottom, e.place.bottom);
     }
 }
 

@@ -2,9 +2,10 @@
 
 #include <QGuiApplication>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
-#include <QOpenGLWidget>
+#include <QWindow>
 
 #ifndef GL_BGRA
 #define GL_BGRA 0x80E1
@@ -16,64 +17,40 @@
 #define GL_UNSIGNED_SHORT_1_5_5_5_REV 0x8366
 #endif
 
-// The primary surface: an OpenGL widget over the whole client area that
-// draws the offscreen texture into its target rectangle and leaves the rest
-// black. Qt may drop and remake its context (when the widget changes
-// window); the texture is remade with it and filled at the next present.
-class dxsurface : public QOpenGLWidget, protected QOpenGLFunctions {
+// The primary surface: a native OpenGL window over the whole client area
+// (in a window container, so the main frame's own window is never remade and
+// the picture reaches the screen in the screen's own pixel format, 16-bit
+// ones too) that draws the offscreen texture into the shape's rectangle and
+// leaves the rest black. A context that reports a reset is lost; the blitter
+// then makes a new surface.
+class dxsurface : public QWindow, protected QOpenGLFunctions {
   public:
-    explicit dxsurface(QWidget *parent) : QOpenGLWidget(parent) {
+    dxsurface() {
+        setSurfaceType(QSurface::OpenGLSurface);
+        // Keys and clicks belong to the main frame.
+        setFlags(flags() | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
         QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-        // The frame scheduler paces frames itself; Qt hands this on to the
-        // top-level window that swaps.
+        // The frame scheduler paces frames itself.
         format.setSwapInterval(0);
         format.setOption(QSurfaceFormat::ResetNotification);
         setFormat(format);
     }
 
     ~dxsurface() override {
-        // The context goes with the base class, after this part is gone.
-        if (context()) disconnect(context(), nullptr, this, nullptr);
-        makeCurrent();
-        releaseresources();
-        doneCurrent();
+        if (m_context.isValid() && m_context.makeCurrent(this)) {
+            deletetexture();
+            delete m_program;
+            m_context.doneCurrent();
+        }
     }
 
-    // A context that can draw, with the quad's program built.
-    bool usable() const { return isValid() && context() && context()->isValid() && m_program; }
-
-    // The offscreen texture of width x height pixels in the depth code's
-    // format; false when the context cannot hold it.
-    bool maketexture(int width, int height, int depth) {
-        m_texwidth = width;
-        m_texheight = height;
-        m_depth = depth;
-        if (!usable()) return false;
-        makeCurrent();
-        bool made = createtexture();
-        doneCurrent();
-        return made;
-    }
-
-    // The picture each present uploads, m_texwidth x m_texheight pixels back to back.
-    void setsource(const uint8_t *pixels) { m_source = pixels; }
-    void settarget(const QRect &target) { m_target = target; }
-
-    bool present() {
-        if (!usable() || !m_texture) return false;
-        m_dirty = true;
-        repaint();
-        return true;
-    }
-
-  protected:
-    void initializeGL() override {
+    // The context, made current once on the native window, with the quad's
+    // program built in it.
+    bool open() {
+        create();
+        m_context.setFormat(requestedFormat());
+        if (!m_context.create() || !m_context.makeCurrent(this)) return false;
         initializeOpenGLFunctions();
-        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-            makeCurrent();
-            releaseresources();
-            doneCurrent();
-        });
         m_program = new QOpenGLShaderProgram;
         bool built = m_program->addShaderFromSourceCode(
                          QOpenGLShader::Vertex, "attribute highp vec2 position;\n"
@@ -94,31 +71,84 @@ class dxsurface : public QOpenGLWidget, protected QOpenGLFunctions {
         if (!built) {
             delete m_program;
             m_program = nullptr;
-            return;
         }
-        if (m_depth) createtexture();
+        return usable();
     }
 
-    void paintGL() override {
+    bool usable() { return m_context.isValid() && m_program; }
+    QOpenGLContext *context() { return &m_context; }
+
+    // The offscreen texture of width x height pixels in the depth code's
+    // format; false when the context cannot hold it.
+    bool maketexture(int width, int height, int depth) {
+        m_texwidth = width;
+        m_texheight = height;
+        m_depth = depth;
+        return usable() && m_context.makeCurrent(this) && createtexture();
+    }
+
+    // The picture each present uploads, m_texwidth x m_texheight pixels back to back.
+    void setsource(const uint8_t *pixels) { m_source = pixels; }
+    void setshape(int shape) { m_shape = shape; }
+
+    // False when the context is gone.
+    bool present() {
+        if (!usable() || !m_texture || !m_context.makeCurrent(this)) return false;
+        upload();
+        if (isExposed()) {
+            render(devicesize());
+            m_context.swapBuffers(this);
+        }
+        return m_context.isValid();
+    }
+
+    // What present shows, drawn again into an image of the surface's size in
+    // device pixels.
+    QImage grab() {
+        if (!usable() || !m_context.makeCurrent(this)) return QImage();
+        const QSize size = devicesize();
+        QOpenGLFramebufferObject target(size);
+        if (!target.bind()) return QImage();
+        render(size);
+        QImage image = target.toImage();
+        target.release();
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
+
+  protected:
+    void exposeEvent(QExposeEvent *) override {
+        if (isExposed() && usable() && m_texture && m_context.makeCurrent(this)) {
+            render(devicesize());
+            m_context.swapBuffers(this);
+        }
+    }
+
+  private:
+    QSize devicesize() const { return size() * devicePixelRatio(); }
+
+    // With the context current.
+    void upload() {
+        if (!m_source) return;
+        glBindTexture(GL_TEXTURE_2D, m_texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, entrysize(m_depth) == 4 ? 4 : 2);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_texwidth, m_texheight, pixelformat(), pixeltype(),
+                        m_source);
+        m_filled = true;
+    }
+
+    // Into the bound framebuffer of size device pixels, with the context current.
+    void render(const QSize &size) {
+        glViewport(0, 0, size.width(), size.height());
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        if (!m_program || !m_texture) return;
+        const videorect place =
+            picturerect(m_shape, size.width(), size.height(), m_texwidth, m_texheight);
+        if (!m_filled || place.right <= place.left || place.bottom <= place.top) return;
+        // GL counts rows from the bottom.
+        glViewport(place.left, size.height() - place.bottom, place.right - place.left,
+                   place.bottom - place.top);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, m_texture);
-        if (m_dirty && m_source) {
-            glPixelStorei(GL_UNPACK_ALIGNMENT, entrysize(m_depth) == 4 ? 4 : 2);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_texwidth, m_texheight, pixelformat(),
-                            pixeltype(), m_source);
-            m_dirty = false;
-            m_filled = true;
-        }
-        if (!m_filled || m_target.width() <= 0 || m_target.height() <= 0) return;
-
-        // GL counts rows from the bottom, in device pixels.
-        const qreal ratio = devicePixelRatioF();
-        glViewport(qRound(m_target.x() * ratio),
-                   qRound((height() - m_target.y() - m_target.height()) * ratio),
-                   qRound(m_target.width() * ratio), qRound(m_target.height() * ratio));
         // Picture row 0 is texture row 0 and belongs at the top.
         static const GLfloat positions[] = {-1, -1, 1, -1, -1, 1, 1, 1};
         static const GLfloat coords[] = {0, 1, 1, 1, 0, 0, 1, 0};
@@ -134,7 +164,6 @@ class dxsurface : public QOpenGLWidget, protected QOpenGLFunctions {
         m_program->release();
     }
 
-  private:
     GLenum pixelformat() const { return m_depth == depth565 ? GL_RGB : GL_BGRA; }
 
     GLenum pixeltype() const {
@@ -156,6 +185,8 @@ class dxsurface : public QOpenGLWidget, protected QOpenGLFunctions {
         }
         glGenTextures(1, &m_texture);
         glBindTexture(GL_TEXTURE_2D, m_texture);
+        // Nearest texels at every size: whole multiples come out as even
+        // blocks, other sizes stay as sharp as they can.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -175,30 +206,22 @@ class dxsurface : public QOpenGLWidget, protected QOpenGLFunctions {
         m_filled = false;
     }
 
-    // With the context current.
-    void releaseresources() {
-        if (!context()) return;
-        deletetexture();
-        delete m_program;
-        m_program = nullptr;
-    }
-
+    QOpenGLContext m_context;
     QOpenGLShaderProgram *m_program = nullptr;
     GLuint m_texture = 0;
     int m_texwidth = 0, m_texheight = 0, m_depth = 0;
     const uint8_t *m_source = nullptr;
-    bool m_dirty = false;  // the source holds a picture not yet uploaded
     bool m_filled = false; // the texture holds a picture
-    QRect m_target;
+    int m_shape = shape_stretch;
 };
 
 namespace {
 
-QSurfaceFormat surfaceformat(QOpenGLWidget *surface) { return surface->context()->format(); }
+QSurfaceFormat surfaceformat(QOpenGLContext *context) { return context->format(); }
 
 // Stands for creating the DirectDraw object: whether this platform can give
-// an OpenGL context at all. QOpenGLWidget crashes on the offscreen platform
-// and the minimal one has no OpenGL, so neither is tried.
+// an OpenGL context at all. The offscreen platform has no native windows to
+// draw into and the minimal one no OpenGL, so neither is tried.
 bool openglavailable() {
     if (!qGuiApp) return false;
     const QString platform = QGuiApplication::platformName();
@@ -234,7 +257,7 @@ int dxblitter::init(int width, int height, int colours, windowhandle window) {
         failure = "CreateSurface";
     } else {
         // Being the window's child clips the surface to it: nothing to set up.
-        format = m_surfaceformat(m_surface);
+        format = m_surfaceformat(m_surface->context());
         if (format.redBufferSize() <= 0 || format.greenBufferSize() <= 0 ||
             format.blueBufferSize() <= 0)
             failure = "GetSurfaceDesc";
@@ -262,17 +285,22 @@ int dxblitter::init(int width, int height, int colours, windowhandle window) {
 }
 
 bool dxblitter::createsurface() {
-    delete m_surface;
-    dxsurface *surface = new dxsurface(m_window);
+    delete m_container;
+    m_surface = nullptr;
+    // A surface needs a window on the screen to be made in.
+    if (!m_window->isVisible()) return false;
+    dxsurface *surface = new dxsurface;
     m_surface = surface;
-    surface->setGeometry(m_window->rect());
-    // Showing it in a shown window makes Qt create its context at once.
-    surface->show();
-    return surface->usable();
+    m_container = QWidget::createWindowContainer(surface, m_window);
+    m_container->setObjectName("dxsurface");
+    m_container->setFocusPolicy(Qt::NoFocus);
+    m_container->setGeometry(m_window->rect());
+    m_container->show();
+    return surface->open();
 }
 
 void dxblitter::shutdown() {
-    delete m_surface;
+    delete m_container;
     m_surface = nullptr;
     m_locked = false;
     m_pixels.clear();
@@ -291,17 +319,12 @@ void dxblitter::getcolor(int index, uint8_t *r, uint8_t *g, uint8_t *b) {
 }
 
 void dxblitter::updaterect() {
-    if (!m_window) return;
-    const QRect frame = m_window->window()->frameGeometry();
-    const videorect window{frame.x(), frame.y(), frame.x() + frame.width(),
-                           frame.y() + frame.height()};
-    m_dest = dxdestrect(window, videorect{0, 0, m_window->width(), m_window->height()});
-    if (!m_surface) return;
-    m_surface->setGeometry(m_window->rect());
-    const QPoint topleft = m_surface->mapFromGlobal(QPoint(m_dest.left, m_dest.top));
-    m_surface->settarget(
-        QRect(topleft, QSize(m_dest.right - m_dest.left, m_dest.bottom - m_dest.top)));
+    if (!m_window || !m_container || !m_surface) return;
+    m_container->setGeometry(m_window->rect());
+    m_surface->setshape(m_window->shape());
 }
+
+QImage dxblitter::grab() { return m_surface ? m_surface->grab() : QImage(); }
 
 uint8_t *dxblitter::framestart() {
     if (m_framebuffer.empty()) return nullptr;

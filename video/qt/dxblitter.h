@@ -1,9 +1,11 @@
-// The DirectDraw blitter, drawn through OpenGL: an OpenGL widget covering the
+// The DirectDraw blitter, drawn through OpenGL: an OpenGL window covering the
 // client area stands for the primary surface, a texture with a pixel buffer
 // in memory for the offscreen surface that framestart locks, and a textured
-// quad into the destination rectangle for the stretching blit.
+// quad into the rectangle of the client area's picture shape for the
+// stretching blit.
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QSurfaceFormat>
 #include <vector>
@@ -12,13 +14,13 @@
 #include "video/qt/videowidget.h"
 #include "video/videocore.h"
 
-class QOpenGLWidget;
+class QOpenGLContext;
 class dxsurface;
 
 class dxblitter : public blitter {
   public:
     // The pixel format of the surface shown on the screen; tests swap it.
-    typedef QSurfaceFormat (*surfaceformatfn)(QOpenGLWidget *surface);
+    typedef QSurfaceFormat (*surfaceformatfn)(QOpenGLContext *surface);
 
     explicit dxblitter(surfaceformatfn surfaceformat = nullptr);
     ~dxblitter() override;
@@ -33,14 +35,18 @@ class dxblitter : public blitter {
     void savepalette(palettecopy **out) override;
     void restorepalette(const palettecopy *copy) override;
 
+    // The last picture as the surface shows it, in device pixels; null
+    // without a surface.
+    QImage grab();
+
   private:
     bool createsurface();
     void present();
 
     surfaceformatfn m_surfaceformat;
     QPointer<videowidget> m_window;
+    QPointer<QWidget> m_container; // holds the surface, which goes with it
     QPointer<dxsurface> m_surface;
-    videorect m_dest; // screen coordinates
     int m_depth = 0;
     bool m_locked = false;
     picturebuffer<uint8_t> m_pixels; // the offscreen surface, picture rows back to back

@@ -83,6 +83,7 @@ void gdiblitter::getcolor(int index, uint8_t *r, uint8_t *g, uint8_t *b) {
 void gdiblitter::updaterect() {
     if (!m_window) return;
     m_client = videorect{0, 0, m_window->width(), m_window->height()};
+    m_shape = m_window->shape();
 }
 
 uint8_t *gdiblitter::framestart() { return m_framebuffer.empty() ? nullptr : m_framebuffer.data(); }
@@ -101,5 +102,15 @@ void gdiblitter::restorepalette(const palettecopy *copy) { paletterestore(m_pale
 void gdiblitter::paint(void *owner, QPainter &painter) {
     gdiblitter *self = static_cast<gdiblitter *>(owner);
     if (self->m_picture.isNull()) return;
-    painter.drawImage(QRect(0, 0, self->m_client.right, self->m_client.bottom), self->m_picture);
+    // Placed in device pixels, so whole multiples stay whole on any pixel
+    // ratio; the painter draws without smoothing, nearest pixel.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QRectF client(0, 0, self->m_client.right, self->m_client.bottom);
+    const videorect place =
+        picturerect(self->m_shape, qRound(client.width() * ratio), qRound(client.height() * ratio),
+                    self->m_picture.width(), self->m_picture.height());
+    const QRectF target(place.left / ratio, place.top / ratio, (place.right - place.left) / ratio,
+                        (place.bottom - place.top) / ratio);
+    if (target != client) painter.fillRect(client, Qt::black);
+    painter.drawImage(target, self->m_picture);
 }

@@ -1,6 +1,6 @@
 // The GDI blitter: converts and rotates each frame into an image in the
-// desktop's format and paints it, stretched to the client area, into the
-// videowidget it was given.
+// desktop's format and paints it into the videowidget it was given, placed
+// as the widget's picture shape says (stretched to the client area by default).
 #pragma once
 
 #include <QImage>
@@ -36,6 +36,7 @@ class gdiblitter : public blitter {
     screendepthfn m_screendepth;
     QPointer<videowidget> m_window;
     videorect m_client;
+    int m_shape = shape_stretch;
     QImage m_picture;
     int m_depth = 0;
     palettetable m_palette;

@@ -7,6 +7,8 @@
 //
 // It paints nothing of its own and never erases: only the hook its blitter
 // sets draws into it, and the dx blitter covers it with a child of its own.
+// Its shape (a pictureshape) says how the blitters place the picture in it;
+// whoever changes it calls the blitter's updaterect.
 #pragma once
 
 #include <QWidget>
@@ -22,10 +24,14 @@ class videowidget : public QWidget {
     // Called with a painter on the widget for every paint; null paints nothing.
     void setpaint(paintfn paint, void *owner);
 
+    int shape() const { return m_shape; }
+    void setshape(int shape) { m_shape = shape; }
+
   protected:
     void paintEvent(QPaintEvent *event) override;
 
   private:
     paintfn m_paint = nullptr;
     void *m_owner = nullptr;
+    int m_shape = 0;
 };
