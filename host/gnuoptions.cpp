@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <strings.h>
 #include <system_error>
 
 #include "host/installdirs.h"
@@ -57,11 +58,31 @@ int gnuanswer(int argc, char *const *argv, const programtexts &texts, FILE *out)
     return -1;
 }
 
+namespace {
+
+// An archive path with spaces after -romset, as a file manager hands it over.
+// The command line is split at spaces later, so its folder goes to -roms,
+// whose quotes keep it whole; a file name without '.' names no set, and the
+// option is dropped as the command line would ignore it.
+void splitarchive(const std::string &path, std::vector<std::string> *words) {
+    size_t slash = path.rfind('/');
+    std::string file = path.substr(slash + 1);
+    size_t dot = file.rfind('.');
+    if (dot == std::string::npos) return;
+    words->insert(words->end(), {"-roms", slash == 0 ? "/" : path.substr(0, slash), "-romset",
+                                 file.substr(0, dot)});
+}
+
+} // namespace
+
 std::vector<std::string> commandwords(int argc, char *const *argv, const std::string &romsdir) {
     std::vector<std::string> words;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--test-romset") == 0) {
             words.insert(words.end(), {"-roms", romsdir, "-romset", "btime"});
+        } else if (strcasecmp(argv[i], "-romset") == 0 && i + 1 < argc &&
+                   strchr(argv[i + 1], '/') && strchr(argv[i + 1], ' ')) {
+            splitarchive(argv[++i], &words);
         } else {
             words.push_back(argv[i]);
         }

@@ -105,6 +105,27 @@ TEST(gnuoptions, TestRomsetStandsForItsWordsInPlace) {
               (std::vector<std::string>{"-romset", "/x/btime.zip", "--test-romsets"}));
 }
 
+TEST(gnuoptions, AnArchivePathWithSpacesGoesToRomsAndRomset) {
+    const struct {
+        std::vector<std::string> words, expected;
+    } cases[] = {
+        {{"prog", "-romset", "/my roms/btime2.zip"}, {"-roms", "/my roms", "-romset", "btime2"}},
+        {{"prog", "-ROMSET", "/a b/c d/btime.x.zip", "-h"},
+         {"-roms", "/a b/c d", "-romset", "btime.x", "-h"}},
+        {{"prog", "-romset", "/btime 2.zip"}, {"-roms", "/", "-romset", "btime 2"}},
+        // No '.' in the file name: no set, the option is dropped.
+        {{"prog", "-romset", "/my roms/btime", "-roms", "/r"}, {"-roms", "/r"}},
+        // Without spaces the command line's own rules apply unchanged.
+        {{"prog", "-romset", "/roms/btime.zip"}, {"-romset", "/roms/btime.zip"}},
+        {{"prog", "-romset", "my set"}, {"-romset", "my set"}},
+        {{"prog", "-romset"}, {"-romset"}},
+    };
+    for (auto c : cases) {
+        std::vector<char *> argv = argvof(c.words);
+        EXPECT_EQ(commandwords((int)argv.size(), argv.data(), "/r"), c.expected) << c.words.back();
+    }
+}
+
 TEST(gnuoptions, TestRomsetBesideABuiltProgramElseTheInstalledOne) {
     namespace fs = std::filesystem;
     char pattern[] = "/tmp/vemra-gnuoptions-XXXXXX";
