@@ -100,11 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             presskeys(desk, app, in.keys[2 * f] | in.keys[2 * f + 1] << 8);
             unsigned long shown = screen->blits;
             bool wasrunning = app.m_running;
-            app.OnIdle(0);
-            // A frame cut short by a bad opcode before its scanline 240 shows nothing.
+            bool more = app.OnIdle(0);
+            // A frame cut short by a bad opcode before its scanline 240 shows
+            // nothing; a stopped machine shows a picture while it fades.
             unsigned long pictures = screen->blits - shown;
-            fuzzcheck(pictures == 1 || (wasrunning && !app.m_running && pictures == 0),
+            unsigned long expected = wasrunning ? 1 : more ? 1 : 0;
+            fuzzcheck(pictures == expected || (wasrunning && !app.m_running && pictures == 0),
                       "frame %u showed %lu pictures", f, pictures);
+            fuzzcheck(more || !app.m_running, "frame %u: running, yet no more work", f);
             if (!app.m_running) continue; // the fade shows the last picture again
             for (unsigned i = 0; i < 256 * 256; i++)
                 fuzzcheck(screen->frame[i] <= 15, "frame %u byte %u is %u", f, i, screen->frame[i]);

@@ -88,6 +88,8 @@ class quietdesktop : public desktop {
     int keystate(int vkey) override { return vkey >= 0 && vkey < 256 && held[vkey]; }
     int64_t perffrequency() override { return 1000000000; }
     int64_t perfcounter() override { return now += step; }
+    void sleepuntil(int64_t until) override { now = until > now ? until : now; }
+    void wakeidle() override {}
     bool openfile(const char *, const char *const *, const char *, char *, size_t) override {
         return false;
     }

@@ -1,11 +1,12 @@
 #include "headless/headless.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include <zlib.h>
+
+#include "platform/monotonic.h"
 
 namespace {
 
@@ -106,10 +107,9 @@ int headlessdesktop::keystate(int vkey) {
 
 int64_t headlessdesktop::perffrequency() { return 1000000000; }
 
-int64_t headlessdesktop::perfcounter() {
-    auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return (int64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
-}
+int64_t headlessdesktop::perfcounter() { return monotonicnow(); }
+
+void headlessdesktop::sleepuntil(int64_t until) { monotonicsleepuntil(until); }
 
 bool headlessdesktop::openfile(const char *title, const char *const *filters,
                                const char *initialdir, char *result, size_t size) {

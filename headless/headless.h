@@ -60,6 +60,8 @@ class headlessdesktop : public desktop {
     int keystate(int vkey) override;
     int64_t perffrequency() override; // nanoseconds
     int64_t perfcounter() override;
+    void sleepuntil(int64_t until) override;
+    void wakeidle() override {} // the caller runs frames itself
     bool openfile(const char *title, const char *const *filters, const char *initialdir,
                   char *result, size_t size) override;
     bool modulefilename(char *result, size_t size) override;

@@ -8,11 +8,22 @@ namespace {
 
 const uint32_t badopcode = 0x80000000u;
 
-// Spins on the counter until a whole frame period has passed since the last
-// frame; the thread never sleeps, so the boundary lands within a tick.
+// How long before a frame's deadline the paced loop wakes to spin. Wake-ups
+// come late by a spread the margin must cover nearly always, since a period
+// may end at most 0.1 ms late: bench/pacing/wakelate measures it.
+const int64_t spinmarginus = 500;
+
+// Waits until a whole frame period has passed since the last frame: sleeps
+// through most of it and spins on the counter for the last stretch, so the
+// boundary lands within a tick or so of the target, as a spin alone gives.
 void pace(CVemraApp &app) {
     app.m_now = app.m_desktop.perfcounter();
-    while ((uint64_t)(app.m_now - app.m_lastframe) < (uint64_t)app.m_ticksperframe)
+    const uint64_t elapsed = (uint64_t)(app.m_now - app.m_lastframe);
+    const uint64_t period = (uint64_t)app.m_ticksperframe;
+    const uint64_t margin = (uint64_t)app.m_perffreq * spinmarginus / 1000000;
+    if (elapsed < period && period - elapsed > margin)
+        app.m_desktop.sleepuntil(app.m_lastframe + (int64_t)(period - margin));
+    while ((uint64_t)(app.m_now - app.m_lastframe) < period)
         app.m_now = app.m_desktop.perfcounter();
 }
 
@@ -125,15 +136,25 @@ bool CVemraApp::idlestep(long count) {
         runframe();
         return true;
     }
+    if (!m_fading) return false;
 
-    // Fade one step and show the last picture again with it.
+    // Fade one step and show the last picture again with it. A step that
+    // lowers nothing would show the same picture: the fade is over, and the
+    // idle handler has nothing to do until wakeidle.
+    bool lowered = false;
     for (int i = 0; i < 256; i++) {
         uint8_t r = 0, g = 0, b = 0;
         m_blitter->getcolor(i, &r, &g, &b);
+        if (!(r | g | b)) continue;
+        lowered = true;
         if (r) r--;
         if (g) g--;
         if (b) b--;
         m_blitter->setcolor(i, r, g, b);
+    }
+    if (!lowered) {
+        m_fading = false;
+        return false;
     }
     m_blitter->framestart();
     m_blitter->blit();
@@ -143,4 +164,9 @@ bool CVemraApp::idlestep(long count) {
     m_now = m_desktop.perfcounter();
     m_lastframe = m_now;
     return true;
+}
+
+void CVemraApp::wakeidle() {
+    m_fading = true;
+    m_desktop.wakeidle();
 }

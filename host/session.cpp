@@ -148,6 +148,8 @@ void CVemraApp::closeemu(bool updatewindow) {
     // The init handler pointed these into the regions just freed.
     clearpages(maincpu);
     clearpages(soundcpu);
+    // The last picture fades as after a stop.
+    if (m_running) wakeidle();
     m_running = 0;
 
     if (updatewindow) {
@@ -178,6 +180,7 @@ void CVemraApp::startemu() {
     m_now = m_desktop.perfcounter();
     m_lastframe = m_now;
     m_ticksperframe = m_perffreq / 57;
+    m_desktop.wakeidle();
 }
 
 void CVemraApp::stopemu() {
@@ -186,6 +189,7 @@ void CVemraApp::stopemu() {
     m_desktop.enablecommand(id_emu_start, true);
     m_desktop.enablecommand(id_emu_stop, false);
     settitlename(*this);
+    wakeidle();
 }
 
 void CVemraApp::loadandstart(const char *directory, const char *name) {

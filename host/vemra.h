@@ -5,8 +5,8 @@
 //
 //     CVemraApp app(desk, store, ui);        // log emptied, settings loaded
 //     if (app.InitInstance(cmdline)) {       // window, blitter, first load
-//         while (running) app.OnIdle(0);     // one frame per idle call
-//     }
+//         while (running) app.OnIdle(0);     // one frame or fade step per call;
+//     }                                      // false: wait for desktop.wakeidle
 //     app.ExitInstance();
 //     // destruction: blitter shut down, settings saved, session closed
 #pragma once
@@ -122,9 +122,12 @@ class CVemraApp {
     void stopemu();
     void loadandstart(const char *directory, const char *name);
 
-    // Frame scheduler.
+    // Frame scheduler. idlestep returns false when it has nothing more to
+    // do (stopped, and the fade is over) until wakeidle: the colours or the
+    // session changed.
     void runframe();
     bool idlestep(long count);
+    void wakeidle();
 
     // Menu commands, by id (all of menu 128 arrive here).
     void oncommand(unsigned id);
@@ -154,6 +157,7 @@ class CVemraApp {
     char m_romsdir[512];
     char m_romsetname[32];
     uint8_t m_running;
+    bool m_fading; // stopped with colours still to fade
     messagesview *m_messages;
     debuggerview *m_debugger;
     blitter *m_blitter;

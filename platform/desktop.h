@@ -1,7 +1,8 @@
 // The desktop services the host's logic needs from the windowing platform:
 // message boxes, the main frame's title and menu states, key state, the
-// high-resolution counter, the file dialog and the program paths, plus the
-// few main-frame operations of start-up. The logic calls only these; the Qt
+// high-resolution counter and a sleep on it, the idle hook's wake-up, the
+// file dialog and the program paths, plus the few main-frame operations of
+// start-up. The logic calls only these; the Qt
 // front end implements them (platform/qt), tests use a fake (platform/fake).
 #pragma once
 
@@ -36,6 +37,14 @@ class desktop {
     // Monotonic counter: ticks per second, and the current tick count.
     virtual int64_t perffrequency() = 0;
     virtual int64_t perfcounter() = 0;
+    // Sleeps until the counter reads about until, or returns at once when it
+    // already does. A wake-up comes a little late, never early; a caller
+    // that needs the exact moment sleeps short of it and reads the counter.
+    virtual void sleepuntil(int64_t until) = 0;
+
+    // The idle handler has work again (a start, a stop, colours to fade):
+    // the front end calls OnIdle again until it returns false.
+    virtual void wakeidle() = 0;
 
     // File-open dialog owned by the main frame, starting in initialdir.
     // filters holds pairs of description and pattern, ended by a null entry.

@@ -2,7 +2,6 @@
 // desktop and registry, and the message loop with the idle hook.
 #include <QApplication>
 #include <QStandardPaths>
-#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "host/log.h"
 #include "host/vemra.h"
 #include "platform/qt/qtregistry.h"
+#include "ui/idlepump.h"
 #include "ui/mainframe.h"
 #include "ui/qtdesktop.h"
 #include "video/qt/makeblitter.h"
@@ -65,6 +65,8 @@ int main(int argc, char **argv) {
     setplatformdesktop(&desk);
 
     auto app = std::make_unique<CVemraApp>(desk, store, qtui());
+    // Before start-up, whose first start wakes it.
+    idlepump pump(*app, desk);
 #ifdef VEMRA_PADS
     // Started after the application object, so its lines reach the log.
     sdlpads pads(padnote);
@@ -76,28 +78,14 @@ int main(int argc, char **argv) {
     if (!pictures.isEmpty()) app->m_pictures = (pictures + "/vemra").toStdString();
     if (app->InitInstance(
             commandlinetext(commandwords(argc, argv, testromsdir(programfile()))).c_str())) {
-        // A zero-interval timer fires whenever the event queue is empty. It
-        // also fires inside the nested loop of a modal dialog, a message box
-        // or the file dialog, where emulation pauses; and a frame never
-        // starts inside another one.
-        bool inidle = false;
-        QTimer idle;
-        idle.setInterval(0);
-        QObject::connect(&idle, &QTimer::timeout, [&] {
-            if (inidle || desk.inmodal() || QApplication::activeModalWidget()) return;
-            inidle = true;
-            app->OnIdle(0);
-            inidle = false;
-        });
         // Once the frame has closed nothing is emulated or drawn any more.
-        QObject::connect(desk.frame(), &CMainFrame::closed, [&idle] {
-            idle.stop();
+        QObject::connect(desk.frame(), &CMainFrame::closed, [&pump] {
+            pump.end();
             QCoreApplication::quit();
         });
-        idle.start();
         QApplication::exec();
-        idle.stop();
     }
+    pump.end();
     desk.closemainframe();
     int code = app->ExitInstance();
 #ifdef VEMRA_PADS

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QString>
 
+#include "platform/monotonic.h"
 #include "platform/qt/qtservices.h"
 #include "ui/mainframe.h"
 #include "video/qt/videowidget.h"
@@ -14,7 +15,12 @@ qtdesktop::~qtdesktop() { delete m_frame; }
 void qtdesktop::messagebox(const char *text, const char *caption, unsigned flags) {
     m_modal++;
     qtmessagebox(text, caption, flags);
+    endmodal();
+}
+
+void qtdesktop::endmodal() {
     m_modal--;
+    if (!m_modal) wakeidle();
 }
 
 void qtdesktop::settitle(const char *text) {
@@ -35,11 +41,18 @@ int64_t qtdesktop::perffrequency() { return steadyfrequency(); }
 
 int64_t qtdesktop::perfcounter() { return steadycounter(); }
 
+// The counter is steady_clock's nanoseconds, which CLOCK_MONOTONIC gives.
+void qtdesktop::sleepuntil(int64_t until) { monotonicsleepuntil(until); }
+
+void qtdesktop::wakeidle() {
+    if (m_wake) m_wake();
+}
+
 bool qtdesktop::openfile(const char *title, const char *const *filters, const char *initialdir,
                          char *result, size_t size) {
     m_modal++;
     bool chosen = qtopenfile(m_frame, title, filters, initialdir, result, size);
-    m_modal--;
+    endmodal();
     return chosen;
 }
 

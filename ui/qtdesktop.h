@@ -5,6 +5,8 @@
 // meets a freed window.
 #pragma once
 
+#include <functional>
+
 #include "platform/desktop.h"
 #include "platform/qt/keytracker.h"
 
@@ -24,6 +26,8 @@ class qtdesktop : public desktop {
     int keystate(int vkey) override;
     int64_t perffrequency() override;
     int64_t perfcounter() override;
+    void sleepuntil(int64_t until) override;
+    void wakeidle() override;
     bool openfile(const char *title, const char *const *filters, const char *initialdir,
                   char *result, size_t size) override;
     bool modulefilename(char *result, size_t size) override;
@@ -41,9 +45,15 @@ class qtdesktop : public desktop {
     void closemainframe();
     // A box or the file dialog of this desktop is open: the idle hook waits.
     bool inmodal() const { return m_modal > 0; }
+    // What wakeidle calls (the program's idle pump), also when the last box
+    // or file dialog of this desktop closes; none by default.
+    void setidlewake(std::function<void()> wake) { m_wake = std::move(wake); }
 
   private:
+    void endmodal();
+
     CMainFrame *m_frame = nullptr;
     keytracker m_keys;
     int m_modal = 0;
+    std::function<void()> m_wake;
 };

@@ -115,6 +115,12 @@ int64_t fakedesktop::perfcounter() {
     return now;
 }
 
+void fakedesktop::sleepuntil(int64_t until) {
+    sleeps++;
+    sleptuntil = until;
+    if (sleepadvances && counter < until + sleeplate) counter = until + sleeplate;
+}
+
 bool fakedesktop::openfile(const char *title, const char *const *filters, const char *initialdir,
                            char *result, size_t size) {
     filetitle = title;

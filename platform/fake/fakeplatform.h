@@ -56,6 +56,15 @@ class fakedesktop : public desktop {
     int64_t counter = 0;
     int64_t step = 0;
     int counterreads = 0;
+    // Sleeps: how many, and the last target. A sleep leaves the counter as
+    // it is unless sleepadvances is set; then the counter moves on to the
+    // target plus sleeplate, as a wake-up that late would find it.
+    int sleeps = 0;
+    int64_t sleptuntil = 0;
+    bool sleepadvances = false;
+    int64_t sleeplate = 0;
+
+    int wakes = 0; // wakeidle calls
 
     // File dialog: cancelled unless chosenfile is set.
     bool cancelfile = true;
@@ -77,6 +86,8 @@ class fakedesktop : public desktop {
     int keystate(int vkey) override;
     int64_t perffrequency() override;
     int64_t perfcounter() override;
+    void sleepuntil(int64_t until) override;
+    void wakeidle() override { wakes++; }
     bool openfile(const char *title, const char *const *filters, const char *initialdir,
                   char *result, size_t size) override;
     bool modulefilename(char *result, size_t size) override;

@@ -104,6 +104,18 @@ TEST_F(settingstest, OtherBlitterIsMadeAndGetsTheOldPalette) {
     EXPECT_TRUE(desk.boxes.empty());
 }
 
+// Stopped, the colours carried over go on fading on the new blitter; while
+// running, the frames show them anyway.
+TEST_F(settingstest, ASwitchWhileStoppedWakesTheFade) {
+    for (bool running : {false, true}) {
+        app.m_running = running;
+        int wakes = desk.wakes;
+        settingsok(app, running ? 0 : 1, 0);
+        EXPECT_EQ(desk.wakes, running ? wakes : wakes + 1) << running;
+    }
+    app.m_running = 0;
+}
+
 TEST_F(settingstest, NoSelectionAlwaysMakesANewGdiBlitter) {
     for (int index : {-1, 5}) {
         log.calls.clear();

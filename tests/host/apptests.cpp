@@ -36,6 +36,19 @@ TEST_F(apptest, NoArgumentsOpensTheWindowWithNothingLoaded) {
     EXPECT_TRUE(desk.boxes.empty());
 }
 
+// With no set loaded nothing wakes the idle handler, and a call finds no
+// work: nothing is drawn, no colour read, no counter read.
+TEST_F(apptest, WithNothingLoadedTheIdleHandlerHasNoWork) {
+    ASSERT_TRUE(start(""));
+    EXPECT_EQ(desk.wakes, 0);
+    int reads = desk.counterreads;
+    EXPECT_FALSE(app->OnIdle(0));
+    EXPECT_EQ(madebyui.blitter->framestarts, 0);
+    EXPECT_EQ(madebyui.blitter->blits, 0);
+    EXPECT_EQ(madebyui.blitter->getcolors, 0);
+    EXPECT_EQ(desk.counterreads, reads);
+}
+
 TEST_F(apptest, BannerIsTheFirstEntryAfterTheLogIsEmptied) {
     logmsg("from before\n");
     make();

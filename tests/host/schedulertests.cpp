@@ -419,6 +419,7 @@ TEST_F(schedulertest, IdleStepIsPacedWhateverFramelimitSays) {
     app->m_ticksperframe = 500;
     desk.step = 100;
     settings::framelimit = 0;
+    screen->palette[7][1] = 9; // a colour to fade
     int64_t last = app->m_lastframe;
     app->idlestep(0);
     EXPECT_GE(app->m_lastframe - last, 500);
@@ -451,6 +452,126 @@ TEST_F(schedulertest, FramesAllocateNothing) {
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(app->m_framecount, 60u);
     app->m_pads = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// A paced frame sleeps once, short of its deadline, and the counter decides
+// where the period ends, as when it only spun: the first read at or past
+// the deadline, then one read more.
+TEST_F(schedulertest, PacedFrameSleepsShortOfTheDeadlineAndSpinsTheRest) {
+    desk.frequency = 3579545;
+    desk.step = 1000;
+    desk.sleepadvances = true;
+    app->stopemu();
+    app->startemu();
+    settings::framelimit = 1;
+    const struct {
+        int64_t late; // how late the wake-up comes
+        int sleeps;   // sleeps in the frame
+        bool ontime;  // the period ends within two reads of the deadline
+    } cases[] = {{0, 1, true}, {40, 1, true}, {80000, 1, false}};
+    for (const auto &c : cases) {
+        desk.sleeplate = c.late;
+        desk.sleeps = 0;
+        int64_t last = app->m_lastframe, deadline = last + app->m_ticksperframe;
+        app->runframe();
+        EXPECT_EQ(desk.sleeps, c.sleeps) << c.late;
+        EXPECT_LT(desk.sleptuntil, deadline);
+        // The margin is a small share of the period: most of it is slept.
+        EXPECT_GT(desk.sleptuntil, deadline - app->m_ticksperframe / 10);
+        int64_t over = app->m_lastframe - deadline;
+        EXPECT_GE(over, 0);
+        EXPECT_EQ(over <= 2 * desk.step, c.ontime) << c.late << ": " << over;
+    }
+}
+
+// Only a paced frame with more than the spin's last stretch left sleeps:
+// neither one that is late already, nor one about to end, nor an unpaced one.
+TEST_F(schedulertest, OnlyAPacedFrameWithTimeLeftSleeps) {
+    desk.frequency = 1000000000;
+    desk.step = 1000;
+    desk.sleepadvances = true;
+    app->stopemu();
+    app->startemu();
+    const int64_t period = app->m_ticksperframe;
+    const struct {
+        int framelimit;
+        int64_t elapsed; // counter ticks from the last frame at the pace
+        int sleeps;
+    } cases[] = {{1, 1000, 1}, {0, 1000, 0}, {1, period + 5000000, 0}, {1, period - 2000, 0}};
+    for (const auto &c : cases) {
+        settings::framelimit = uint8_t(c.framelimit);
+        desk.sleeps = 0;
+        // A frame reads the counter first at its pace.
+        desk.counter = app->m_lastframe + c.elapsed;
+        app->runframe();
+        EXPECT_EQ(desk.sleeps, c.sleeps) << c.framelimit << " " << c.elapsed;
+    }
+}
+
+// After a stop the fade takes one step per frame period, each paced with a
+// sleep, and ends with the first step that would lower nothing: that one
+// shows nothing, and later calls do nothing at all until colours change.
+TEST_F(schedulertest, StoppedFadeKeepsTheFramePaceAndEndsWhenNothingIsLeft) {
+    desk.frequency = 1000000000;
+    desk.step = 1000;
+    desk.sleepadvances = true;
+    app->stopemu();
+    app->startemu();
+    app->stopemu();
+    screen->palette[3][0] = 2;
+    screen->palette[9][2] = 3;
+    for (int step = 1; step <= 3; step++) {
+        int64_t last = app->m_lastframe;
+        desk.sleeps = 0;
+        EXPECT_TRUE(app->idlestep(0)) << step;
+        EXPECT_EQ(desk.sleeps, 1) << step;
+        EXPECT_GE(app->m_lastframe - last, app->m_ticksperframe) << step;
+        EXPECT_LE(app->m_lastframe - last, app->m_ticksperframe + 2 * desk.step) << step;
+        EXPECT_EQ(screen->blits, step);
+    }
+    EXPECT_EQ(screen->palette[3][0], 0);
+    EXPECT_EQ(screen->palette[9][2], 0);
+
+    desk.sleeps = 0;
+    int reads = desk.counterreads;
+    EXPECT_FALSE(app->idlestep(0));
+    EXPECT_FALSE(app->OnIdle(0));
+    EXPECT_EQ(screen->framestarts, 3);
+    EXPECT_EQ(screen->blits, 3);
+    EXPECT_EQ(desk.sleeps, 0);
+    EXPECT_EQ(desk.counterreads, reads);
+    int asked = screen->getcolors;
+    EXPECT_FALSE(app->idlestep(0));
+    EXPECT_EQ(screen->getcolors, asked) << "a finished fade reads no colours";
+
+    // A colour written while stopped (the debugger steps the game) fades too.
+    int wakes = desk.wakes;
+    hostsetcolor(5, 0, 1, 0);
+    EXPECT_EQ(desk.wakes, wakes + 1);
+    EXPECT_TRUE(app->idlestep(0));
+    EXPECT_EQ(screen->palette[5][1], 0);
+    EXPECT_EQ(screen->blits, 4);
+    EXPECT_FALSE(app->idlestep(0));
+}
+
+// The front end is woken whenever the idle handler gets work: a start (a
+// frame each call) and a stop (a fade).
+TEST_F(schedulertest, StartAndStopWakeTheIdleHandler) {
+    int wakes = desk.wakes;
+    app->stopemu();
+    EXPECT_EQ(desk.wakes, wakes + 1);
+    screen->palette[1][0] = 1;
+    EXPECT_TRUE(app->idlestep(0));
+    EXPECT_FALSE(app->idlestep(0));
+
+    app->startemu();
+    EXPECT_EQ(desk.wakes, wakes + 2);
+    EXPECT_TRUE(app->idlestep(0));
+    EXPECT_EQ(app->m_framecount, 1u);
 }
 
 } // namespace

@@ -90,6 +90,28 @@ TEST_F(sessiontest, StartWhileRunningAndStopWhileStoppedChangeNothing) {
     EXPECT_FALSE(app->m_running);
 }
 
+// Closing a running set leaves its last picture to fade, as a stop does;
+// closing a stopped one whose fade is over leaves the idle handler no work.
+TEST_F(sessiontest, CloseOfARunningSetWakesTheFade) {
+    app->loadandstart(roms.path().c_str(), "btime");
+    ASSERT_TRUE(app->m_running);
+    fakeblitter *screen = madebyui.blitter;
+    screen->palette[2][1] = 2;
+    int wakes = desk.wakes;
+    app->closeemu(true);
+    EXPECT_EQ(desk.wakes, wakes + 1);
+    int blits = screen->blits;
+    while (app->idlestep(0)) {
+    }
+    EXPECT_EQ(screen->palette[2][1], 0);
+    EXPECT_EQ(screen->blits, blits + 2);
+
+    app->closeemu(true);
+    EXPECT_EQ(desk.wakes, wakes + 1);
+    EXPECT_FALSE(app->idlestep(0));
+    EXPECT_EQ(screen->blits, blits + 2);
+}
+
 TEST_F(sessiontest, LoadWiresTheMachineAndHandsItToTheLibrary) {
     desk.frequency = 3579545;
     app->loadandstart(roms.path().c_str(), "btime2");

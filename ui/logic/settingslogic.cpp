@@ -36,4 +36,6 @@ void switchblitter(CVemraApp &app, uint8_t sel) {
     // Installed even when init failed: the scheduler meets its null frame.
     app.m_blitter = next;
     app.setshownframe(nullptr);
+    // The colours carried over go on fading.
+    if (!app.m_running) app.wakeidle();
 }
