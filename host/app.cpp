@@ -59,8 +59,8 @@ CVemraApp::CVemraApp(desktop &desk, registry &store, const uifactory &ui)
     : coina(0), coinb(0), start1(0), start2(0), up1(0), down1(0), left1(0), right1(0), button1(0),
       m_padbuttons(), m_maincycles(0), m_soundcycles(0), m_lastframe(0), m_ticksperframe(0),
       m_perffreq(0), m_now(0), m_framecount(0), m_scanline(0), m_argc(0), m_argv(), m_romsdir(),
-      m_romsetname(), m_running(0), m_fading(false), m_messages(nullptr), m_debugger(nullptr), m_blitter(nullptr),
-      m_desktop(desk), m_registry(store), m_ui(ui) {
+      m_romsetname(), m_running(0), m_fading(false), m_messages(nullptr), m_debugger(nullptr),
+      m_blitter(nullptr), m_desktop(desk), m_registry(store), m_ui(ui) {
     theapp = this;
     // The games library shows its boxes on the same desktop.
     setplatformdesktop(&desk);
