@@ -76,6 +76,22 @@ CPUINLINE void operandpage(cpu6502 *c, unsigned pagestart) {
     oprstart = oprpage ? pagestart : 0x10000;
 }
 
+// Steps past the opcode and the byte after it, which it returns: an
+// immediate operand or a zero-page address, nearly always in the opcode's
+// page; the rest, kept out of line, takes the byte through the read path.
+__attribute__((noinline, cold)) unsigned opbyteslow(cpu6502 *c) {
+    c->pc++;
+    return fetch(c);
+}
+
+CPUINLINE unsigned opbyte(cpu6502 *c) {
+    unsigned pc = c->pc;
+    unsigned offset = pc - oprstart;
+    if (__builtin_expect(offset >= 0x7FF, 0)) return opbyteslow(c);
+    c->pc = pc + 2;
+    return oprpage[offset + 1];
+}
+
 // Steps past the opcode and the two address bytes after it, low first. They
 // are nearly always in the opcode's page, so one lookup of that page serves
 // both; the rest, kept out of line so that the handlers' common path saves
