@@ -168,9 +168,20 @@ uint8_t soundread(unsigned address) {
     return 0;
 }
 
+namespace {
+
+__attribute__((noinline, cold)) void badsoundwrite(unsigned address, uint8_t value) {
+    info->logmsg("sound: bad write to %04X, value = %02X (pc = %04X)\n", address, value,
+                 info->curpc());
+}
+
+} // namespace
+
+// RAM takes nearly all writes; the report is kept out of line, so that the
+// RAM path saves no registers.
 void soundwrite(unsigned address, uint8_t value) {
     unsigned a = address & busmask;
-    if (a < 0x400) {
+    if (__builtin_expect(a < 0x400, 1)) {
         info->soundmem[a] = value;
         return;
     }
@@ -181,7 +192,7 @@ void soundwrite(unsigned address, uint8_t value) {
     case 0x6000:
     case 0x8000: return;
     }
-    info->logmsg("sound: bad write to %04X, value = %02X (pc = %04X)\n", a, value, info->curpc());
+    badsoundwrite(a, value);
 }
 
 void btimeinit() { mapmain(0xC000); }
