@@ -13,8 +13,10 @@
 
 #include <unzip.h>
 
+#include "fuzz/statemachine.h"
 #include "fuzz/support.h"
 #include "games/games.h"
+#include "host/savestate.h"
 
 namespace {
 
@@ -368,6 +370,38 @@ void debugfieldseeds() {
 
 } // namespace
 
+// ---- state ----
+
+// Real states of each set: the test romset (made-up images without it, as
+// the target has then too) run with coins, starts and the joystick, at a few
+// points; each with the CRC as it is and one the target makes right again.
+void stateseeds(const std::string &romsdir) {
+    if (std::filesystem::exists(romsdir + "/btime.zip")) setenv("VEMRA_ROMS", romsdir.c_str(), 1);
+    statemachine machine;
+    const char *const names[3] = {"btime", "btime2", "btimem"};
+    for (uint8_t set = 0; set < 3; set++) {
+        if (!machine.load(names[set])) {
+            std::fprintf(stderr, "fuzzseeds: %s did not load\n", names[set]);
+            std::exit(1);
+        }
+        struct step {
+            unsigned frames, keys;
+            const char *name;
+        };
+        // Keys by keycodes order: 1 coin A, 4 start 1, 0x80 right, 0x100 button.
+        const step steps[] = {
+            {1, 0, "reset"}, {60, 0x01, "coin"}, {40, 0x04, "started"}, {80, 0x180, "playing"}};
+        for (const step &st : steps) {
+            machine.run(st.frames, st.keys);
+            std::vector<uint8_t> state = writestate(*machine.app);
+            std::string base = std::string(names[set]) + "-" + st.name;
+            seed("state", base, std::vector<uint8_t>{set} + state);
+            seed("state", base + "-crcfixed", std::vector<uint8_t>{(uint8_t)(set | 4)} + state);
+        }
+    }
+    seed("state", "foreign", std::string("\x04VEMRAST\x1a\x02\x00"));
+}
+
 int main(int argc, char **argv) {
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: fuzzseeds OUTDIR [ROMSDIR]\n");
@@ -382,6 +416,7 @@ int main(int argc, char **argv) {
     boardseeds(romsdir);
     renderseeds(romsdir);
     debugfieldseeds();
+    stateseeds(romsdir);
     std::printf("fuzzseeds: %d seeds in %s%s\n", written, outdir.c_str(),
                 std::filesystem::exists(romsdir + "/btime.zip") ? " (with the test romset)" : "");
     return 0;

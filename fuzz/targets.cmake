@@ -11,7 +11,7 @@ macro(vemra_fuzz_support)
   endif()
 endmacro()
 
-set(VEMRA_FUZZ_NAMES loader loaderpair settings settingssave cmdline board render debugfield)
+set(VEMRA_FUZZ_NAMES loader loaderpair settings settingssave cmdline board render debugfield state)
 
 set(VEMRA_FUZZ_SOURCES_loader ${FUZZ_DIR}/loader.cpp)
 set(VEMRA_FUZZ_LIBS_loader host fuzzsupport)
@@ -29,6 +29,8 @@ set(VEMRA_FUZZ_SOURCES_render ${FUZZ_DIR}/render.cpp)
 set(VEMRA_FUZZ_LIBS_render fuzzsupport)
 set(VEMRA_FUZZ_SOURCES_debugfield ${FUZZ_DIR}/debugfield.cpp)
 set(VEMRA_FUZZ_LIBS_debugfield uilogic host platformfake fuzzsupport)
+set(VEMRA_FUZZ_SOURCES_state ${FUZZ_DIR}/state.cpp ${FUZZ_DIR}/statemachine.cpp)
+set(VEMRA_FUZZ_LIBS_state host platformfake fuzzsupport)
 
 foreach(name ${VEMRA_FUZZ_NAMES})
   set(VEMRA_FUZZ_READY_${name} ON)
