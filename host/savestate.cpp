@@ -250,6 +250,15 @@ int checkstate(const uint8_t *data, size_t size, statefields *fields, std::strin
 
     char name[13] = {};
     memcpy(name, data + 12, 12);
+    // Printable and NUL-padded, as the writer leaves it; a box quotes it.
+    size_t length = strlen(name);
+    bool wellformed = length > 0 && length < 12;
+    for (size_t i = 0; i < 12; i++)
+        wellformed = wellformed && (i < length ? name[i] > ' ' && name[i] < 0x7F : name[i] == 0);
+    if (!wellformed) {
+        *why = "is damaged (its set name is wrong)";
+        return 1;
+    }
     if (strcmp(name, currentromset->name) != 0) {
         *why = std::string("is a save state of ") + name + ", not of " + currentromset->name;
         return 1;

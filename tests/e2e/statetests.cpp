@@ -322,6 +322,14 @@ TEST_F(refusal, EveryBadFileGivesItsBoxAndLeavesTheMachine) {
     gfx[sections[5].data + 3] ^= 0xFF;
     fixcrc(gfx);
     files.push_back({"gfxbyte", gfx, "is damaged (its ROM bytes do not match its ROM checksum)"});
+    // A fuzz finding: a name with bytes after its NUL was taken for the name.
+    // Nor may it hold what a box cannot show, or be empty.
+    for (size_t at : {12, 17, 18, 23}) {
+        std::vector<uint8_t> name = good;
+        name[at] = at == 12 ? 0 : 0xFF;
+        fixcrc(name);
+        files.push_back({"name" + std::to_string(at), name, "is damaged (its set name is wrong)"});
+    }
     std::vector<uint8_t> scanline = good;
     scanline[sections[10].data + 4] = 0x10; // 272 and more
     scanline[sections[10].data + 5] = 0x01;
