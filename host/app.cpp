@@ -36,8 +36,9 @@ void tomessages(const char *text) {
 void statecommand(CVemraApp &app, bool save) {
     if (!emuloaded) return;
     if (app.m_datahome.empty()) {
-        app.m_desktop.messagebox("error: there is no data folder for save states", "error",
-                                 mb_iconerror);
+        app.m_desktop.messagebox(save ? "error saving state, there is no data folder"
+                                      : "error loading state, there is no data folder",
+                                 "error", mb_iconerror);
         return;
     }
     std::string path = slotpath(app.m_datahome, currentromset->name, app.m_stateslot);

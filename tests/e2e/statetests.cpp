@@ -515,6 +515,31 @@ TEST_F(recordings, FromAStateReplaysHeadlessAndInTheWindow) {
               hex(info.crc));
 }
 
+TEST_F(recordings, ALoadAResetOrACloseEndsARecordingAsFarAsItGot) {
+    const unsigned commands[] = {id_emu_loadstate, id_emu_reset, id_file_close,
+                                 id_emu_stoprecording};
+    for (unsigned id : commands) {
+        SCOPED_TRACE(id);
+        machinerun m;
+        ASSERT_TRUE(m.start("btime2", "coina@10,right1@20-40"));
+        m.app->m_datahome = dir;
+        ASSERT_TRUE(m.runto(5));
+        m.app->oncommand(id_emu_savestate);
+        std::string path = dir + "/" + std::to_string(id) + ".keys";
+        ASSERT_EQ(startrecording(*m.app, path, true), 0);
+        ASSERT_TRUE(m.runto(50));
+        uint32_t crc = framecrc(m);
+        m.app->oncommand(id);
+        EXPECT_EQ(m.app->m_recorder, nullptr);
+        recordinginfo info;
+        std::string why;
+        ASSERT_EQ(parserecording(readtext(path), &info, &why), 0) << why;
+        EXPECT_EQ(info.frames, 50u);
+        EXPECT_EQ(info.crc, crc);
+        EXPECT_EQ(formatkeyscript(info.script), "coina@10,right1@20-40");
+    }
+}
+
 TEST_F(recordings, BadRecordingsAreRefused) {
     struct badcase {
         const char *text;
