@@ -63,6 +63,12 @@ void loaddips(regkey *key) {
     loadbank(key, names.dip2, &dip2);
 }
 
+const dipbanks *getdipbanks() {
+    static dipbanks banks;
+    banks = {{&dip1, &dip2}, {info->romset->dip1default, info->romset->dip2default}, {0x7F, 0xFF}};
+    return &banks;
+}
+
 void savedips(regkey *key) {
     // Without a key there is nowhere to write; the host reports that itself.
     if (!key) return;

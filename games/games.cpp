@@ -93,4 +93,6 @@ gameinfo *setgameinfo(gameinfo *newinfo) {
 
 const romset *const *getromsets() { return romsets; }
 
-void dipsettings() {}
+void dipsettings() {
+    if (info && info->dipdialog) info->dipdialog();
+}

@@ -81,6 +81,17 @@ struct gameinfo {
     uint16_t (*curpc)();
     uint16_t (*nextpc)();
     void (*logmsg)(const char *format, ...);
+    // Opens the program's DIP switch dialog for the loaded set; null: none.
+    void (*dipdialog)() = nullptr;
+};
+
+// The DIP switch banks of the loaded set as a dialog shows and changes them:
+// index 0 is bank 1 (read at 0x4003), 1 bank 2 (0x4004); bit n is switch
+// n + 1. A value written through value[] is what the board reads next.
+struct dipbanks {
+    uint8_t *value[2];   // the live banks
+    uint8_t defaults[2]; // the set's dip1default and dip2default
+    uint8_t used[2];     // the switches the board reads (bank 1: bits 0-6)
 };
 
 extern "C" {
@@ -88,8 +99,10 @@ extern "C" {
 GAMES_API gameinfo *setgameinfo(gameinfo *info);
 // The static table: btime, btime2, btimem, then null. Callable at any time.
 GAMES_API const romset *const *getromsets();
-// The "dip switches..." command; does nothing.
+// The "dip switches..." command: opens gameinfo's dipdialog, if any.
 GAMES_API void dipsettings();
+// For that dialog, after a load: the loaded set's banks.
+GAMES_API const dipbanks *getdipbanks();
 // After a load, before init: the set's defaults, then the stored values from
 // the open dips key (null: defaults only, the store is not touched).
 GAMES_API void loaddips(regkey *key);

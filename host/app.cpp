@@ -25,6 +25,10 @@ void hostsetcolor(int index, uint8_t r, uint8_t g, uint8_t b) {
     if (!theapp->m_running) theapp->wakeidle();
 }
 
+void hostdipdialog() {
+    if (theapp && theapp->m_ui.rundips) theapp->m_ui.rundips(*theapp);
+}
+
 namespace {
 
 void tomessages(const char *text) {
@@ -225,6 +229,9 @@ void CVemraApp::oncommand(unsigned id) {
         break;
     case id_view_messages: togglemessages(); break;
     case id_view_dipswitches: dipsettings(); break;
+    case id_view_input:
+        if (m_ui.runinput) m_ui.runinput(*this);
+        break;
     case id_window_1x:
     case id_window_2x:
     case id_window_3x:

@@ -106,7 +106,7 @@ int CVemraApp::initemu(const char *directory, const char *name) {
 
     gameinfo = {&maincpu, &soundcpu,    currentromset, mainmem, soundmem, opcodemem,
                 gfxrom,   bgtiles,      bgmap,         &port0,  &port1,   &port2,
-                &port3,   hostsetcolor, curpc,         nextpc,  logmsg};
+                &port3,   hostsetcolor, curpc,         nextpc,  logmsg,   hostdipdialog};
     setgameinfo(&gameinfo);
 
     regkey *key = nullptr;
@@ -124,6 +124,17 @@ int CVemraApp::initemu(const char *directory, const char *name) {
     return 0;
 }
 
+void storedips(CVemraApp &app) {
+    regkey *key = nullptr;
+    if (app.m_registry.createkey(dipskey, &key) == 0) {
+        savedips(key);
+        key->close();
+        logmsg("dip switches saved\n");
+    } else {
+        logmsg("error saving dip switches\n");
+    }
+}
+
 void CVemraApp::closeemu(bool updatewindow) {
     // What was recorded so far is kept; the recording ends with the machine.
     stoprecording(*this);
@@ -131,14 +142,7 @@ void CVemraApp::closeemu(bool updatewindow) {
     setshownframe(nullptr);
     if (emuloaded) {
         currentromset->exit();
-        regkey *key = nullptr;
-        if (m_registry.createkey(dipskey, &key) == 0) {
-            savedips(key);
-            key->close();
-            logmsg("dip switches saved\n");
-        } else {
-            logmsg("error saving dip switches\n");
-        }
+        storedips(*this);
     }
     emuloaded = false;
     for (uint8_t **region : regions) {

@@ -83,11 +83,6 @@ void writefailed(desktop &desk, const char *name) {
     desk.messagebox(message, "error", mb_ok);
 }
 
-// A button name, or "none" for an input no button drives.
-const char *padbuttonname(uint8_t button) {
-    return button < padbuttoncount ? padbuttonnames[button] : "none";
-}
-
 // The pad group: a file without it (written before pads were known) gives
 // the defaults, as does a value that names no button.
 void loadpadbuttons(registry &store, uint8_t *buttons) {

@@ -39,6 +39,7 @@ enum : unsigned {
     id_view_settings = 32773,
     id_view_messages = 32774,
     id_view_dipswitches = 32778,
+    id_view_input = 32786,
     id_window_1x = 32781,
     id_window_2x = 32782,
     id_window_3x = 32783,
@@ -82,6 +83,8 @@ struct uifactory {
     void (*runsettings)(CVemraApp &app);
     void (*runromviewer)(CVemraApp &app);
     void (*runabout)(CVemraApp &app);
+    void (*runinput)(CVemraApp &app) = nullptr;
+    void (*rundips)(CVemraApp &app) = nullptr; // for the library's dipsettings
 };
 
 // Program-wide session state; it lives for the whole run.
@@ -100,6 +103,8 @@ extern CVemraApp *theapp;
 void hostsetcolor(int index, uint8_t r, uint8_t g, uint8_t b);
 // The colours the games library last set, 0x00RRGGBB, unfaded.
 extern uint32_t shownpalette[256];
+// The games library's dipsettings: the user interface's DIP switch dialog.
+void hostdipdialog();
 
 class CVemraApp {
   public:

@@ -26,6 +26,10 @@ int padbuttonbyname(const char *name) {
     return pad_none;
 }
 
+const char *padbuttonname(int button) {
+    return button >= 0 && button < padbuttoncount ? padbuttonnames[button] : "none";
+}
+
 uint32_t padheld(const padstate &pad) {
     uint32_t held = pad.buttons;
     if (pad.leftx < -paddeadzone) held |= padbit(pad_dpleft);

@@ -38,6 +38,8 @@ constexpr uint32_t padbit(int button) { return 1u << button; }
 extern const char *const padbuttonnames[padbuttoncount];
 // The button of a name, or pad_none.
 int padbuttonbyname(const char *name);
+// The name of a button; "none" for pad_none or any other value.
+const char *padbuttonname(int button);
 
 // Stick positions are SDL's axis values, -32768 to 32767; a push counts as a
 // direction only beyond the dead zone.

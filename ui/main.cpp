@@ -42,8 +42,8 @@ void padnote(const char *text) { logmsg("%s", text); }
 
 uifactory qtui() {
 #ifdef VEMRA_DIALOGS
-    return {makeblitter,       makemessageswindow, makedebuggerwindow,
-            runsettingsdialog, runromviewer,       runaboutbox};
+    return {makeblitter,  makemessageswindow, makedebuggerwindow, runsettingsdialog,
+            runromviewer, runaboutbox,        runinputdialog,     rundipdialog};
 #else
     return {makeblitter, nullptr, nullptr, nullptr, nullptr, nullptr};
 #endif

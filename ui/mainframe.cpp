@@ -1,11 +1,13 @@
 #include "ui/mainframe.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +17,8 @@
 #include "host/capture.h"
 #include "host/settings.h"
 #include "host/vemra.h"
+#include "platform/qt/keytracker.h"
+#include "ui/logic/uilogic.h"
 #include "video/qt/videowidget.h"
 
 namespace {
@@ -65,8 +69,9 @@ const menuentry menu128[] = {
     {1, "&rom viewer...", id_view_romviewer},
     {1, "&debugger...", id_view_debugger},
     {1, "&settings...", id_view_settings},
-    {1, "messages", id_view_messages},
-    {1, "dip switches...", id_view_dipswitches},
+    {1, "&input...", id_view_input},
+    {1, "&messages", id_view_messages},
+    {1, "di&p switches...", id_view_dipswitches},
     {1, "&window", 0},
     {2, "&1x", id_window_1x},
     {2, "&2x", id_window_2x},
@@ -74,23 +79,6 @@ const menuentry menu128[] = {
     {2, "&4x", id_window_4x},
     {0, "&help", 0},
     {1, "&about vemra...", id_app_about},
-};
-
-// Shortcuts of the commands beyond menu 128. None is a default game key
-// (F1-F4, the arrows, space) or a key of the window's own (F11, Alt+Enter,
-// Escape, Ctrl+O, Ctrl+Q, P, Pause); slot N is Ctrl+N.
-struct shortcut {
-    unsigned id;
-    const char *keys;
-};
-
-const shortcut shortcuts[] = {
-    {id_file_savescreenshot, "F12"},
-    {id_emu_savestate, "F5"},
-    {id_emu_loadstate, "F7"},
-    {id_emu_recordinputs, "Ctrl+R"},
-    {id_emu_stoprecording, "Ctrl+Shift+R"},
-    {id_emu_playrecording, "Ctrl+Shift+P"},
 };
 
 // A size the window system can be asked for, whatever the settings hold.
@@ -112,6 +100,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), m_view(new videow
     icon.addFile(":/icons/vemra-32.xpm", QSize(32, 32));
     icon.addFile(":/icons/vemra-16.xpm", QSize(16, 16));
     setWindowIcon(icon);
+    qApp->installEventFilter(this);
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -132,13 +121,13 @@ void CMainFrame::buildmenu() {
             QAction *action = menu->addAction(entry.text);
             action->setData(entry.id);
             action->setObjectName(QString::number(entry.id));
+            QList<QKeySequence> keys;
+            for (int i = 0; i < shortcutcount; i++)
+                if (shortcuts[i].id == entry.id) keys.append(QKeySequence(shortcuts[i].keys));
+            action->setShortcuts(keys);
             connect(action, &QAction::triggered, this, [this, action] { oncommand(action); });
         }
     }
-    for (const shortcut &s : shortcuts)
-        command(s.id)->setShortcut(QKeySequence(s.keys));
-    for (int n = 0; n < stateslots; n++)
-        command(id_emu_slot0 + n)->setShortcut(QKeySequence(QString("Ctrl+%1").arg(n)));
 }
 
 QAction *CMainFrame::command(unsigned id) const {
@@ -195,6 +184,23 @@ void CMainFrame::recordingcommand(unsigned id) {
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (from == QMessageBox::Cancel) return;
     startrecording(*theapp, path.toStdString(), from == QMessageBox::Yes);
+}
+
+bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
+    // While a set runs, a key bound to a game input is the game's: taking the
+    // shortcut override for it sends it on as a plain key press.
+    if (event->type() != QEvent::ShortcutOverride || !theapp || !theapp->m_running ||
+        !watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this)
+        return false;
+    int vkey = virtualkey(static_cast<QKeyEvent *>(event)->key());
+    keycodes keys = theapp->keys();
+    for (uint8_t *code : keys.codes) {
+        if (vkey && *code == vkey) {
+            event->accept();
+            return true;
+        }
+    }
+    return false;
 }
 
 void CMainFrame::setclientsize(int cx, int cy) {

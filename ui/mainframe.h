@@ -1,7 +1,8 @@
 // The main frame: menu 128 as its menu bar, the video surface as its client
 // area (the central widget, which only the blitter paints), icon 128. Every
 // menu command goes to the application object, except "e&xit", which closes
-// the frame; closing the frame ends the program.
+// the frame; closing the frame ends the program. The commands' shortcuts show
+// in the menu; a key bound to a game input is the game's while a set runs.
 //
 //     CMainFrame *frame = new CMainFrame;
 //     frame->setclientsize(settings::w, settings::h);   // stores w and h
@@ -39,6 +40,7 @@ class CMainFrame : public QMainWindow {
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     void buildmenu();

@@ -134,7 +134,7 @@ TEST_F(sessiontest, LoadWiresTheMachineAndHandsItToTheLibrary) {
 
     struct gameinfo expected = {&maincpu, &soundcpu,    set,   mainmem, soundmem, opcodemem,
                                 gfxrom,   bgtiles,      bgmap, &port0,  &port1,   &port2,
-                                &port3,   hostsetcolor, curpc, nextpc,  logmsg};
+                                &port3,   hostsetcolor, curpc, nextpc,  logmsg,   hostdipdialog};
     EXPECT_EQ(0, memcmp(&gameinfo, &expected, sizeof expected));
     // A palette write of the game reaches the blitter through gameinfo.
     gameinfo.setcolor(3, 1, 2, 3);

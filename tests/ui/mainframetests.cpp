@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
@@ -181,8 +182,9 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "  &rom viewer... 32771\n"
                        "  &debugger... 32772\n"
                        "  &settings... 32773\n"
-                       "  messages 32774\n"
-                       "  dip switches... 32778\n"
+                       "  &input... 32786\n"
+                       "  &messages 32774\n"
+                       "  di&p switches... 32778\n"
                        "  &window\n"
                        "    &1x 32781\n"
                        "    &2x 32782\n"
@@ -192,8 +194,15 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "  &about vemra... 57664\n");
 }
 
-// The shortcuts of the items beyond menu 128; its own items have none.
-const std::map<unsigned, const char *> shortcuts = {
+// Every command's shortcuts; the others have none.
+const std::map<unsigned, QString> shortcutsbyid = {
+    {id_file_open, "Ctrl+O"},
+    {id_app_exit, "Ctrl+Q"},
+    {id_emu_start, "Pause, P"},
+    {id_emu_stop, "Pause, P"},
+    {id_emu_reset, "F9"},
+    {id_emu_hardreset, "Shift+F9"},
+    {id_view_debugger, "Ctrl+D"},
     {id_file_savescreenshot, "F12"},
     {id_emu_savestate, "F5"},
     {id_emu_loadstate, "F7"},
@@ -212,14 +221,16 @@ const std::map<unsigned, const char *> shortcuts = {
     {id_emu_slot0 + 9, "Ctrl+9"},
 };
 
-TEST(menu128, ItemsAreFoundByIdHaveNoShortcutAndStartEnabledAndUnchecked) {
+TEST(menu128, ItemsAreFoundByIdShowTheirShortcutsAndStartEnabledAndUnchecked) {
     CMainFrame frame;
     int commands = 0;
     for (QAction *action : frame.findChildren<QAction *>()) {
         unsigned id = action->data().toUInt();
-        auto s = shortcuts.find(id);
-        EXPECT_EQ(action->shortcut().toString().toStdString(),
-                  s == shortcuts.end() ? "" : s->second)
+        auto expected = shortcutsbyid.find(id);
+        QStringList keys;
+        for (const QKeySequence &k : action->shortcuts())
+            keys << k.toString();
+        EXPECT_EQ(keys.join(", "), expected == shortcutsbyid.end() ? QString() : expected->second)
             << action->text().toStdString();
         if (action->data().isNull()) continue;
         commands++;
@@ -228,7 +239,7 @@ TEST(menu128, ItemsAreFoundByIdHaveNoShortcutAndStartEnabledAndUnchecked) {
         EXPECT_TRUE(action->isEnabled());
         EXPECT_FALSE(action->isChecked());
     }
-    EXPECT_EQ(commands, 18 + 16);
+    EXPECT_EQ(commands, 19 + 16);
     EXPECT_EQ(frame.command(12345), nullptr);
     EXPECT_FALSE(frame.windowIcon().isNull());
     EXPECT_EQ(frame.centralWidget(), frame.view());
@@ -301,6 +312,36 @@ TEST_F(mainframetest, ACommandThatOpensNothingLeavesItsItemUnchecked) {
     trigger(id_view_messages);
     EXPECT_FALSE(frame()->command(id_view_messages)->isChecked());
     EXPECT_EQ(app->m_messages, nullptr);
+}
+
+// The pause key stops and starts; a game key bound to P takes it while the
+// set runs, and gives it back once the set stops.
+TEST_F(mainframetest, PauseKeyStopsAndStartsUnlessAGameKeyHasIt) {
+    ASSERT_TRUE(startfixture());
+    frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+    ASSERT_TRUE(app->m_running);
+    for (Qt::Key key : {Qt::Key_P, Qt::Key_Pause}) {
+        QTest::keyClick(frame(), key);
+        EXPECT_FALSE(app->m_running) << key;
+        QTest::keyClick(frame(), key);
+        EXPECT_TRUE(app->m_running) << key;
+    }
+    app->button1 = 'P';
+    QTest::keyClick(frame(), Qt::Key_P);
+    EXPECT_TRUE(app->m_running) << "the game key wins";
+    QTest::keyClick(frame(), Qt::Key_Pause);
+    EXPECT_FALSE(app->m_running) << "Pause still pauses";
+    QTest::keyClick(frame(), Qt::Key_P);
+    EXPECT_TRUE(app->m_running) << "with the set stopped P is the shortcut again";
+    // F9 is reset unless F9 is a game key.
+    app->m_framecount = 50;
+    QTest::keyClick(frame(), Qt::Key_F9);
+    EXPECT_EQ(app->m_framecount, 0u);
+    app->coinb = 0x78;
+    app->m_framecount = 50;
+    QTest::keyClick(frame(), Qt::Key_F9);
+    EXPECT_EQ(app->m_framecount, 50u);
 }
 
 TEST_F(mainframetest, WindowSizeCommandsSizeTheClientAreaAndStoreTheSize) {

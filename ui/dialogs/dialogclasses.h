@@ -24,6 +24,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabBar;
+class QTimer;
 class QTreeWidget;
 
 // Dialog units of a font: x = du * cx / 4, y = du * cy / 8 pixels.
@@ -128,6 +129,64 @@ class CRomViewerDlg : public QDialog {
   private:
     const romset *const *m_romsets;
     QTreeWidget *m_tree;
+};
+
+// The input dialog: the nine inputs with their keys and pad buttons. A key
+// (or pad button) is captured for the chosen input; OK hands the bindings to
+// the application, Cancel drops them.
+class CInputDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit CInputDlg(CVemraApp &app, QWidget *parent = nullptr);
+    ~CInputDlg() override;
+
+    const inputbindings &bindings() const { return m_bindings; }
+
+  public slots:
+    void accept() override;
+    void reject() override;
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    int currentinput() const;
+    void begincapture(bool pad);
+    void endcapture();
+    void pollpads();
+    void showbindings();
+
+    CVemraApp &m_app;
+    inputbindings m_bindings;
+    QTreeWidget *m_list;
+    QPushButton *m_setkey, *m_setpad;
+    QLabel *m_note;
+    QTimer *m_padtimer;
+};
+
+// The DIP switch dialog: both banks of the loaded set, eight switches each,
+// with the set's defaults; OK stores them through the DIP store.
+class CDipDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    CDipDlg(CVemraApp &app, const dipbanks &banks, QWidget *parent = nullptr);
+
+    // The switches as the dialog shows them, bit n for switch n + 1.
+    uint8_t switches(int bank) const;
+
+  public slots:
+    void accept() override;
+
+  private:
+    void setswitches(uint8_t bank1, uint8_t bank2);
+    void showvalues();
+
+    CVemraApp &m_app;
+    dipbanks m_banks;
+    QCheckBox *m_checks[2][8] = {};
+    QLabel *m_values[2] = {};
 };
 
 // A static text that links: drawn in m_color, underlined while the pointer is

@@ -1,5 +1,6 @@
 // The windows the menu opens besides the main frame: the modeless debugger
-// and messages windows and the modal settings, ROM viewer and about dialogs.
+// and messages windows and the modal settings, ROM viewer, about, input and
+// DIP switch dialogs.
 // The front end hands these to CVemraApp through its uifactory.
 #pragma once
 
@@ -14,3 +15,6 @@ debuggerview *makedebuggerwindow(CVemraApp &app);
 void runsettingsdialog(CVemraApp &app);
 void runromviewer(CVemraApp &app);
 void runaboutbox(CVemraApp &app);
+void runinputdialog(CVemraApp &app);
+// The DIP switches of the loaded set (nothing while none is loaded).
+void rundipdialog(CVemraApp &app);

@@ -126,3 +126,67 @@ extern const char *const blitternames[2];
 void settingsok(CVemraApp &app, int comboindex, int limitfps);
 // Replaces app.m_blitter by a new one of kind sel, carrying the palette over.
 void switchblitter(CVemraApp &app, uint8_t sel);
+
+// ---- input dialog ----
+
+// The nine inputs as the dialog names them, in the order of the key codes.
+extern const char *const inputtitles[9];
+
+// What the input dialog edits: a copy of the nine key codes and pad
+// buttons, and the capture in progress. Nothing reaches the application
+// until applyinput (the dialog's OK).
+struct inputbindings {
+    uint8_t keys[9] = {};
+    uint8_t pads[9] = {};
+    int capture = -1;         // the input waiting for a key or button; -1: none
+    bool capturepad = false;  // waiting for a pad button, not a key
+    uint32_t padbaseline = 0; // pad buttons already held when the capture began
+    std::string note;         // the dialog's note line
+};
+
+// The bindings the application has now.
+inputbindings readinput(const CVemraApp &app);
+// Starts waiting for a key (or a pad button) for input (0-8).
+void startcapture(inputbindings &b, int input, bool pad);
+// A key pressed while waiting (virtual-key code; 0 for a key that has none,
+// named by keyname). Escape ends the capture and changes nothing; a key that
+// has no code is refused and the capture goes on; a key bound to another
+// input moves here and leaves that one without a key. True when a key was bound.
+bool capturekey(inputbindings &b, int vkey, const std::string &keyname);
+// The pads as held now (padheld), while waiting for a button: the first
+// button pressed since the capture began is bound, moved from another input
+// as keys are. True when a button was bound.
+bool capturepadbutton(inputbindings &b, uint32_t held);
+// Ends a capture without a change.
+void cancelcapture(inputbindings &b);
+// The keys and pad buttons of a first run.
+void defaultinput(inputbindings &b);
+// OK: the application takes the bindings; they are stored with the other
+// settings (the 17 values and the pad group) by the next savesettings.
+void applyinput(CVemraApp &app, const inputbindings &b);
+
+// A key's name as the dialog shows it ("F1", "up arrow", "A"); "none" for 0.
+std::string keyname(int vkey);
+
+// ---- DIP switch dialog ----
+
+// The dialog's OK for the loaded set: the switches the board reads take the
+// values given (the others keep theirs), the board reads them from now on,
+// and the DIP store writes both banks.
+void dipsok(CVemraApp &app, const dipbanks &banks, const uint8_t values[2]);
+
+// ---- shortcuts ----
+
+// The menu commands' keyboard shortcuts. keys is the combination as Qt reads
+// it ("Ctrl+O"); vkey the key itself without its modifiers. Start and stop
+// share their keys: only the one enabled takes them, so they act as one
+// pause key. A game key bound to vkey takes the key while a set runs.
+struct shortcut {
+    unsigned id;
+    const char *keys;
+    int vkey;
+};
+extern const shortcut shortcuts[];
+extern const int shortcutcount;
+// The shortcut keys of the command a key is the shortcut key of ("P"), or null.
+const shortcut *shortcutofkey(int vkey);

@@ -1,0 +1,168 @@
+// The input dialog on Qt's offscreen platform: keys and pad buttons captured
+// into the list, Escape, Tab and keys without a code during a capture,
+// defaults, OK and Cancel.
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "host/settings.h"
+#include "platform/fake/fakeplatform.h"
+#include "ui/dialogs/dialogclasses.h"
+
+namespace {
+
+const uifactory noui = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+class inputdialog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        app = std::make_unique<CVemraApp>(desk, store, noui);
+        app->m_pads = &pads;
+        open();
+    }
+    void TearDown() override {
+        dialog.reset();
+        app->m_pads = nullptr;
+        app.reset();
+    }
+
+    void open() {
+        dialog = std::make_unique<CInputDlg>(*app);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        list = dialog->findChild<QTreeWidget *>("inputs");
+        ASSERT_NE(list, nullptr);
+    }
+    QPushButton *button(const char *name) { return dialog->findChild<QPushButton *>(name); }
+    std::string cell(int row, int column) {
+        return list->topLevelItem(row)->text(column).toStdString();
+    }
+    std::string note() { return dialog->findChild<QLabel *>("note")->text().toStdString(); }
+    void capture(int row, const char *which) {
+        list->setCurrentItem(list->topLevelItem(row));
+        QTest::mouseClick(button(which), Qt::LeftButton);
+    }
+
+    fakedesktop desk;
+    fakeregistry store;
+    fakepads pads;
+    std::unique_ptr<CVemraApp> app;
+    std::unique_ptr<CInputDlg> dialog;
+    QTreeWidget *list = nullptr;
+};
+
+TEST_F(inputdialog, ListsTheNineInputsWithTheirKeysAndPadButtons) {
+    const char *const rows[9][3] = {
+        {"coin A", "F1", "back"},         {"coin B", "F2", "rightshoulder"},
+        {"start 1", "F3", "start"},       {"start 2", "F4", "leftshoulder"},
+        {"up", "up arrow", "dpup"},       {"down", "down arrow", "dpdown"},
+        {"left", "left arrow", "dpleft"}, {"right", "right arrow", "dpright"},
+        {"button", "space", "a"},
+    };
+    ASSERT_EQ(list->topLevelItemCount(), 9);
+    for (int r = 0; r < 9; r++)
+        for (int c = 0; c < 3; c++)
+            EXPECT_EQ(cell(r, c), rows[r][c]) << r << "," << c;
+    EXPECT_EQ(dialog->windowTitle(), "input");
+}
+
+TEST_F(inputdialog, KeysPressedDuringACaptureBindAndOkAppliesThem) {
+    capture(8, "setkey");
+    EXPECT_EQ(cell(8, 1), "...");
+    EXPECT_EQ(note(), "press a key for button (escape cancels)");
+    QTest::keyClick(list, Qt::Key_Z);
+    EXPECT_EQ(cell(8, 1), "Z");
+    EXPECT_EQ(note(), "Z is button's now");
+
+    // A key of another input is moved and that input shown without one.
+    capture(0, "setkey");
+    QTest::keyClick(list, Qt::Key_F2);
+    EXPECT_EQ(cell(0, 1), "F2");
+    EXPECT_EQ(cell(1, 1), "none");
+    EXPECT_EQ(note(), "F2 is coin A's now, moved from coin B (which has none)");
+
+    // Escape ends the capture, not the dialog; Tab is a key like any other.
+    capture(4, "setkey");
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(cell(4, 1), "up arrow");
+    capture(4, "setkey");
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(cell(4, 1), "tab");
+    EXPECT_EQ(QApplication::focusWidget(), focus) << "the Tab moved no focus";
+
+    // A key with no virtual-key code is refused and the capture waits on.
+    capture(5, "setkey");
+    QTest::keyClick(list, Qt::Key_Eacute);
+    EXPECT_NE(note().find("has no virtual-key code and cannot be bound"), std::string::npos)
+        << note();
+    EXPECT_EQ(cell(5, 1), "...");
+    // P is the pause shortcut: binding it says so.
+    QTest::keyClick(list, Qt::Key_P);
+    EXPECT_EQ(cell(5, 1), "P");
+    EXPECT_EQ(note(), "P is down's now; while a set runs it is no longer the shortcut P");
+
+    EXPECT_EQ(app->button1, 0x20) << "nothing is applied before OK";
+    QTest::mouseClick(button("1"), Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(app->button1, 'Z');
+    EXPECT_EQ(app->coina, 0x71);
+    EXPECT_EQ(app->coinb, 0);
+    EXPECT_EQ(app->up1, 0x09);
+    EXPECT_EQ(app->down1, 'P');
+}
+
+TEST_F(inputdialog, CancelChangesNothingAndDefaultsRestoreTheFirstRun) {
+    capture(2, "setkey");
+    QTest::keyClick(list, Qt::Key_A);
+    QTest::mouseClick(button("2"), Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(app->start1, 0x72);
+
+    app->left1 = 'J';
+    app->m_padbuttons[6] = pad_x;
+    open();
+    EXPECT_EQ(cell(6, 1), "J");
+    QTest::mouseClick(button("defaults"), Qt::LeftButton);
+    EXPECT_EQ(cell(6, 1), "left arrow");
+    EXPECT_EQ(cell(6, 2), "dpleft");
+    QTest::mouseClick(button("1"), Qt::LeftButton);
+    EXPECT_EQ(app->left1, 0x25);
+    EXPECT_EQ(app->m_padbuttons[6], pad_dpleft);
+}
+
+TEST_F(inputdialog, APadButtonPressedDuringACaptureBinds) {
+    pads.state.buttons = padbit(pad_b); // held from before: does not count
+    capture(8, "setpad");
+    EXPECT_EQ(cell(8, 2), "...");
+    QTest::qWait(100);
+    EXPECT_EQ(cell(8, 2), "...");
+    pads.state.buttons = padbit(pad_b) | padbit(pad_y);
+    QTRY_COMPARE(list->topLevelItem(8)->text(2), QString("y"));
+    EXPECT_EQ(note(), "y is button's now");
+    // The stick pushed counts as the d-pad direction.
+    pads.state = {};
+    capture(0, "setpad");
+    QTest::qWait(50);
+    pads.state.leftx = -32768;
+    QTRY_COMPARE(list->topLevelItem(0)->text(2), QString("dpleft"));
+    EXPECT_EQ(cell(6, 2), "none");
+    QTest::mouseClick(button("1"), Qt::LeftButton);
+    EXPECT_EQ(app->m_padbuttons[8], pad_y);
+    EXPECT_EQ(app->m_padbuttons[0], pad_dpleft);
+    EXPECT_EQ(app->m_padbuttons[6], pad_none);
+}
+
+TEST(inputdialognopads, WithoutPadsThePadButtonIsGray) {
+    fakedesktop desk;
+    fakeregistry store;
+    CVemraApp app(desk, store, noui);
+    CInputDlg dialog(app);
+    EXPECT_FALSE(dialog.findChild<QPushButton *>("setpad")->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+// The input dialog's logic: capturing keys and pad buttons, conflicts,
+// defaults, cancelling, and what OK leaves for the settings store.
+#include <gtest/gtest.h>
+
+#include "host/settings.h"
+#include "host/vemra.h"
+#include "platform/fake/fakeplatform.h"
+#include "ui/logic/uilogic.h"
+
+namespace {
+
+const char settingspath[] = "Software\\Kelpmoor\\vemra\\settings";
+const char padspath[] = "Software\\Kelpmoor\\vemra\\pads";
+const uifactory noui = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+class inputtest : public ::testing::Test {
+  protected:
+    fakedesktop desk;
+    fakeregistry store;
+};
+
+TEST_F(inputtest, CaptureBindsMovesRefusesAndCancels) {
+    CVemraApp app(desk, store, noui);
+    inputbindings b = readinput(app);
+    const uint8_t keys[9] = {0x70, 0x71, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 0x20};
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(b.keys[i], keys[i]) << i;
+
+    // Each step: the input captured (-1: none started), the key, its name,
+    // and what the nine keys, the capture and the note are after it.
+    struct step {
+        int input;
+        int vkey;
+        const char *name;
+        bool bound;
+        std::vector<uint8_t> keys;
+        int capture;
+        const char *note;
+    };
+    const step steps[] = {
+        {8,
+         'Z',
+         "Z",
+         true,
+         {0x70, 0x71, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 'Z'},
+         -1,
+         "Z is button's now"},
+        // A key of another input moves, leaving that one with none.
+        {0,
+         0x71,
+         "F2",
+         true,
+         {0x71, 0, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 'Z'},
+         -1,
+         "F2 is coin A's now, moved from coin B (which has none)"},
+        // A key without a code is refused; the capture goes on.
+        {1,
+         0,
+         "\xc3\xa9",
+         false,
+         {0x71, 0, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 'Z'},
+         1,
+         "\xc3\xa9 has no virtual-key code and cannot be bound; press another key"},
+        {-1,
+         0x70,
+         "F1",
+         true,
+         {0x71, 0x70, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 'Z'},
+         -1,
+         "F1 is coin B's now"},
+        // Escape cancels the capture.
+        {4, 0x1B, "Esc", false, {0x71, 0x70, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 'Z'}, -1, ""},
+        // Its own key again changes nothing.
+        {5,
+         0x28,
+         "Down",
+         true,
+         {0x71, 0x70, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 'Z'},
+         -1,
+         "down arrow is down's now"},
+        // No capture: a key does nothing.
+        {-1,
+         'Q',
+         "Q",
+         false,
+         {0x71, 0x70, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 'Z'},
+         -1,
+         "down arrow is down's now"},
+    };
+    for (const step &s : steps) {
+        if (s.input >= 0) {
+            startcapture(b, s.input, false);
+            EXPECT_EQ(b.note,
+                      std::string("press a key for ") + inputtitles[s.input] + " (escape cancels)");
+        }
+        EXPECT_EQ(capturekey(b, s.vkey, s.name), s.bound) << s.name;
+        EXPECT_EQ(std::vector<uint8_t>(b.keys, b.keys + 9), s.keys) << s.name;
+        EXPECT_EQ(b.capture, s.capture) << s.name;
+        EXPECT_EQ(b.note, s.note) << s.name;
+    }
+
+    // Nothing reached the application before OK: Cancel changes nothing.
+    EXPECT_EQ(app.coina, 0x70);
+    EXPECT_EQ(app.button1, 0x20);
+    applyinput(app, b);
+    EXPECT_EQ(app.coina, 0x71);
+    EXPECT_EQ(app.coinb, 0x70);
+    EXPECT_EQ(app.button1, 'Z');
+}
+
+TEST_F(inputtest, PadButtonsAreCapturedFreshAndMovedLikeKeys) {
+    CVemraApp app(desk, store, noui);
+    inputbindings b = readinput(app);
+    EXPECT_EQ(b.pads[8], pad_a);
+
+    startcapture(b, 8, true);
+    EXPECT_EQ(b.note, "press a pad button for button (escape cancels)");
+    // Keys do not bind while a button is awaited; a button held from before
+    // the capture began does not count until pressed again.
+    EXPECT_FALSE(capturekey(b, 'X', "X"));
+    EXPECT_FALSE(capturepadbutton(b, padbit(pad_b)));
+    EXPECT_FALSE(capturepadbutton(b, padbit(pad_b)));
+    EXPECT_FALSE(capturepadbutton(b, 0));
+    EXPECT_EQ(b.capture, 8);
+    EXPECT_TRUE(capturepadbutton(b, padbit(pad_b)));
+    EXPECT_EQ(b.pads[8], pad_b);
+    EXPECT_EQ(b.note, "b is button's now");
+
+    // Start is start 1's: taken for coin A it leaves start 1 without one.
+    startcapture(b, 0, true);
+    EXPECT_FALSE(capturepadbutton(b, 0));
+    EXPECT_TRUE(capturepadbutton(b, padbit(pad_start)));
+    EXPECT_EQ(b.pads[0], pad_start);
+    EXPECT_EQ(b.pads[2], pad_none);
+    EXPECT_EQ(b.note, "start is coin A's now, moved from start 1 (which has none)");
+
+    // Escape cancels a pad capture too.
+    startcapture(b, 3, true);
+    EXPECT_FALSE(capturekey(b, 0x1B, "Esc"));
+    EXPECT_FALSE(capturepadbutton(b, padbit(pad_y)));
+    EXPECT_EQ(b.pads[3], pad_leftshoulder);
+
+    // Defaults bring back the first run's keys and buttons.
+    b.keys[4] = 'W';
+    defaultinput(b);
+    for (int i = 0; i < 9; i++) {
+        EXPECT_EQ(b.keys[i], defaultkeys[i]);
+        EXPECT_EQ(b.pads[i], defaultpadbuttons[i]);
+    }
+}
+
+TEST_F(inputtest, BindingsPersistInTheSame17ValuesAndThePadGroup) {
+    {
+        CVemraApp app(desk, store, noui);
+        inputbindings b = readinput(app);
+        startcapture(b, 4, false);
+        capturekey(b, 'W', "W");
+        startcapture(b, 6, true);
+        capturepadbutton(b, 0);
+        capturepadbutton(b, padbit(pad_x));
+        applyinput(app, b);
+        // The end of the program saves them.
+    }
+    EXPECT_EQ(store.keys[settingspath].size(), 17u);
+    EXPECT_EQ(store.value(settingspath, "up1"), "87");
+    EXPECT_EQ(store.value(settingspath, "coina"), "112");
+    EXPECT_EQ(store.value(padspath, "left1"), "x");
+    EXPECT_EQ(store.value(padspath, "up1"), "dpup");
+
+    CVemraApp again(desk, store, noui);
+    EXPECT_EQ(again.up1, 'W');
+    EXPECT_EQ(again.m_padbuttons[6], pad_x);
+    inputbindings b = readinput(again);
+    EXPECT_EQ(b.keys[4], 'W');
+    EXPECT_EQ(b.pads[6], pad_x);
+}
+
+TEST(inputnames, KeysAndButtonsAreNamedAsTheDialogShowsThem) {
+    const std::pair<int, const char *> keys[] = {
+        {0x70, "F1"}, {0x87, "F24"}, {0x26, "up arrow"}, {0x20, "space"},    {'A', "A"},
+        {'7', "7"},   {0xDE, "'"},   {0, "none"},        {0xFF, "key 0xFF"}, {0x13, "pause"}};
+    for (const auto &k : keys)
+        EXPECT_EQ(keyname(k.first), k.second);
+    EXPECT_STREQ(padbuttonname(pad_a), "a");
+    EXPECT_STREQ(padbuttonname(pad_dpright), "dpright");
+    EXPECT_STREQ(padbuttonname(pad_none), "none");
+}
+
+TEST(shortcuts, NoneIsADefaultGameKeyOrTwoCommandsKeys) {
+    ASSERT_GT(shortcutcount, 0);
+    for (int i = 0; i < shortcutcount; i++) {
+        const shortcut &s = shortcuts[i];
+        for (uint8_t key : defaultkeys)
+            EXPECT_NE(s.vkey, key) << s.keys;
+        // Only start and stop share keys (one of them is enabled at a time).
+        for (int j = i + 1; j < shortcutcount; j++) {
+            if (std::string(s.keys) != shortcuts[j].keys) continue;
+            EXPECT_EQ(s.id, id_emu_start) << s.keys;
+            EXPECT_EQ(shortcuts[j].id, id_emu_stop) << s.keys;
+        }
+    }
+    EXPECT_EQ(shortcutofkey('P')->id, id_emu_start);
+    EXPECT_EQ(shortcutofkey(0x13)->id, id_emu_start);
+    EXPECT_EQ(shortcutofkey('Z'), nullptr);
+}
+
+} // namespace

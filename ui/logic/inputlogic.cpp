@@ -1,0 +1,143 @@
+#include <cstdio>
+
+#include "host/settings.h"
+#include "host/vemra.h"
+#include "platform/gamepad.h"
+#include "ui/logic/uilogic.h"
+
+const char *const inputtitles[9] = {"coin A", "coin B", "start 1", "start 2", "up",
+                                    "down",   "left",   "right",   "button"};
+
+namespace {
+
+const int vk_escape = 0x1B;
+
+struct keytitle {
+    int vkey;
+    const char *name;
+};
+
+// Keys outside the letters, digits and function keys, by their codes.
+const keytitle keytitles[] = {
+    {0x08, "backspace"},   {0x09, "tab"},        {0x0D, "enter"},      {0x10, "shift"},
+    {0x11, "ctrl"},        {0x12, "alt"},        {0x13, "pause"},      {0x14, "caps lock"},
+    {0x1B, "escape"},      {0x20, "space"},      {0x21, "page up"},    {0x22, "page down"},
+    {0x23, "end"},         {0x24, "home"},       {0x25, "left arrow"}, {0x26, "up arrow"},
+    {0x27, "right arrow"}, {0x28, "down arrow"}, {0x2C, "print"},      {0x2D, "insert"},
+    {0x2E, "delete"},      {0x5B, "meta"},       {0x90, "num lock"},   {0x91, "scroll lock"},
+    {0xBA, ";"},           {0xBB, "="},          {0xBC, ","},          {0xBD, "-"},
+    {0xBE, "."},           {0xBF, "/"},          {0xC0, "`"},          {0xDB, "["},
+    {0xDC, "\\"},          {0xDD, "]"},          {0xDE, "'"},
+};
+
+// Binds value to input in one of the two tables, taking it from any other
+// input that had it; returns that input, or -1.
+int bind(uint8_t *table, int input, uint8_t value, uint8_t none) {
+    int from = -1;
+    for (int i = 0; i < 9; i++) {
+        if (i != input && table[i] == value) {
+            table[i] = none;
+            from = i;
+        }
+    }
+    table[input] = value;
+    return from;
+}
+
+void boundnote(inputbindings &b, int input, const std::string &name, int from) {
+    b.note = name + " is " + inputtitles[input] + "'s now";
+    if (from >= 0) b.note += std::string(", moved from ") + inputtitles[from] + " (which has none)";
+}
+
+} // namespace
+
+inputbindings readinput(const CVemraApp &app) {
+    inputbindings b;
+    const uint8_t *keys[9] = {&app.coina, &app.coinb, &app.start1, &app.start2, &app.up1,
+                              &app.down1, &app.left1, &app.right1, &app.button1};
+    for (int i = 0; i < 9; i++) {
+        b.keys[i] = *keys[i];
+        b.pads[i] = app.m_padbuttons[i];
+    }
+    return b;
+}
+
+void startcapture(inputbindings &b, int input, bool pad) {
+    if (input < 0 || input >= 9) return;
+    b.capture = input;
+    b.capturepad = pad;
+    b.padbaseline = ~0u; // taken from the first poll of the capture
+    b.note = pad ? std::string("press a pad button for ") + inputtitles[input] + " (escape cancels)"
+                 : std::string("press a key for ") + inputtitles[input] + " (escape cancels)";
+}
+
+void cancelcapture(inputbindings &b) {
+    if (b.capture < 0) return;
+    b.capture = -1;
+    b.note.clear();
+}
+
+bool capturekey(inputbindings &b, int vkey, const std::string &name) {
+    if (b.capture < 0) return false;
+    if (vkey == vk_escape) {
+        cancelcapture(b);
+        return false;
+    }
+    // A pad button is waited for; the keyboard only cancels it.
+    if (b.capturepad) return false;
+    if (vkey <= 0 || vkey > 255) {
+        b.note = name + " has no virtual-key code and cannot be bound; press another key";
+        return false;
+    }
+    int input = b.capture;
+    b.capture = -1;
+    boundnote(b, input, keyname(vkey), bind(b.keys, input, (uint8_t)vkey, 0));
+    if (const shortcut *s = shortcutofkey(vkey))
+        b.note += std::string("; while a set runs it is no longer the shortcut ") + s->keys;
+    return true;
+}
+
+bool capturepadbutton(inputbindings &b, uint32_t held) {
+    if (b.capture < 0 || !b.capturepad) return false;
+    if (b.padbaseline == ~0u) b.padbaseline = held;
+    // A button held when the capture began counts once it is let go and pressed.
+    b.padbaseline &= held;
+    uint32_t fresh = held & ~b.padbaseline;
+    for (int button = 0; button < padbuttoncount; button++) {
+        if (!(fresh & padbit(button))) continue;
+        int input = b.capture;
+        b.capture = -1;
+        boundnote(b, input, padbuttonname(button), bind(b.pads, input, (uint8_t)button, pad_none));
+        return true;
+    }
+    return false;
+}
+
+void defaultinput(inputbindings &b) {
+    for (int i = 0; i < 9; i++) {
+        b.keys[i] = defaultkeys[i];
+        b.pads[i] = defaultpadbuttons[i];
+    }
+    b.capture = -1;
+    b.note = "the default keys and pad buttons";
+}
+
+void applyinput(CVemraApp &app, const inputbindings &b) {
+    keycodes codes = app.keys();
+    for (int i = 0; i < 9; i++) {
+        *codes.codes[i] = b.keys[i];
+        app.m_padbuttons[i] = b.pads[i];
+    }
+}
+
+std::string keyname(int vkey) {
+    if (vkey <= 0 || vkey > 255) return "none";
+    if ((vkey >= 'A' && vkey <= 'Z') || (vkey >= '0' && vkey <= '9'))
+        return std::string(1, (char)vkey);
+    if (vkey >= 0x70 && vkey <= 0x87) return "F" + std::to_string(vkey - 0x70 + 1);
+    for (const keytitle &k : keytitles)
+        if (k.vkey == vkey) return k.name;
+    char text[16];
+    snprintf(text, sizeof text, "key 0x%02X", vkey);
+    return text;
+}
