@@ -3,9 +3,12 @@
 // the key through the Qt key tracker's view of the server's keymap.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QSet>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -92,6 +95,72 @@ TEST(debuggerdisplay, F1StopsABreakThatNeverReachesItsTarget) {
     snprintf(expected, sizeof expected, "break at %04X (wanted C100) ", maincpu.pc);
     EXPECT_EQ(messagelog.back(), expected);
     EXPECT_EQ(app.m_debugger, window);
+}
+
+// The input and DIP switch dialogs as the X server shows them: what is on
+// the screen where each window is, is the window's own picture. With
+// VEMRA_SCREENSHOTS set to a folder, the pictures are also written there
+// (the README's docs/inputdialog.png and docs/dipdialog.png).
+void expectonscreen(QWidget &window, const char *file) {
+    window.show();
+    ASSERT_TRUE(activate(window));
+    QImage drawn;
+    QImage shown;
+    QElapsedTimer clock;
+    clock.start();
+    int differing = -1;
+    // The server shows the window once it has drawn it; give it a moment.
+    while (clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        drawn = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QRect frame(window.mapToGlobal(QPoint(0, 0)), window.size());
+        shown = window.screen()
+                    ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                    .toImage()
+                    .convertToFormat(QImage::Format_RGB32);
+        if (shown.size() == drawn.size()) {
+            differing = 0;
+            for (int y = 0; y < drawn.height(); y++)
+                for (int x = 0; x < drawn.width(); x++)
+                    differing += drawn.pixel(x, y) != shown.pixel(x, y);
+            if (differing == 0) break;
+        }
+        QThread::msleep(50);
+    }
+    EXPECT_EQ(differing, 0) << file;
+    // Not a blank window: text and controls in more than two colours.
+    QSet<QRgb> colours;
+    for (int y = 0; y < shown.height(); y += 2)
+        for (int x = 0; x < shown.width(); x += 2)
+            colours.insert(shown.pixel(x, y));
+    EXPECT_GT(colours.size(), 8) << file;
+    QByteArray folder = qgetenv("VEMRA_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(shown.save(QString(folder) + "/" + file)) << file;
+    }
+}
+
+TEST(controlsdisplay, InputAndDipDialogsInARealWindow) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+    fakedesktop desk;
+    fakeregistry store;
+    CVemraApp app(desk, store, uifactory{});
+    fakepads pads;
+    app.m_pads = &pads;
+    {
+        CInputDlg input(app);
+        expectonscreen(input, "inputdialog.png");
+    }
+    // btime as the games library has it after a load with no stored switches.
+    struct gameinfo info = {};
+    info.romset = getromsets()[0];
+    setgameinfo(&info);
+    loaddips(nullptr);
+    {
+        CDipDlg dips(app, *getdipbanks());
+        expectonscreen(dips, "dipdialog.png");
+    }
+    app.m_pads = nullptr;
 }
 
 } // namespace

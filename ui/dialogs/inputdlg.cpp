@@ -156,7 +156,11 @@ void CInputDlg::showbindings() {
         item->setText(2, waiting && m_bindings.capturepad ? QString("...")
                                                           : padbuttonname(m_bindings.pads[i]));
     }
-    m_note->setText(QString::fromStdString(m_bindings.note));
+    // Without news the note says how the list is used.
+    m_note->setText(m_bindings.note.empty()
+                        ? QString("choose an input, then \"set key\" or \"set pad button\" "
+                                  "(or double-click it) and press the key or button")
+                        : QString::fromStdString(m_bindings.note));
 }
 
 void CInputDlg::accept() {
