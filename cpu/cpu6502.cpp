@@ -65,15 +65,18 @@ CPUINLINE uint8_t fetch(cpu6502 *c) {
 
 // The readpage entry of the page the opcode is in, kept by cpurun as pc
 // moves from page to page (oprstart is 0x10000 while that page has none).
-// Address bytes and branch offsets nearly always follow in the opcode's
-// page, and reading them through this takes a dependent table load out of
-// the way from one address to the next.
-const uint8_t *oprpage;
+// Operands, address bytes and branch offsets nearly always follow in the
+// opcode's page, and reading them through this takes a dependent table load
+// out of the way from one address to the next. It is kept one byte on, at
+// the byte after the page's first, since operands start one past the
+// opcode: the first operand byte of an opcode at offset k is oprnext[k].
+const uint8_t *oprnext;
 unsigned oprstart = 0x10000;
 
 CPUINLINE void operandpage(cpu6502 *c, unsigned pagestart) {
-    oprpage = c->readpage[pagestart >> 11];
-    oprstart = oprpage ? pagestart : 0x10000;
+    const uint8_t *page = c->readpage[pagestart >> 11];
+    oprnext = page ? page + 1 : nullptr;
+    oprstart = page ? pagestart : 0x10000;
 }
 
 // Steps past the opcode and the byte after it, which it returns: an
@@ -89,7 +92,7 @@ CPUINLINE unsigned opbyte(cpu6502 *c) {
     unsigned offset = pc - oprstart;
     if (__builtin_expect(offset >= 0x7FF, 0)) return opbyteslow(c);
     c->pc = pc + 2;
-    return oprpage[offset + 1];
+    return oprnext[offset];
 }
 
 // Steps past the opcode and the two address bytes after it, low first. They
@@ -117,10 +120,10 @@ CPUINLINE unsigned opword(cpu6502 *c) {
     c->pc = pc + 3;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint16_t word;
-    memcpy(&word, oprpage + offset + 1, 2); // one load: the 6502 is little-endian too
+    memcpy(&word, oprnext + offset, 2); // one load: the 6502 is little-endian too
     return word;
 #else
-    return oprpage[offset + 1] | oprpage[offset + 2] << 8;
+    return oprnext[offset] | oprnext[offset + 1] << 8;
 #endif
 }
 
