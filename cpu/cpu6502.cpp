@@ -159,6 +159,20 @@ void service(cpu6502 *c, uint16_t vector) {
 
 #include "cpu/handlers.inc"
 
+// What cpurun dispatches through: optable with a stop handler in place of
+// each empty entry, and cycletable beside it, so that one base serves both
+// and the loop needs no test for an empty entry. The stop handler sets the
+// loop's limit to 0, which ends the loop with runcycles under the budget.
+uint32_t runlimit;
+
+void stopop() { runlimit = 0; }
+
+struct runtables {
+    ophandler handlers[256];
+    uint8_t cycles[256];
+};
+extern const runtables dispatch;
+
 } // namespace
 
 void selectcpu(cpu6502 *cpu) { curcpu = cpu; }
@@ -200,16 +214,14 @@ uint32_t cpurun(uint32_t budget) {
     // clears them only between runs.
     const uint8_t *page;
     unsigned pagestart;
-    // Calls the handler and adds the base cycles; false on an unimplemented
-    // opcode, with pc still on it, where a stop leaves it.
+    // Calls the handler and adds the base cycles. An unimplemented opcode
+    // leaves pc on it, where a stop leaves it, and adds none.
     auto execute = [](unsigned opcode) __attribute__((always_inline)) {
         curop = opcode;
-        ophandler handler = optable[opcode];
-        if (__builtin_expect(!handler, 0)) return false;
-        handler();
-        runcycles += cycletable[opcode];
-        return true;
+        dispatch.handlers[opcode]();
+        runcycles += dispatch.cycles[opcode];
     };
+    runlimit = budget;
     if (runcycles >= budget) goto done;
 newpage:
     // pc is read again here, so that the loops need not keep it for this.
@@ -223,25 +235,22 @@ newpage:
         curinstr = pc;
         unsigned offset = pc - pagestart;
         if (offset >= 0x800) goto newpage;
-        if (!execute(page[offset])) goto stop;
-        if (runcycles >= budget) goto done;
+        execute(page[offset]);
+        if (runcycles >= runlimit) goto done;
     }
 handled:
     for (;;) {
         unsigned pc = c->pc;
         curinstr = pc;
         if (pc - pagestart >= 0x800) goto newpage;
-        if (!execute(c->opread(pc))) goto stop;
-        if (runcycles >= budget) goto done;
+        execute(c->opread(pc));
+        if (runcycles >= runlimit) goto done;
     }
-stop:
+done:
     oprstart = 0x10000; // a handler called outside cpurun reads through the tables
     c->cycles += runcycles;
-    return runcycles | 0x80000000u;
-done:
-    oprstart = 0x10000;
-    c->cycles += runcycles;
-    return runcycles;
+    // Only a stop ends the loop before the budget is used up.
+    return runcycles < budget ? runcycles | 0x80000000u : runcycles;
 }
 
 void cpunmi() { curcpu->pending |= 1; }
@@ -268,7 +277,7 @@ constexpr ophandler none = nullptr;
 }
 
 // clang-format off
-const ophandler optable[256] = {
+constexpr ophandler optable[256] = {
 /*       0        1        2        3        4        5        6        7        8        9        A        B        C        D        E        F */
 /* 0x */ brk_imp, ora_izx, none,    none,    none,    ora_zp,  asl_zp,  none,    php_imp, ora_imm, asl_acc, none,    none,    ora_abs, asl_abs, none,
 /* 1x */ bpl_rel, ora_izy, none,    none,    none,    ora_zpx, asl_zpx, none,    clc_imp, ora_aby, none,    none,    none,    ora_abx, asl_abx, none,
@@ -288,7 +297,7 @@ const ophandler optable[256] = {
 /* Fx */ beq_rel, sbc_izy, none,    none,    none,    sbc_zpx, inc_zpx, none,    sed_imp, sbc_aby, none,    none,    none,    sbc_abx, inc_abx, none,
 };
 
-const uint8_t cycletable[256] = {
+constexpr uint8_t cycletable[256] = {
 /*       0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F */
 /* 0x */ 7, 6, 0, 0, 0, 3, 5, 0, 3, 2, 2, 0, 0, 4, 6, 0,
 /* 1x */ 2, 5, 0, 0, 0, 4, 6, 0, 2, 4, 0, 0, 0, 4, 7, 0,
@@ -307,6 +316,24 @@ const uint8_t cycletable[256] = {
 /* Ex */ 2, 6, 0, 0, 3, 3, 5, 0, 2, 2, 2, 0, 4, 4, 6, 0,
 /* Fx */ 2, 5, 0, 0, 0, 4, 6, 0, 2, 4, 0, 0, 0, 4, 7, 0,
 };
+// clang-format on
+
+namespace {
+
+constexpr runtables maketables() {
+    runtables t{};
+    for (int op = 0; op < 256; op++) {
+        t.handlers[op] = optable[op] ? optable[op] : stopop;
+        t.cycles[op] = cycletable[op];
+    }
+    return t;
+}
+
+constexpr runtables dispatch = maketables();
+
+} // namespace
+
+// clang-format off
 
 #define Z 0x02
 #define N 0x80
