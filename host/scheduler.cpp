@@ -8,10 +8,13 @@ namespace {
 
 const uint32_t badopcode = 0x80000000u;
 
-// How long before a frame's deadline the paced loop wakes to spin. Wake-ups
-// come late by a spread the margin must cover nearly always, since a period
-// may end at most 0.1 ms late: bench/pacing/wakelate measures it.
-const int64_t spinmarginus = 500;
+// How long before a frame's deadline the paced loop wakes to spin. A period
+// may end at most 0.1 ms late, so the margin covers all but the rarest
+// wake-ups: bench/pacing/wakelate finds the paced sleep's lateness about
+// 25-40 us at the median and 50-120 us at the 99th percentile even with
+// three runnable threads per core, beyond which lie stalls of milliseconds
+// that no margin short of a spin covers. Each microsecond of it is spun.
+const int64_t spinmarginus = 200;
 
 // Waits until a whole frame period has passed since the last frame: sleeps
 // through most of it and spins on the counter for the last stretch, so the
