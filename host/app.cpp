@@ -236,7 +236,7 @@ void CVemraApp::oncommand(unsigned id) {
     case id_window_2x:
     case id_window_3x:
     case id_window_4x: {
-        int size = 256 * (int)(id - id_window_1x + 1);
+        int size = m_desktop.fitclientsize(256 * (int)(id - id_window_1x + 1));
         m_desktop.setclientsize(size, size);
         break;
     }

@@ -16,6 +16,7 @@ int32_t samplerate = 22050;
 uint8_t framelimit = 0;
 int32_t x = -1, y = -1;
 int32_t w = 256, h = 256;
+uint8_t picture = 0;
 } // namespace settings
 
 const uint8_t defaultkeys[9] = {0x70, 0x71, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 0x20};
@@ -38,9 +39,10 @@ struct setting {
     long fallback;
 };
 
-enum { settingcount = 17 };
+enum { settingcount = 18 };
 
-// The 17 settings in the order they are read and written.
+// The 17 settings in the order they are read and written, then the values
+// added since, each with a default that keeps the old behaviour.
 void settingtable(const keycodes &keys, setting *table) {
     const setting fixed[8] = {
         {"blitter", &settings::blitter, nullptr, 0},
@@ -56,6 +58,7 @@ void settingtable(const keycodes &keys, setting *table) {
         table[i] = fixed[i];
     for (int i = 0; i < 9; i++)
         table[8 + i] = {inputsettingnames[i], keys.codes[i], nullptr, defaultkeys[i]};
+    table[17] = {"picture", &settings::picture, nullptr, 0};
 }
 
 // Stores a number cut to the setting's width.

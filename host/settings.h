@@ -16,6 +16,9 @@ extern int32_t samplerate; // only stored
 extern uint8_t framelimit; // non-zero: pace frames to 57 per second
 extern int32_t x, y;       // main window position; -1: the system places it
 extern int32_t w, h;       // client-area size
+// Beyond the 17: the picture shape chosen in the view menu, 0 for none (a
+// window stretches, fullscreen keeps the aspect), else 1 + a pictureshape.
+extern uint8_t picture;
 } // namespace settings
 
 // The nine key codes, in table order: coina, coinb, start1, start2, up1,

@@ -53,6 +53,11 @@ enum : unsigned {
     id_emu_stoprecording = 32904,
     id_emu_playrecording = 32905,
     id_emu_slot0 = 32910, // slot N is id_emu_slot0 + N, N from 0 to 9
+    // Beyond menu 128: fullscreen and the picture's shape.
+    id_view_fullscreen = 32930,
+    id_picture_stretch = 32931, // the shapes in pictureshape order
+    id_picture_keepaspect = 32932,
+    id_picture_integer = 32933,
 };
 
 enum : int { stateslots = 10 };

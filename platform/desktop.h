@@ -67,6 +67,10 @@ class desktop {
     virtual void setclientsize(int cx, int cy) = 0;
     virtual void showmainframe() = 0;
     virtual windowhandle mainwindow() = 0;
+    // The client size a window size command of size x size gets: as large as
+    // the screen's available area holds with the frame around it. Without a
+    // screen to ask, size itself.
+    virtual int fitclientsize(int size) { return size; }
 };
 
 // The program-wide desktop that code outside the host reaches for message

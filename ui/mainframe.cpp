@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 
 #include "host/capture.h"
@@ -20,11 +22,12 @@
 #include "platform/qt/keytracker.h"
 #include "ui/logic/uilogic.h"
 #include "video/qt/videowidget.h"
+#include "video/videocore.h"
 
 namespace {
 
-// Menu 128. Depth 0 is a popup of the bar, depth 1 an entry of that popup and
-// depth 2 one of the nested "&window" popup; an entry without id opens a
+// Menu 128 and the items added to it since. Depth 0 is a popup of the bar,
+// depth 1 an entry of that popup and depth 2 one of a nested popup; an entry without id opens a
 // popup, one without text is a separator.
 struct menuentry {
     int depth;
@@ -77,6 +80,11 @@ const menuentry menu128[] = {
     {2, "&2x", id_window_2x},
     {2, "&3x", id_window_3x},
     {2, "&4x", id_window_4x},
+    {1, "picture", 0},
+    {2, "stretch", id_picture_stretch},
+    {2, "keep aspect", id_picture_keepaspect},
+    {2, "integer scale", id_picture_integer},
+    {1, "fullscreen", id_view_fullscreen},
     {0, "&help", 0},
     {1, "&about vemra...", id_app_about},
 };
@@ -125,9 +133,25 @@ void CMainFrame::buildmenu() {
             for (int i = 0; i < shortcutcount; i++)
                 if (shortcuts[i].id == entry.id) keys.append(QKeySequence(shortcuts[i].keys));
             action->setShortcuts(keys);
+            // On the frame too, so its shortcut works while the menu bar is
+            // hidden in fullscreen.
+            addAction(action);
             connect(action, &QAction::triggered, this, [this, action] { oncommand(action); });
         }
     }
+    // Fullscreen's keys; Escape only leaves.
+    command(id_view_fullscreen)
+        ->setShortcuts({QKeySequence(Qt::Key_F11), QKeySequence(Qt::ALT | Qt::Key_Return),
+                        QKeySequence(Qt::ALT | Qt::Key_Enter)});
+    QAction *leave = new QAction(this);
+    leave->setObjectName("leavefullscreen");
+    leave->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(leave, &QAction::triggered, this, [this] { setfullscreen(false); });
+    addAction(leave);
+    // Sizes that do not fit the screen are not offered.
+    if (QMenu *sizes = qobject_cast<QMenu *>(command(id_window_1x)->parent()))
+        connect(sizes, &QMenu::aboutToShow, this, &CMainFrame::showsizes);
+    showshape();
 }
 
 QAction *CMainFrame::command(unsigned id) const {
@@ -154,6 +178,15 @@ void CMainFrame::oncommand(QAction *action) {
     unsigned id = action->data().toUInt();
     if (id == id_app_exit) {
         close();
+        return;
+    }
+    if (id == id_view_fullscreen) {
+        setfullscreen(!m_fullscreen);
+        return;
+    }
+    if (id >= id_picture_stretch && id <= id_picture_integer) {
+        settings::picture = (uint8_t)(id - id_picture_stretch + 1);
+        showshape();
         return;
     }
     if (id == id_emu_recordinputs || id == id_emu_playrecording) {
@@ -204,6 +237,8 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void CMainFrame::setclientsize(int cx, int cy) {
+    // A size is a window's: fullscreen ends first.
+    if (m_fullscreen) setfullscreen(false);
     // The border is what the frame adds to the client area (the menu bar),
     // measured with the layout brought up to date, also before the first show.
     if (QLayout *frame = layout()) {
@@ -217,12 +252,74 @@ void CMainFrame::setclientsize(int cx, int cy) {
     settings::h = cy;
 }
 
+int CMainFrame::fitclientsize(int size) const {
+    const QScreen *where = screen();
+    if (!where) return size;
+    // What the frame adds: the window manager's borders and title (known
+    // once shown) and the menu bar.
+    const QRect available = where->availableGeometry();
+    const QSize outer = isVisible() && !m_fullscreen ? frameGeometry().size() : QWidget::size();
+    const QSize client = m_fullscreen ? m_windowedclient : m_view->size();
+    QSize frame = outer - client;
+    if (m_fullscreen) frame = QSize(0, menuBar()->sizeHint().height());
+    return ::fitclientsize(size, available.width() - frame.width(),
+                           available.height() - frame.height());
+}
+
+void CMainFrame::showsizes() {
+    for (unsigned id = id_window_1x; id <= id_window_4x; id++) {
+        const int size = 256 * (int)(id - id_window_1x + 1);
+        command(id)->setVisible(id == id_window_1x || fitclientsize(size) == size);
+    }
+}
+
+void CMainFrame::showshape() {
+    const int shape = shownshape(settings::picture, m_fullscreen);
+    for (unsigned id = id_picture_stretch; id <= id_picture_integer; id++)
+        checkcommand(id, (int)(id - id_picture_stretch) == shape);
+    checkcommand(id_view_fullscreen, m_fullscreen);
+    m_view->setshape(shape);
+    notifyblitter();
+    m_view->update();
+}
+
+void CMainFrame::setfullscreen(bool on) {
+    if (on == m_fullscreen) return;
+    if (on) {
+        m_windowedpos = pos();
+        m_windowedgeometry = geometry();
+        m_windowedclient = m_view->size();
+        m_fullscreen = true;
+        menuBar()->hide();
+        showFullScreen();
+    } else {
+        m_fullscreen = false;
+        menuBar()->show();
+        showNormal();
+        // The window's own rectangle, not the frame's position: the frame's
+        // borders may not be known again yet.
+        setGeometry(m_windowedgeometry);
+    }
+    showshape();
+}
+
+void CMainFrame::changeEvent(QEvent *event) {
+    QMainWindow::changeEvent(event);
+    // The window manager may end fullscreen itself.
+    if (event->type() == QEvent::WindowStateChange && m_fullscreen && !isFullScreen() &&
+        !isMinimized())
+        setfullscreen(false);
+}
+
 void CMainFrame::closeEvent(QCloseEvent *event) {
     if (isVisible()) {
-        settings::w = m_view->width();
-        settings::h = m_view->height();
-        settings::x = x();
-        settings::y = y();
+        // The stored position and size are the window's, also in fullscreen.
+        const QSize client = m_fullscreen ? m_windowedclient : m_view->size();
+        const QPoint place = m_fullscreen ? m_windowedpos : pos();
+        settings::w = client.width();
+        settings::h = client.height();
+        settings::x = place.x();
+        settings::y = place.y();
     }
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) emit closed();

@@ -31,12 +31,20 @@ class CMainFrame : public QMainWindow {
     void checkcommand(unsigned id, bool checked);
     // The client area, the window the blitters draw into.
     videowidget *view() const { return m_view; }
+    // The largest square client area up to size that the available area of
+    // the frame's screen holds with the frame (borders, title, menu bar).
+    int fitclientsize(int size) const;
+    // Fullscreen: borderless on the frame's screen, without the menu bar;
+    // leaving puts the window back where it was, at its client size.
+    void setfullscreen(bool on);
+    bool fullscreen() const { return m_fullscreen; }
 
   signals:
     // The frame has closed, its position and client size stored.
     void closed();
 
   protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -47,6 +55,14 @@ class CMainFrame : public QMainWindow {
     void oncommand(QAction *action);
     // record inputs... and play recording...: their file and where to start.
     void recordingcommand(unsigned id);
+    // The window sizes that fit, the shape's and fullscreen's check marks,
+    // and the shape the blitter draws.
+    void showsizes();
+    void showshape();
 
     videowidget *m_view;
+    bool m_fullscreen = false;
+    QPoint m_windowedpos;     // the frame's position before fullscreen,
+    QRect m_windowedgeometry; // the window's rectangle inside the frame
+    QSize m_windowedclient;   // and its client size
 };

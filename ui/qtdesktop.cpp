@@ -84,6 +84,8 @@ void qtdesktop::showmainframe() {
 
 windowhandle qtdesktop::mainwindow() { return m_frame ? m_frame->view() : nullptr; }
 
+int qtdesktop::fitclientsize(int size) { return m_frame ? m_frame->fitclientsize(size) : size; }
+
 void qtdesktop::closemainframe() {
     if (m_frame && m_frame->isVisible()) m_frame->close();
 }

@@ -38,6 +38,7 @@ class qtdesktop : public desktop {
     void setclientsize(int cx, int cy) override;
     void showmainframe() override;
     windowhandle mainwindow() override;
+    int fitclientsize(int size) override;
 
     // Null until createmainframe.
     CMainFrame *frame() const { return m_frame; }

@@ -132,3 +132,12 @@ videorect picturerect(int shape, int width, int height, int picturewidth, int pi
     default: return videorect{0, 0, width, height};
     }
 }
+
+int shownshape(int choice, bool fullscreen) {
+    if (choice >= 1 && choice <= 3) return choice - 1;
+    return fullscreen ? shape_keepaspect : shape_stretch;
+}
+
+int fitclientsize(int size, int roomwidth, int roomheight) {
+    return std::max(1, std::min({size, roomwidth, roomheight}));
+}

@@ -111,3 +111,13 @@ enum : int { monitoraspectwidth = 3, monitoraspectheight = 4 };
 // shows the picture as large as fits at its own shape. An empty client gives
 // an empty rectangle; an unknown shape stretches.
 videorect picturerect(int shape, int width, int height, int picturewidth, int pictureheight);
+
+// The user's stored choice of shape: 0 for none made, else 1 + a pictureshape.
+// Without a choice a window stretches and fullscreen keeps the aspect; an
+// unknown value counts as none.
+int shownshape(int choice, bool fullscreen);
+
+// The client size of a window size command: the requested square, made
+// smaller where the room (the screen's available area less what the frame
+// adds around the client area) is narrower or lower, never below 1.
+int fitclientsize(int size, int roomwidth, int roomheight);

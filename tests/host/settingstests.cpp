@@ -10,11 +10,15 @@
 
 namespace {
 
-const char *const names[17] = {"blitter", "sound", "samplerate", "framelimit", "x",      "y",
-                               "w",       "h",     "coina",      "coinb",      "start1", "start2",
-                               "up1",     "down1", "left1",      "right1",     "button1"};
-const char *const defaults[17] = {"0",   "0",   "22050", "0",  "-1", "-1", "256", "256", "112",
-                                  "113", "114", "115",   "38", "40", "37", "39",  "32"};
+// The 17 settings, then the values added since (the picture shape).
+enum { settingcount = 18 };
+const char *const names[settingcount] = {"blitter", "sound",   "samplerate", "framelimit", "x",
+                                         "y",       "w",       "h",          "coina",      "coinb",
+                                         "start1",  "start2",  "up1",        "down1",      "left1",
+                                         "right1",  "button1", "picture"};
+const char *const defaults[settingcount] = {"0",   "0",   "22050", "0",   "-1",  "-1",
+                                            "256", "256", "112",   "113", "114", "115",
+                                            "38",  "40",  "37",    "39",  "32",  "0"};
 
 class settingstest : public ::testing::Test {
   protected:
@@ -27,7 +31,7 @@ class settingstest : public ::testing::Test {
     void SetUp() override {
         messagelog.clear();
         // Values no default has, so a setting left untouched shows.
-        settings::blitter = settings::sound = settings::framelimit = 9;
+        settings::blitter = settings::sound = settings::framelimit = settings::picture = 9;
         settings::samplerate = settings::x = settings::y = settings::w = settings::h = 9;
         for (uint8_t &k : key)
             k = 9;
@@ -47,13 +51,13 @@ class settingstest : public ::testing::Test {
     }
 };
 
-TEST_F(settingstest, FirstRunGivesDefaultsAndFirstSaveWritesAll17) {
+TEST_F(settingstest, FirstRunGivesDefaultsAndFirstSaveWritesAll17AndThePictureShape) {
     loadsettings(store, keys);
     ASSERT_EQ(messagelog.size(), 1u);
     EXPECT_EQ(messagelog[0], "error loading settings (maybe first time ran?  congratulation!) ");
 
     std::vector<std::string> values = saved();
-    for (int i = 0; i < 17; i++) {
+    for (int i = 0; i < settingcount; i++) {
         EXPECT_EQ(values[i], defaults[i]) << names[i];
         // The terminating NUL is part of what is stored.
         EXPECT_EQ(store.keys[settingspath][names[i]], std::string(defaults[i]) + '\0');
@@ -61,7 +65,7 @@ TEST_F(settingstest, FirstRunGivesDefaultsAndFirstSaveWritesAll17) {
     std::vector<std::string> sets;
     for (const std::string &call : store.calls)
         if (call.rfind("set ", 0) == 0) sets.push_back(call.substr(4, call.find('=') - 4));
-    EXPECT_EQ(sets, std::vector<std::string>(names, names + 17));
+    EXPECT_EQ(sets, std::vector<std::string>(names, names + settingcount));
     EXPECT_EQ(messagelog.back(), "settings saved ");
     EXPECT_EQ(store.openhandles, 0);
     EXPECT_TRUE(desk.boxes.empty());
@@ -123,7 +127,7 @@ TEST_F(settingstest, WriteFailingTwiceShowsItsBoxAndTheOthersAreWritten) {
     EXPECT_EQ(desk.boxes[0].text, "error trying to write key \"w\" to registry");
     EXPECT_EQ(desk.boxes[0].caption, "error");
     EXPECT_EQ(desk.boxes[0].flags, (unsigned)mb_ok);
-    for (int i = 0; i < 17; i++) {
+    for (int i = 0; i < settingcount; i++) {
         if (std::string(names[i]) == "w")
             EXPECT_FALSE(store.hasvalue(settingspath, "w"));
         else
@@ -163,11 +167,11 @@ TEST_F(settingstest, PadButtonsLiveInAGroupOfTheirOwn) {
     for (int i = 0; i < 9; i++)
         EXPECT_EQ(buttons[i], defaultsbyname[i]) << i;
 
-    // Saved as button names in the pad group; the settings group keeps its 17.
+    // Saved as button names in the pad group; the settings group keeps its own.
     buttons[8] = pad_y;
     buttons[1] = pad_none;
     savesettings(store, desk, withpads);
-    EXPECT_EQ(store.keys[settingspath].size(), 17u);
+    EXPECT_EQ(store.keys[settingspath].size(), (size_t)settingcount);
     const char *const expected[9] = {"back",   "none",    "start", "leftshoulder", "dpup", "dpdown",
                                      "dpleft", "dpright", "y"};
     ASSERT_EQ(store.keys[padspath].size(), 9u);

@@ -51,17 +51,18 @@ class qtregistrytest : public ::testing::Test {
         settings::y = 40;
         settings::w = 512;
         settings::h = 768;
+        settings::picture = 3;
         for (int i = 0; i < 9; i++)
             codes[i] = (uint8_t)(0x41 + i);
     }
 
     std::map<std::string, std::string> nondefaulttexts() const {
-        return {{"blitter", "1"},    {"sound", "7"},   {"samplerate", "44100"},
-                {"framelimit", "1"}, {"x", "-5"},      {"y", "40"},
-                {"w", "512"},        {"h", "768"},     {"coina", "65"},
-                {"coinb", "66"},     {"start1", "67"}, {"start2", "68"},
-                {"up1", "69"},       {"down1", "70"},  {"left1", "71"},
-                {"right1", "72"},    {"button1", "73"}};
+        return {{"blitter", "1"},    {"sound", "7"},    {"samplerate", "44100"},
+                {"framelimit", "1"}, {"x", "-5"},       {"y", "40"},
+                {"w", "512"},        {"h", "768"},      {"coina", "65"},
+                {"coinb", "66"},     {"start1", "67"},  {"start2", "68"},
+                {"up1", "69"},       {"down1", "70"},   {"left1", "71"},
+                {"right1", "72"},    {"button1", "73"}, {"picture", "3"}};
     }
 
     void expectdefaults() {
@@ -73,6 +74,7 @@ class qtregistrytest : public ::testing::Test {
         EXPECT_EQ(settings::y, -1);
         EXPECT_EQ(settings::w, 256);
         EXPECT_EQ(settings::h, 256);
+        EXPECT_EQ(settings::picture, 0);
         const uint8_t defaults[9] = {0x70, 0x71, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 0x20};
         for (int i = 0; i < 9; i++)
             EXPECT_EQ(codes[i], defaults[i]) << "key " << i;
@@ -85,7 +87,7 @@ class qtregistrytest : public ::testing::Test {
     keycodes keys;
 };
 
-TEST_F(qtregistrytest, SaveWritesTheSeventeenDecimalTextsIntoGroupSettings) {
+TEST_F(qtregistrytest, SaveWritesTheSeventeenDecimalTextsAndThePictureShapeIntoGroupSettings) {
     setnondefaults();
     savesettings(store, desk, keys);
     EXPECT_TRUE(desk.boxes.empty());
@@ -247,9 +249,10 @@ TEST_F(qtregistrytest, AWriteThatCannotReachTheFileFails) {
     key->close();
 
     savesettings(store, desk, keys);
-    ASSERT_EQ(desk.boxes.size(), 17u);
+    ASSERT_EQ(desk.boxes.size(), 18u);
     EXPECT_EQ(desk.boxes[0].text, "error trying to write key \"blitter\" to registry");
     EXPECT_EQ(desk.boxes[16].text, "error trying to write key \"button1\" to registry");
+    EXPECT_EQ(desk.boxes[17].text, "error trying to write key \"picture\" to registry");
 }
 
 TEST_F(qtregistrytest, AWriteReplacesTheFileInsteadOfRewritingIt) {

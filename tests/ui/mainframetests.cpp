@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "ui/mainframe.h"
 #include "ui/qtdesktop.h"
 #include "video/qt/videowidget.h"
+#include "video/videocore.h"
 
 namespace {
 
@@ -190,6 +192,11 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "    &2x 32782\n"
                        "    &3x 32783\n"
                        "    &4x 32784\n"
+                       "  picture\n"
+                       "    stretch 32931\n"
+                       "    keep aspect 32932\n"
+                       "    integer scale 32933\n"
+                       "  fullscreen 32930\n"
                        "&help\n"
                        "  &about vemra... 57664\n");
 }
@@ -219,6 +226,7 @@ const std::map<unsigned, QString> shortcutsbyid = {
     {id_emu_slot0 + 7, "Ctrl+7"},
     {id_emu_slot0 + 8, "Ctrl+8"},
     {id_emu_slot0 + 9, "Ctrl+9"},
+    {id_view_fullscreen, "F11, Alt+Return, Alt+Enter"},
 };
 
 TEST(menu128, ItemsAreFoundByIdShowTheirShortcutsAndStartEnabledAndUnchecked) {
@@ -226,6 +234,10 @@ TEST(menu128, ItemsAreFoundByIdShowTheirShortcutsAndStartEnabledAndUnchecked) {
     int commands = 0;
     for (QAction *action : frame.findChildren<QAction *>()) {
         unsigned id = action->data().toUInt();
+        if (action->objectName() == "leavefullscreen") {
+            EXPECT_EQ(action->shortcut(), QKeySequence(Qt::Key_Escape));
+            continue;
+        }
         auto expected = shortcutsbyid.find(id);
         QStringList keys;
         for (const QKeySequence &k : action->shortcuts())
@@ -237,9 +249,10 @@ TEST(menu128, ItemsAreFoundByIdShowTheirShortcutsAndStartEnabledAndUnchecked) {
         EXPECT_EQ(action->objectName(), QString::number(id));
         EXPECT_EQ(frame.command(id), action);
         EXPECT_TRUE(action->isEnabled());
-        EXPECT_FALSE(action->isChecked());
+        // The picture shape a window starts with is shown checked.
+        EXPECT_EQ(action->isChecked(), id == id_picture_stretch) << action->text().toStdString();
     }
-    EXPECT_EQ(commands, 19 + 16);
+    EXPECT_EQ(commands, 19 + 16 + 4);
     EXPECT_EQ(frame.command(12345), nullptr);
     EXPECT_FALSE(frame.windowIcon().isNull());
     EXPECT_EQ(frame.centralWidget(), frame.view());
@@ -362,12 +375,101 @@ TEST_F(mainframetest, WindowSizeCommandsSizeTheClientAreaAndStoreTheSize) {
 
 TEST_F(mainframetest, AClampedWindowStillStoresTheSizeAsked) {
     ASSERT_TRUE(start(""));
-    frame()->setMaximumSize(700, 500);
-    trigger(id_window_4x);
-    EXPECT_LT(frame()->view()->width(), 1024);
-    EXPECT_LT(frame()->view()->height(), 1024);
-    EXPECT_EQ(settings::w, 1024);
-    EXPECT_EQ(settings::h, 1024);
+    frame()->setMaximumSize(500, 400);
+    trigger(id_window_2x);
+    EXPECT_LT(frame()->view()->width(), 512);
+    EXPECT_LT(frame()->view()->height(), 512);
+    EXPECT_EQ(settings::w, 512);
+    EXPECT_EQ(settings::h, 512);
+}
+
+// Sizes that do not fit the screen with the frame around them are left out
+// of the menu and, chosen anyway, give the largest square that fits.
+TEST_F(mainframetest, WindowSizesAreClampedToTheScreenAndOnlyThoseThatFitAreOffered) {
+    ASSERT_TRUE(start(""));
+    const QRect available = frame()->screen()->availableGeometry();
+    // What the frame adds: the platform's borders and the menu bar.
+    const QSize border = frame()->frameGeometry().size() - frame()->view()->size();
+    const int room =
+        std::min(available.width() - border.width(), available.height() - border.height());
+    ASSERT_LT(room, 1024) << "a screen that holds 4x";
+    QMenu *sizes = qobject_cast<QMenu *>(frame()->command(id_window_1x)->parent());
+    ASSERT_NE(sizes, nullptr);
+    emit sizes->aboutToShow();
+    for (unsigned id = id_window_1x; id <= id_window_4x; id++) {
+        SCOPED_TRACE(id);
+        const int size = 256 * (int)(id - id_window_1x + 1);
+        EXPECT_EQ(frame()->command(id)->isVisible(), size <= room);
+        trigger(id);
+        EXPECT_EQ(frame()->view()->size(), QSize(std::min(size, room), std::min(size, room)));
+        EXPECT_EQ(settings::w, std::min(size, room));
+        EXPECT_LE(frame()->frameGeometry().height(), available.height());
+        EXPECT_LE(frame()->frameGeometry().width(), available.width());
+    }
+}
+
+// Each shape is stored as the choice and drawn by the blitter; without a
+// choice fullscreen keeps the aspect. Fullscreen covers the screen without
+// the menu bar, and leaving it restores the window to the pixel; what is
+// stored at the end is the window's place and size.
+TEST_F(mainframetest, PictureShapesAndFullscreen) {
+    ASSERT_TRUE(start(""));
+    settings::picture = 0;
+    frame()->move(30, 40);
+    trigger(id_window_2x);
+    const QPoint place = frame()->pos();
+    const QSize client = frame()->view()->size();
+
+    auto checked = [this] {
+        std::string marks;
+        for (unsigned id :
+             {id_picture_stretch, id_picture_keepaspect, id_picture_integer, id_view_fullscreen})
+            marks += frame()->command(id)->isChecked() ? '1' : '0';
+        return marks;
+    };
+    EXPECT_EQ(checked(), "1000");
+    EXPECT_EQ(frame()->view()->shape(), shape_stretch);
+
+    trigger(id_view_fullscreen);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame()->isFullScreen());
+    EXPECT_FALSE(frame()->menuBar()->isVisible());
+    EXPECT_EQ(frame()->view()->size(), frame()->screen()->geometry().size());
+    EXPECT_EQ(frame()->view()->shape(), shape_keepaspect);
+    EXPECT_EQ(checked(), "0101");
+    EXPECT_EQ(settings::picture, 0) << "fullscreen's own shape is no choice";
+
+    trigger(id_view_fullscreen);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame()->isFullScreen());
+    EXPECT_TRUE(frame()->menuBar()->isVisible());
+    EXPECT_EQ(frame()->pos(), place);
+    EXPECT_EQ(frame()->view()->size(), client);
+    EXPECT_EQ(frame()->view()->shape(), shape_stretch);
+
+    const struct {
+        unsigned id;
+        int choice, shape;
+        const char *marks;
+    } shapes[] = {{id_picture_integer, 3, shape_integer, "0010"},
+                  {id_picture_keepaspect, 2, shape_keepaspect, "0100"},
+                  {id_picture_stretch, 1, shape_stretch, "1000"}};
+    for (const auto &c : shapes) {
+        trigger(c.id);
+        EXPECT_EQ(settings::picture, c.choice);
+        EXPECT_EQ(frame()->view()->shape(), c.shape);
+        EXPECT_EQ(checked(), c.marks);
+    }
+    // A choice holds in fullscreen too.
+    frame()->setfullscreen(true);
+    EXPECT_EQ(frame()->view()->shape(), shape_stretch);
+    EXPECT_EQ(checked(), "1001");
+
+    desk.closemainframe();
+    EXPECT_EQ(settings::x, place.x());
+    EXPECT_EQ(settings::y, place.y());
+    EXPECT_EQ(settings::w, client.width());
+    EXPECT_EQ(settings::h, client.height());
 }
 
 TEST_F(mainframetest, TheBlitterHearsOfSizesAndMovesFromBeforeItsInitOn) {

@@ -86,4 +86,35 @@ TEST(rules, eachpictureshapeplacesthepictureintheclientarea) {
     }
 }
 
+TEST(rules, withoutachoiceawindowstretchesandfullscreenkeepstheaspect) {
+    struct example {
+        int choice;
+        bool fullscreen;
+        int shape;
+    };
+    for (const example e : {example{0, false, shape_stretch}, example{0, true, shape_keepaspect},
+                            example{1, false, shape_stretch}, example{1, true, shape_stretch},
+                            example{2, false, shape_keepaspect}, example{2, true, shape_keepaspect},
+                            example{3, false, shape_integer}, example{3, true, shape_integer},
+                            example{4, false, shape_stretch}, example{255, true, shape_keepaspect},
+                            example{-1, false, shape_stretch}}) {
+        SCOPED_TRACE(testing::Message() << "choice " << e.choice << " fullscreen " << e.fullscreen);
+        EXPECT_EQ(shownshape(e.choice, e.fullscreen), e.shape);
+    }
+}
+
+TEST(rules, windowsizesshrinktotheroomthescreenleaves) {
+    struct example {
+        int size, roomwidth, roomheight, fitted;
+    };
+    // A 1280 x 1024 screen less a 2 x 44 frame (openbox's borders and a menu
+    // bar) holds 3x but not 4x; a small screen holds less.
+    for (const example e :
+         {example{768, 1278, 980, 768}, example{1024, 1278, 980, 980}, example{512, 798, 556, 512},
+          example{768, 798, 556, 556}, example{256, 200, 300, 200}, example{256, 0, -5, 1}}) {
+        SCOPED_TRACE(testing::Message() << e.size << " in " << e.roomwidth << "x" << e.roomheight);
+        EXPECT_EQ(fitclientsize(e.size, e.roomwidth, e.roomheight), e.fitted);
+    }
+}
+
 } // namespace
