@@ -25,5 +25,6 @@ int main(int argc, char **argv) {
                             "down1", "left1", "right1", "button1"};
     for (int i = 0; i < 9; i++)
         printf("%s=%d\n", names[i], codes[i]);
+    printf("picture=%d\n", settings::picture);
     return 0;
 }

@@ -21,6 +21,7 @@
 
 #include "tests/support/xserver.h"
 #include "tests/ui/romfixture.h"
+#include "video/videocore.h"
 
 namespace {
 
@@ -137,6 +138,8 @@ class vemratest : public ::testing::Test {
         // check, so its own leftovers show without a library name that a
         // suppression could match. The GDI runs check the program's leaks.
         if (gl) env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        for (const QString &variable : extraenv)
+            env.insert(variable.section('=', 0, 0), variable.section('=', 1));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(VEMRA_PROGRAM, {"-roms", roms.path(), "-romset", "btime"});
@@ -168,12 +171,20 @@ class vemratest : public ::testing::Test {
 
     // The client area: the menu bar is above it, the frame has no border
     // without a window manager.
-    QImage client(int size) {
+    QImage client(int size) { return client(size, size); }
+    QImage client(int width, int height) {
         QString file = config.filePath("shot.png");
         if (!run("import", {"-window", window, file})) return QImage();
         QImage shot(file);
-        if (shot.isNull() || shot.width() != size || shot.height() <= size) return QImage();
-        return shot.copy(0, shot.height() - size, size, size).convertToFormat(QImage::Format_RGB32);
+        if (shot.isNull() || shot.width() != width || shot.height() <= height) return QImage();
+        return shot.copy(0, shot.height() - height, width, height)
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    // The whole screen, in fullscreen the window's picture.
+    QImage screen() {
+        QString file = config.filePath("screen.png");
+        if (!run("import", {"-window", "root", file})) return QImage();
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
     }
 
     // The colour of the fixture's picture at displayed pixel (x, y) of 256.
@@ -192,23 +203,65 @@ class vemratest : public ::testing::Test {
     // picture scaled to all of it, texel by nearest pixel centre; the first
     // of them described in first.
     static int wrongpixels(const QImage &picture, int size, QString *first) {
+        return wrongpixels(picture, videorect{0, 0, size, size}, first);
+    }
+    // The same for a picture placed at place, with black around it. Where
+    // the scale is not whole, an edge may fall one texel either way.
+    static int wrongpixels(const QImage &picture, const videorect &place, QString *first) {
+        if (picture.isNull()) {
+            *first = "no picture";
+            return -1;
+        }
+        const int w = place.right - place.left, h = place.bottom - place.top;
+        const int slack = w % 256 || h % 256 ? 1 : 0;
         int wrong = 0;
-        for (int y = 0; y < size; y++) {
-            for (int x = 0; x < size; x++) {
-                const int tx = x * 256 / size, ty = y * 256 / size;
-                if (picture.pixel(x, y) == expected(tx, ty)) continue;
-                if (wrong++ == 0)
+        for (int y = 0; y < picture.height(); y++) {
+            for (int x = 0; x < picture.width(); x++) {
+                const QRgb pixel = picture.pixel(x, y);
+                QRgb want = 0xFF000000u;
+                bool match = false;
+                if (x < place.left || x >= place.right || y < place.top || y >= place.bottom) {
+                    match = pixel == want;
+                } else {
+                    const int tx = (int)((x - place.left + 0.5) * 256 / w),
+                              ty = (int)((y - place.top + 0.5) * 256 / h);
+                    want = expected(tx, ty);
+                    for (int dy = -slack; dy <= slack && !match; dy++)
+                        for (int dx = -slack; dx <= slack && !match; dx++)
+                            match = pixel == expected(std::clamp(tx + dx, 0, 255),
+                                                      std::clamp(ty + dy, 0, 255));
+                }
+                if (!match && wrong++ == 0)
                     *first = QString("(%1, %2) is %3, not %4")
                                  .arg(x)
                                  .arg(y)
-                                 .arg(picture.pixel(x, y) & 0xFFFFFF, 6, 16, QChar('0'))
-                                 .arg(expected(tx, ty) & 0xFFFFFF, 6, 16, QChar('0'));
+                                 .arg(pixel & 0xFFFFFF, 6, 16, QChar('0'))
+                                 .arg(want & 0xFFFFFF, 6, 16, QChar('0'));
             }
         }
         return wrong;
     }
 
+    // Waits until the main window's client lies at place.
+    bool waitplacement(const QRect &place, int ms = 10000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            if (placement() == place) return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    // Keys typed on the server, with the main window active.
+    void type(const QString &keys) {
+        run("xdotool", {"windowactivate", "--sync", window});
+        run("xdotool", {"windowfocus", "--sync", window});
+        run("xdotool", {"key", keys});
+    }
+
     QTemporaryDir config, roms;
+    QStringList extraenv; // NAME=VALUE for vemra's environment
     QProcess program;
     QString window;
     std::unique_ptr<xserver> server;
@@ -320,6 +373,139 @@ TEST_F(vemratest, SwitchingBlittersLeavesTheWindowWhereItIs) {
     quit();
     EXPECT_EQ(stored("blitter"), "1");
 }
+
+// The stored picture choices by name, for the test names.
+const char *choicename(int picture) {
+    static const char *const names[] = {"default", "stretch", "keepaspect", "integer"};
+    return names[picture];
+}
+
+struct fullscreencase {
+    int blitter, picture;
+    const char *enter, *leave;
+};
+
+class vemrafullscreen : public vemratest, public ::testing::WithParamInterface<fullscreencase> {};
+
+// Fullscreen covers openbox's whole screen without frame or menu bar, the
+// picture in the stored shape (keep aspect without a choice: 768 x 1024 in
+// the middle), and leaving puts the window back to the pixel.
+TEST_P(vemrafullscreen, FillsTheScreenInItsShapeAndLeavesTheWindowAsItWas) {
+    const fullscreencase c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(ownserver(true));
+    store("blitter", c.blitter);
+    store("picture", c.picture);
+    store("x", 100);
+    store("y", 80);
+    store("w", 512);
+    store("h", 512);
+    start(c.blitter == 1);
+    ASSERT_TRUE(waittitle(runningtitle)) << title().toStdString();
+    QThread::msleep(300);
+    const QRect before = placement();
+    ASSERT_EQ(before.width(), 512);
+
+    type(c.enter);
+    ASSERT_TRUE(waitplacement(QRect(0, 0, 1280, 1024))) << "not fullscreen";
+    QThread::msleep(500);
+    QString first;
+    const videorect place = picturerect(shownshape(c.picture, true), 1280, 1024, 256, 256);
+    EXPECT_EQ(wrongpixels(screen(), place, &first), 0) << "first: " << first.toStdString();
+
+    type(c.leave);
+    ASSERT_TRUE(waitplacement(before)) << "not back where it was";
+    QThread::msleep(300);
+    EXPECT_EQ(wrongpixels(client(512), 512, &first), 0) << "first: " << first.toStdString();
+    quit();
+    EXPECT_EQ(stored("w"), "512");
+    EXPECT_EQ(stored("x"), "100");
+    EXPECT_EQ(stored("y"), "80");
+}
+
+INSTANTIATE_TEST_SUITE_P(blitters, vemrafullscreen,
+                         ::testing::Values(fullscreencase{0, 0, "F11", "Escape"},
+                                           fullscreencase{1, 0, "F11", "F11"},
+                                           fullscreencase{1, 3, "alt+Return", "Escape"},
+                                           fullscreencase{0, 3, "F11", "alt+Return"}),
+                         [](const ::testing::TestParamInfo<fullscreencase> &info) {
+                             return std::string(info.param.blitter ? "gl" : "gdi") +
+                                    choicename(info.param.picture);
+                         });
+
+struct shapecase {
+    int blitter, picture, width, height;
+};
+
+class vemrashape : public vemratest, public ::testing::WithParamInterface<shapecase> {};
+
+// Each stored shape in a window under openbox: the picture where the shape
+// puts it, black bars around it.
+TEST_P(vemrashape, PlacesThePictureInTheWindowAsTheShapeSays) {
+    const shapecase c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(ownserver(true));
+    store("blitter", c.blitter);
+    store("picture", c.picture);
+    store("w", c.width);
+    store("h", c.height);
+    start(c.blitter == 1);
+    ASSERT_TRUE(waittitle(runningtitle)) << title().toStdString();
+    QThread::msleep(300);
+    QString first;
+    const videorect place = picturerect(shownshape(c.picture, false), c.width, c.height, 256, 256);
+    EXPECT_EQ(wrongpixels(client(c.width, c.height), place, &first), 0)
+        << "first: " << first.toStdString();
+    quit();
+    EXPECT_EQ(stored("picture"), QString::number(c.picture));
+}
+
+INSTANTIATE_TEST_SUITE_P(shapes, vemrashape,
+                         ::testing::Values(shapecase{0, 2, 600, 400}, shapecase{1, 2, 600, 400},
+                                           shapecase{0, 2, 300, 600}, shapecase{1, 2, 300, 600},
+                                           shapecase{0, 3, 600, 530}, shapecase{1, 3, 600, 530},
+                                           shapecase{0, 3, 800, 300}, shapecase{1, 3, 800, 300},
+                                           shapecase{1, 1, 400, 300}),
+                         [](const ::testing::TestParamInfo<shapecase> &info) {
+                             const shapecase &c = info.param;
+                             return std::string(c.blitter ? "gl" : "gdi") + choicename(c.picture) +
+                                    std::to_string(c.width) + "x" + std::to_string(c.height);
+                         });
+
+struct hidpicase {
+    int blitter, picture, size;
+};
+
+class vemrahidpi : public vemratest, public ::testing::WithParamInterface<hidpicase> {};
+
+// At a device pixel ratio of 2, 1x is 256 x 256 logical pixels, 512 x 512 on
+// the screen, and every picture pixel a whole 2 x 2 block filling the client
+// area; integer scale counts whole multiples in device pixels.
+TEST_P(vemrahidpi, ShowsEveryPicturePixelAsAWholeBlock) {
+    const hidpicase c = GetParam();
+    extraenv << "QT_SCALE_FACTOR=2";
+    store("blitter", c.blitter);
+    store("picture", c.picture);
+    store("w", c.size);
+    store("h", c.size);
+    start(c.blitter == 1);
+    ASSERT_TRUE(waittitle(runningtitle)) << title().toStdString();
+    QThread::msleep(300);
+    const int device = 2 * c.size;
+    QString first;
+    const videorect place = picturerect(shownshape(c.picture, false), device, device, 256, 256);
+    EXPECT_EQ(place.right - place.left, 512);
+    EXPECT_EQ(wrongpixels(client(device), place, &first), 0) << "first: " << first.toStdString();
+    quit();
+    EXPECT_EQ(stored("w"), QString::number(c.size)) << "logical pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(blitters, vemrahidpi,
+                         ::testing::Values(hidpicase{0, 0, 256}, hidpicase{1, 0, 256},
+                                           hidpicase{0, 3, 300}, hidpicase{1, 3, 300}),
+                         [](const ::testing::TestParamInfo<hidpicase> &info) {
+                             return std::string(info.param.blitter ? "gl" : "gdi") +
+                                    (info.param.picture ? "integer" : "") +
+                                    std::to_string(info.param.size);
+                         });
 
 TEST_F(vemratest, TheTitleShowsTheRateWhileRunningAndTheSetAfterStop) {
     start();
