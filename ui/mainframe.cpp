@@ -278,6 +278,8 @@ void CMainFrame::showshape() {
     for (unsigned id = id_picture_stretch; id <= id_picture_integer; id++)
         checkcommand(id, (int)(id - id_picture_stretch) == shape);
     checkcommand(id_view_fullscreen, m_fullscreen);
+    // In a window Escape stays a key like any other.
+    if (QAction *leave = findChild<QAction *>("leavefullscreen")) leave->setEnabled(m_fullscreen);
     m_view->setshape(shape);
     notifyblitter();
     m_view->update();

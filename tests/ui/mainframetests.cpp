@@ -236,6 +236,7 @@ TEST(menu128, ItemsAreFoundByIdShowTheirShortcutsAndStartEnabledAndUnchecked) {
         unsigned id = action->data().toUInt();
         if (action->objectName() == "leavefullscreen") {
             EXPECT_EQ(action->shortcut(), QKeySequence(Qt::Key_Escape));
+            EXPECT_FALSE(action->isEnabled()) << "Escape is taken only in fullscreen";
             continue;
         }
         auto expected = shortcutsbyid.find(id);
