@@ -95,6 +95,15 @@ class schedulertest : public ::testing::Test, public appfixture {
         app->startemu();
         mach.fetches.clear();
     }
+    // A counter of frequency ticks a second, 1000 a read, that sleeps move on
+    // as the real clock would, with the pace a start sets from it.
+    void sleepingclock(int64_t frequency) {
+        desk.frequency = frequency;
+        desk.step = 1000;
+        desk.sleepadvances = true;
+        app->stopemu();
+        app->startemu();
+    }
     void TearDown() override {
         // Not a set of the games library: nothing of it to close.
         emuloaded = false;
@@ -462,11 +471,7 @@ namespace {
 // where the period ends, as when it only spun: the first read at or past
 // the deadline, then one read more.
 TEST_F(schedulertest, PacedFrameSleepsShortOfTheDeadlineAndSpinsTheRest) {
-    desk.frequency = 3579545;
-    desk.step = 1000;
-    desk.sleepadvances = true;
-    app->stopemu();
-    app->startemu();
+    sleepingclock(3579545);
     settings::framelimit = 1;
     const struct {
         int64_t late; // how late the wake-up comes
@@ -491,11 +496,7 @@ TEST_F(schedulertest, PacedFrameSleepsShortOfTheDeadlineAndSpinsTheRest) {
 // Only a paced frame with more than the spin's last stretch left sleeps:
 // neither one that is late already, nor one about to end, nor an unpaced one.
 TEST_F(schedulertest, OnlyAPacedFrameWithTimeLeftSleeps) {
-    desk.frequency = 1000000000;
-    desk.step = 1000;
-    desk.sleepadvances = true;
-    app->stopemu();
-    app->startemu();
+    sleepingclock(1000000000);
     const int64_t period = app->m_ticksperframe;
     const struct {
         int framelimit;
@@ -516,11 +517,7 @@ TEST_F(schedulertest, OnlyAPacedFrameWithTimeLeftSleeps) {
 // sleep, and ends with the first step that would lower nothing: that one
 // shows nothing, and later calls do nothing at all until colours change.
 TEST_F(schedulertest, StoppedFadeKeepsTheFramePaceAndEndsWhenNothingIsLeft) {
-    desk.frequency = 1000000000;
-    desk.step = 1000;
-    desk.sleepadvances = true;
-    app->stopemu();
-    app->startemu();
+    sleepingclock(1000000000);
     app->stopemu();
     screen->palette[3][0] = 2;
     screen->palette[9][2] = 3;
