@@ -1,14 +1,15 @@
 # vemra_add_test(NAME SOURCES src... LIBS lib... [OFFSCREEN] [DISPLAY] [ENV k=v...] [TIMEOUT s]
 #                [PREFIX p])
 #   A GoogleTest executable registered with CTest, one CTest test per case.
-#   Every test gets a private XDG_CONFIG_HOME in the build tree, so no test
-#   touches the real home. OFFSCREEN runs on Qt's offscreen platform; DISPLAY
+#   Every case gets private XDG folders and TMPDIR of its own while it runs
+#   (tests/scratch.cpp); the program's XDG_CONFIG_HOME in the build tree
+#   serves what runs before the first case, so no test touches the real home. OFFSCREEN runs on Qt's offscreen platform; DISPLAY
 #   needs the X server that scripts/test provides (xvfb-run) and uses xcb.
 #   PREFIX goes in front of the CTest names, for a second build of the same
 #   test sources.
 function(vemra_add_test name)
   cmake_parse_arguments(T "OFFSCREEN;DISPLAY" "TIMEOUT;PREFIX" "SOURCES;LIBS;ENV" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/scratch.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(env "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.config"
           "VEMRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VEMRA_BINARY_DIR=${PROJECT_BINARY_DIR}"

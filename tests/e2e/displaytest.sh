@@ -5,6 +5,7 @@
 #
 #     displaytest.sh VEMRA HEADLESS ROMSDIR WORKDIR
 #
+# Each run works in a fresh folder inside WORKDIR, removed when it passes.
 # Needs an X server ($DISPLAY; scripts/test provides one with xvfb-run) and
 # exits 77, which ctest counts as skipped, without one. Frames are paced
 # (framelimit 1) so that a key tap lasts a single frame, and the frame
@@ -22,16 +23,16 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 77
 fi
 
-rm -rf "$work"
+mkdir -p "$work"
+work=$(mktemp -d "$work/run-XXXXXX")
 mkdir -p "$work/config/Kelpmoor"
 printf '[settings]\nframelimit=1\n' >"$work/config/Kelpmoor/vemra.conf"
 export XDG_CONFIG_HOME="$work/config"
 export QT_QPA_PLATFORM=xcb
-if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
-    export XDG_RUNTIME_DIR="$work/runtime"
-    mkdir -p "$XDG_RUNTIME_DIR"
-    chmod 700 "$XDG_RUNTIME_DIR"
-fi
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 
 # The frame counter: row 7, columns 20-23 of the screen.
 mask=(-fill black -draw "rectangle 160,56 191,63")
@@ -130,3 +131,6 @@ if [ -z "$before" ] || [ -z "$after" ] || [ "$after" -le $((before + 8)) ]; then
     exit 1
 fi
 echo "display test passed"
+kill $pid 2>/dev/null || true
+wait $pid 2>/dev/null || true
+rm -rf "$work"

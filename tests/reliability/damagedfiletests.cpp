@@ -15,6 +15,8 @@
 #include "platform/fake/fakeplatform.h"
 #include "platform/qt/qtregistry.h"
 
+#include <QSettings>
+
 namespace {
 
 const char settingspath[] = "Software\\Kelpmoor\\vemra\\settings";
@@ -23,12 +25,16 @@ const char settingspath[] = "Software\\Kelpmoor\\vemra\\settings";
 // damaged. Kept from the fuzz target "settings" (fuzz/regressions/settings).
 const char damaged[] = "; comment\n# another\n[settings\nw=5\n=7\n[]\nh\n[dips]\nbtime_dip1 = 9 \n";
 
+// The case's own configuration home. QSettings keeps the folder it found
+// first, so a later case in the same process names its own.
 std::string writeconfig(const std::string &text) {
     const char *base = getenv("XDG_CONFIG_HOME");
-    std::string dir = std::string(base ? base : ".") + "/Kelpmoor";
+    if (!base) return "";
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromUtf8(base));
+    std::string dir = std::string(base) + "/Kelpmoor";
     mkdir(base, 0700);
     mkdir(dir.c_str(), 0700);
-    writefile(dir + "/vemra.conf", text);
+    if (!writefile(dir + "/vemra.conf", text)) return "";
     return dir + "/vemra.conf";
 }
 

@@ -1,8 +1,11 @@
 // Many frames of the test romset in vemra-headless with random inputs: the
-// run ends without an error, and its memory stays flat. The peak resident
-// size of a run of all the frames is compared with that of a run that stops
-// after the warm-up, both with the same inputs, so anything that grows with
-// the frames shows as the difference.
+// run ends without an error, and its memory stays flat. The peak anonymous
+// resident size (heap and stacks) of a run of all the frames is compared with
+// that of a run that stops after the warm-up, both with the same inputs, so
+// anything that grows with the frames shows as the difference. The whole
+// resident size would also count the mapped pages of the program's files,
+// which the kernel maps in more or fewer at a time as the machine's load
+// varies (a few hundred KiB either way).
 //
 // VEMRA_SOAK_FRAMES sets the length (default 50,000; the long label runs a
 // million); VEMRA_SOAK_SEED repeats the inputs of an earlier run.
@@ -10,6 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <poll.h>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -49,9 +54,19 @@ std::string randomkeys(unsigned seed, unsigned frames) {
 
 struct run {
     int status = -1;
-    long peakkb = 0;  // ru_maxrss
+    long peakkb = 0;  // the largest RssAnon seen while it ran
+    long maxrss = 0;  // ru_maxrss, files included
     std::string last; // the last line printed
 };
+
+// RssAnon of a running process in KiB, 0 once it is gone.
+long anonkb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("RssAnon:", 0) == 0) return strtol(line.c_str() + 8, nullptr, 10);
+    return 0;
+}
 
 run headless(const std::string &set, unsigned frames, const std::string &keys) {
     int fds[2];
@@ -68,15 +83,24 @@ run headless(const std::string &set, unsigned frames, const std::string &keys) {
         _exit(127);
     }
     close(fds[1]);
+    // Sampled every few milliseconds until the program closes its output:
+    // what grows with the frames is largest at the end, where the samples
+    // are as dense as anywhere.
     std::string out;
     char buffer[512];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+    for (;;) {
+        long kb = anonkb(pid);
+        if (kb > r.peakkb) r.peakkb = kb;
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 5) == 0) continue;
+        ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
         out.append(buffer, (size_t)n);
+    }
     close(fds[0]);
     struct rusage usage {};
     wait4(pid, &r.status, 0, &usage);
-    r.peakkb = usage.ru_maxrss;
+    r.maxrss = usage.ru_maxrss;
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     r.last = out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
@@ -120,8 +144,10 @@ TEST_P(soak, RandomInputsEndCleanWithFlatMemory) {
     // Allocator and page granularity leave some slack; a few bytes a frame
     // over the rest of the run would not fit in it.
     long growth = longrun.peakkb - shortrun.peakkb;
-    std::printf("peak resident: %ld KiB after %u frames, %ld KiB after %u\n", shortrun.peakkb,
-                warmup, longrun.peakkb, frames);
+    std::printf("peak anonymous resident: %ld KiB after %u frames, %ld KiB after %u (whole "
+                "resident size %ld and %ld KiB)\n",
+                shortrun.peakkb, warmup, longrun.peakkb, frames, shortrun.maxrss, longrun.maxrss);
+    ASSERT_GT(shortrun.peakkb, 0) << "no RssAnon in /proc/PID/status";
     EXPECT_LE(growth, 192) << "the peak grew by " << growth << " KiB from frame " << warmup
                            << " to frame " << frames;
 }
