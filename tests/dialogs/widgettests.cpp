@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -259,6 +261,47 @@ TEST_F(debuggerwindow, AClosedRomsetShowsNoListingAndRunsNothing) {
     EXPECT_EQ(list->item(0)->text(), nomachinetext);
     EXPECT_EQ(maincpu.cycles, 0u);
     EXPECT_EQ(fakemachine::strayaccesses, 0);
+}
+
+// Every line of both panel columns fits its label, and the labels the window,
+// with the widest values each line can take: all flags, four wide hex digits
+// and the most negative cycle total. The table's fonts are the desktop's
+// default and two of other widths; ctest runs it once more at scale factor 2.
+TEST_F(debuggerwindow, TheRegisterPanelShowsItsWidestValuesWhole) {
+    const QFont original = QApplication::font();
+    for (const char *family : {"", "DejaVu Serif", "DejaVu Sans Mono"}) {
+        if (*family) {
+            QFont font = original;
+            font.setFamily(family);
+            QApplication::setFont(font);
+        }
+        for (cpu6502 *cpu : {&maincpu, &soundcpu}) {
+            cpu->cycles = 0x80000000u;
+            cpu->p = 0xFF;
+            cpu->a = cpu->x = cpu->y = cpu->s = 0xDD;
+        }
+        CDebuggerDlg *window = open();
+        ASSERT_NE(window, nullptr);
+        QTabBar *tabs = child<QTabBar>(window, "1002");
+        for (int tab : {0, 1}) {
+            tabs->setCurrentIndex(tab);
+            QLabel *values = child<QLabel>(window, "1007");
+            ASSERT_TRUE(values->text().contains("\n-2147483648\n")) << values->text().toStdString();
+            ASSERT_TRUE(values->text().contains("\nSVBDIZC\n")) << values->text().toStdString();
+            for (QLabel *column : window->findChildren<QLabel *>()) {
+                SCOPED_TRACE(std::string(family) + " tab " + std::to_string(tab) + " column " +
+                             column->text().left(8).toStdString());
+                EXPECT_TRUE(window->rect().contains(column->geometry()));
+                QFontMetrics metrics(column->font());
+                for (const QString &line : column->text().split('\n'))
+                    EXPECT_LE(metrics.horizontalAdvance(line), column->contentsRect().width())
+                        << line.toStdString();
+            }
+        }
+        app.toggledebugger();
+        ASSERT_TRUE(closed());
+    }
+    QApplication::setFont(original);
 }
 
 // ---- messages ----

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -70,6 +71,31 @@ QLabel *label(QWidget *parent, const char *text, Qt::Alignment align, const QRec
     return l;
 }
 
+// The width of the widest text each line of the register panel can hold:
+// four hex digits, the seven flags or dashes, and "-2147483648" for the
+// cycle total (the line number stays below it).
+int widestvalue(const QFontMetrics &metrics) {
+    auto widest = [&](const QString &choices) {
+        int w = 0;
+        for (QChar c : choices)
+            w = qMax(w, metrics.horizontalAdvance(c));
+        return w;
+    };
+    int hex = 4 * widest("0123456789ABCDEF");
+    int flags = 0;
+    for (QChar c : QString("SVBDIZC"))
+        flags += qMax(metrics.horizontalAdvance(c), metrics.horizontalAdvance('-'));
+    int cycles = metrics.horizontalAdvance('-') + 10 * widest("0123456789");
+    return qMax(hex, qMax(flags, cycles));
+}
+
+int widestline(const QFontMetrics &metrics, const QString &lines) {
+    int w = 0;
+    for (const QString &line : lines.split('\n'))
+        w = qMax(w, metrics.horizontalAdvance(line));
+    return w;
+}
+
 } // namespace
 
 CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
@@ -93,10 +119,19 @@ CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
     m_list->setItemDelegate(new tabdelegate(32 * du.cx / 4, m_list));
     m_list->setGeometry(du.rect(4, 17, 216, 147));
 
-    label(this,
-          "pc:\na:\nx:\ny:\ns:\nf:\nflags:\ncycles:\n\nnmi:\nirq:\nreset:\n\nline:", Qt::AlignRight,
-          du.rect(222, 18, 22, 132));
-    m_regpanel = label(this, "", Qt::AlignLeft, du.rect(246, 18, 34, 132));
+    // The template's columns were measured for its own font; with a wider
+    // one they grow, and the window with them, so no value is cut off.
+    const char *names = "pc:\na:\nx:\ny:\ns:\nf:\nflags:\ncycles:\n\nnmi:\nirq:\nreset:\n\nline:";
+    QFontMetrics metrics(font());
+    QRect namesplace = du.rect(222, 18, 22, 132), valuesplace = du.rect(246, 18, 34, 132);
+    int gap = valuesplace.left() - namesplace.right() - 1;
+    namesplace.setWidth(qMax(namesplace.width(), widestline(metrics, names)));
+    valuesplace.moveLeft(namesplace.right() + 1 + gap);
+    valuesplace.setWidth(qMax(valuesplace.width(), widestvalue(metrics)));
+    int margin = du.size(282, 186).width() - du.rect(246, 18, 34, 132).right() - 1;
+    setFixedSize(qMax(width(), valuesplace.right() + 1 + margin), height());
+    label(this, names, Qt::AlignRight, namesplace);
+    m_regpanel = label(this, "", Qt::AlignLeft, valuesplace);
     m_regpanel->setObjectName("1007");
 
     QPushButton *up = button(this, "1005", "", du.rect(4, 167, 10, 9));
