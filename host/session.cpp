@@ -119,6 +119,8 @@ int CVemraApp::initemu(const char *directory, const char *name) {
         logmsg("error loading dip switches \n");
     }
 
+    // A new board has set no colours yet.
+    memset(shownpalette, 0, sizeof shownpalette);
     currentromset->init();
     emuloaded = true;
     return 0;
@@ -178,6 +180,10 @@ void CVemraApp::resetemu() {
 void CVemraApp::startemu() {
     if (m_running || !emuloaded) return;
     m_running = 1;
+    // The fade after a stop darkened only the blitter's palette.
+    for (int i = 0; i < 256 && m_blitter; i++)
+        m_blitter->setcolor(i, (uint8_t)(shownpalette[i] >> 16), (uint8_t)(shownpalette[i] >> 8),
+                            (uint8_t)shownpalette[i]);
     m_desktop.enablecommand(id_emu_start, false);
     m_desktop.enablecommand(id_emu_stop, true);
     m_perffreq = m_desktop.perffrequency();

@@ -11,6 +11,7 @@
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -179,6 +180,41 @@ TEST(picture, ShowsTheGraphicsUprightAsTheirSourcesDrawThem) {
             bad += picture[(top + y) * 256 + left + x] != palette[c - '0'];
         }
     EXPECT_EQ(bad, 0);
+}
+
+// Stop fades the shown palette to black; start shows the board's colours
+// again, though the test program never sets its palette a second time. The
+// picture after the start is the one a run without the stop shows.
+TEST(picture, StartAfterTheFadeShowsTheColoursOfBeforeTheStop) {
+    std::vector<uint32_t> unstopped;
+    {
+        machinerun m;
+        ASSERT_TRUE(m.start("btime"));
+        ASSERT_TRUE(m.runto(ready + 1));
+        unstopped.assign(m.blitter().picture.begin(), m.blitter().picture.end());
+    }
+    machinerun m;
+    ASSERT_TRUE(m.start("btime"));
+    ASSERT_TRUE(m.runto(ready));
+    auto black = [&] {
+        for (uint32_t pixel : m.blitter().picture)
+            if (pixel != 0) return false;
+        return true;
+    };
+    ASSERT_FALSE(black());
+    m.app->stopemu();
+    m.app->m_ticksperframe = 0; // the fade's steps without their wait
+    for (int step = 0; step < 255 && !black(); step++)
+        m.app->idlestep(0);
+    ASSERT_TRUE(black()) << "the picture did not fade to black";
+
+    m.app->startemu();
+    ASSERT_TRUE(m.runto(ready + 1));
+    ASSERT_EQ(m.blitter().picture.size(), unstopped.size());
+    int differing = 0;
+    for (size_t i = 0; i < unstopped.size(); i++)
+        differing += m.blitter().picture[i] != unstopped[i];
+    EXPECT_EQ(differing, 0);
 }
 
 // The golden pictures: one run per set with every kind of input, its frame

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,45 @@ TEST_F(sessiontest, CloseOfARunningSetWakesTheFade) {
     EXPECT_EQ(desk.wakes, wakes + 1);
     EXPECT_FALSE(app->idlestep(0));
     EXPECT_EQ(screen->blits, blits + 2);
+}
+
+// The fade after a stop darkens the blitter's palette only; start puts back
+// what the board set, including what it set while stopped (the debugger's
+// steps); entries it never set are black. A new load starts with no colours
+// of the board.
+TEST_F(sessiontest, StartAfterAStopShowsTheBoardsColoursAgain) {
+    app->loadandstart(roms.path().c_str(), "btime");
+    ASSERT_TRUE(app->m_running);
+    fakeblitter *screen = madebyui.blitter;
+    hostsetcolor(3, 200, 100, 50);
+    hostsetcolor(7, 1, 2, 3);
+    screen->palette[9][0] = screen->palette[9][1] = screen->palette[9][2] = 77;
+
+    auto fade = [&] {
+        app->stopemu();
+        app->m_ticksperframe = 0; // the steps without their wait
+        for (int step = 0; step < 256 && app->idlestep(0); step++) {
+        }
+        for (int i = 0; i < 256; i++)
+            ASSERT_EQ(screen->palette[i][0] | screen->palette[i][1] | screen->palette[i][2], 0)
+                << i;
+    };
+    auto colour = [&](int i) {
+        return std::vector<int>{screen->palette[i][0], screen->palette[i][1],
+                                screen->palette[i][2]};
+    };
+    fade();
+    hostsetcolor(7, 9, 8, 7);
+    EXPECT_EQ(colour(7), (std::vector<int>{9, 8, 7}));
+    app->startemu();
+    EXPECT_EQ(colour(3), (std::vector<int>{200, 100, 50}));
+    EXPECT_EQ(colour(7), (std::vector<int>{9, 8, 7}));
+    EXPECT_EQ(colour(9), (std::vector<int>{0, 0, 0}));
+
+    fade();
+    app->oncommand(id_emu_hardreset);
+    ASSERT_TRUE(app->m_running);
+    EXPECT_EQ(colour(3), (std::vector<int>{0, 0, 0}));
 }
 
 TEST_F(sessiontest, LoadWiresTheMachineAndHandsItToTheLibrary) {
