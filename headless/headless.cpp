@@ -33,7 +33,10 @@ class memkey : public regkey {
         *result = new memkey(m_store, path);
         return 0;
     }
-    void close() override { delete this; }
+    int close() override {
+        delete this;
+        return 0;
+    }
 
   private:
     memregistry &m_store;

@@ -169,14 +169,15 @@ keycodes CVemraApp::keys() {
 
 void CVemraApp::toggledebugger() {
     if (m_debugger) {
-        // With no set loaded (closed while the window was open) the commands
-        // stay gray as closeemu left them.
+        // With no set loaded (closed while the window was open) start and
+        // reset stay gray as closeemu left them, having no machine to run;
+        // hard reset loads the last set again whenever there was one.
         if (emuloaded) {
             m_desktop.enablecommand(id_emu_start, !m_running);
             m_desktop.enablecommand(id_emu_stop, m_running != 0);
             m_desktop.enablecommand(id_emu_reset, true);
-            m_desktop.enablecommand(id_emu_hardreset, true);
         }
+        m_desktop.enablecommand(id_emu_hardreset, emuloaded || m_romsetname[0] != 0);
         m_desktop.checkcommand(id_view_debugger, false);
         delete m_debugger;
         m_debugger = nullptr;

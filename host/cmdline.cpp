@@ -35,34 +35,76 @@ int takepath(int argc, char *const *argv, int first, std::string *path) {
     return -1;
 }
 
-void setromsdir(const std::string &path, desktop &desk, commandline *cl) {
+const char romsdirtoolong[] = "roms directory too long (at most 511 characters)";
+
+// An empty path is the current directory itself.
+bool setromsdir(const std::string &path, desktop &desk, commandline *cl) {
     char full[sizeof cl->romsdir];
-    bool fits = path[0] == '/' ? copytext(full, sizeof full, path.c_str(), path.size())
-                               : desk.fullpathname(path.c_str(), full, sizeof full);
+    bool fits = path.empty()     ? desk.currentdirectory(full, sizeof full)
+                : path[0] == '/' ? copytext(full, sizeof full, path.c_str(), path.size())
+                                 : desk.fullpathname(path.c_str(), full, sizeof full);
     if (!fits) {
-        refuse(desk, "roms directory too long (at most 511 characters)");
-        return;
+        refuse(desk, romsdirtoolong);
+        return false;
     }
     strcpy(cl->romsdir, full);
+    return true;
 }
 
 // A word with '/' is the path of a set archive: its folder is the roms
 // directory and its file name up to the last '.' the set name.
-void setarchive(const char *word, desktop &desk, commandline *cl) {
+// Returns whether the roms directory was set.
+bool setarchive(const char *word, desktop &desk, commandline *cl) {
     const char *slash = strrchr(word, '/');
     const char *file = slash + 1;
     const char *dot = strrchr(file, '.');
-    if (!dot) return;
+    if (!dot) return false;
     size_t dirlength = (size_t)(slash - word), namelength = (size_t)(dot - file);
     // A romset record holds at most 11 characters, so a longer name is no set.
     if (dirlength >= sizeof cl->romsdir || namelength > 11) {
         refuse(desk, dirlength >= sizeof cl->romsdir
-                         ? "roms directory too long (at most 511 characters)"
+                         ? romsdirtoolong
                          : "romset name too long (at most 11 characters)");
-        return;
+        return false;
     }
     copytext(cl->romsdir, sizeof cl->romsdir, word, dirlength);
     copytext(cl->romsetname, sizeof cl->romsetname, file, namelength);
+    return true;
+}
+
+struct reading {
+    bool dirgiven = false;   // an option set the roms directory
+    bool dirrefused = false; // an option's directory did not fit (its box is shown)
+};
+
+void readoptions(int argc, char *const *argv, desktop &desk, commandline *cl, reading *r) {
+    for (int i = 1; i < argc; i++) {
+        const char *word = argv[i];
+        if (!strcasecmp(word, "-roms")) {
+            std::string path;
+            int last = takepath(argc, argv, i + 1, &path);
+            // Without a word, or without its closing quote, the option is
+            // ignored; an open quote has taken the rest of the line.
+            if (last < 0) return;
+            if (setromsdir(path, desk, cl))
+                r->dirgiven = true;
+            else
+                r->dirrefused = true;
+            i = last;
+        } else if (!strcasecmp(word, "-romset")) {
+            if (i + 1 >= argc) return;
+            const char *name = argv[++i];
+            if (strchr(name, '/')) {
+                if (setarchive(name, desk, cl)) r->dirgiven = true;
+            } else if (!copytext(cl->romsetname, sizeof cl->romsetname, name, strlen(name))) {
+                refuse(desk, "romset name too long (at most 31 characters)");
+            }
+        } else if (!strcasecmp(word, "-help") || !strcasecmp(word, "-h") ||
+                   !strcasecmp(word, "-?")) {
+            cl->usage = true;
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -94,28 +136,13 @@ bool splitcommandline(const char *text, char **argv, int *argc) {
 
 void parsecommandline(int argc, char *const *argv, desktop &desk, commandline *cl) {
     cl->usage = false;
-    for (int i = 1; i < argc; i++) {
-        const char *word = argv[i];
-        if (!strcasecmp(word, "-roms")) {
-            std::string path;
-            int last = takepath(argc, argv, i + 1, &path);
-            // Without a word, or without its closing quote, the option is
-            // ignored; an open quote has taken the rest of the line.
-            if (last < 0) return;
-            setromsdir(path, desk, cl);
-            i = last;
-        } else if (!strcasecmp(word, "-romset")) {
-            if (i + 1 >= argc) return;
-            const char *name = argv[++i];
-            if (strchr(name, '/')) {
-                setarchive(name, desk, cl);
-            } else if (!copytext(cl->romsetname, sizeof cl->romsetname, name, strlen(name))) {
-                refuse(desk, "romset name too long (at most 31 characters)");
-            }
-        } else if (!strcasecmp(word, "-help") || !strcasecmp(word, "-h") ||
-                   !strcasecmp(word, "-?")) {
-            cl->usage = true;
-            return;
-        }
+    const bool cwdknown = cl->romsdir[0] != 0;
+    reading r;
+    readoptions(argc, argv, desk, cl, &r);
+    // A set to be found in a current directory too long to hold is refused
+    // as an over-long -roms is, and no set is named.
+    if (!cl->usage && !cwdknown && !r.dirgiven && cl->romsetname[0]) {
+        if (!r.dirrefused) refuse(desk, romsdirtoolong);
+        cl->romsetname[0] = 0;
     }
 }

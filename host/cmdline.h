@@ -12,13 +12,17 @@ enum { maxargs = 64 };
 bool splitcommandline(const char *text, char **argv, int *argc);
 
 struct commandline {
-    char romsdir[512];   // in: the current directory; out: -roms, or an archive's folder
+    // in: the current directory, empty when it does not fit; out: -roms, or
+    // an archive's folder
+    char romsdir[512];
     char romsetname[32]; // in: empty; out: -romset
     bool usage;          // -help, -h or -?: show the usage box and end the program
 };
 
 // Reads argv[1] .. argv[argc - 1]. Input that does not fit is refused with an
-// error box and leaves the fields as they were.
+// error box and leaves the fields as they were. A set named while the roms
+// directory is the current directory that did not fit is refused the same
+// way, and romsetname is left empty.
 void parsecommandline(int argc, char *const *argv, desktop &desk, commandline *cl);
 
 // Copies text into a buffer of size bytes; false (and nothing copied) when it

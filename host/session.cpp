@@ -130,8 +130,7 @@ void storedips(CVemraApp &app) {
     regkey *key = nullptr;
     if (app.m_registry.createkey(dipskey, &key) == 0) {
         savedips(key);
-        key->close();
-        logmsg("dip switches saved\n");
+        logmsg(key->close() == 0 ? "dip switches saved\n" : "error saving dip switches\n");
     } else {
         logmsg("error saving dip switches\n");
     }

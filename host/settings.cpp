@@ -122,7 +122,7 @@ void savepadbuttons(registry &store, desktop &desk, const uint8_t *buttons) {
         if (writevalue(key, name, text, size) != 0 && writevalue(key, name, text, size) != 0)
             writefailed(desk, name);
     }
-    key->close();
+    if (key->close() != 0) logmsg("error saving pad buttons\n");
 }
 
 } // namespace
@@ -170,7 +170,8 @@ void savesettings(registry &store, desktop &desk, const keycodes &keys) {
         if (writevalue(key, s.name, text, size) != 0 && writevalue(key, s.name, text, size) != 0)
             writefailed(desk, s.name);
     }
-    key->close();
+    // The store may write the values only when the key closes.
+    bool written = key->close() == 0;
     if (keys.padbuttons) savepadbuttons(store, desk, keys.padbuttons);
-    logmsg("settings saved\n");
+    logmsg(written ? "settings saved\n" : "error saving settings\n");
 }

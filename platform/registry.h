@@ -11,7 +11,8 @@
 //     }
 //
 // A regkey is an open handle; close() releases it, and every handle opened is
-// closed on every path. The games library receives an open regkey from the
+// closed on every path. A store may keep the values set until the last handle
+// of a save closes: that close reports whether they were written. The games library receives an open regkey from the
 // host and calls it only through these virtual operations.
 #pragma once
 
@@ -24,8 +25,9 @@ class regkey {
     virtual int setvalue(const char *name, const char *data, unsigned long size) = 0;
     // Opens or creates a subkey; the empty name opens this key itself.
     virtual int createkey(const char *subkey, regkey **result) = 0;
-    // Releases the handle; the object must not be used afterwards.
-    virtual void close() = 0;
+    // Releases the handle; the object must not be used afterwards. Returns 0,
+    // or a failure when values set through the handle could not be stored.
+    virtual int close() = 0;
 
   protected:
     virtual ~regkey() = default;

@@ -49,10 +49,12 @@ class fakekey : public regkey {
         return 0;
     }
 
-    void close() override {
+    int close() override {
         store.calls.push_back("close " + path);
         store.openhandles--;
+        bool fails = store.failclose.count(path) != 0;
         delete this;
+        return fails ? 29 : 0;
     }
 
   private:

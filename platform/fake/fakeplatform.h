@@ -19,6 +19,7 @@ class fakeregistry : public registry {
 
     std::set<std::string> failopen;   // paths whose openkey fails
     std::set<std::string> failcreate; // paths whose createkey (from the root) fails
+    std::set<std::string> failclose;  // paths whose handles report a failed write on close
     // Value name -> number of setvalue calls on it that still fail.
     std::map<std::string, int> failwrites;
 

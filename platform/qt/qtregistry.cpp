@@ -1,6 +1,7 @@
 #include "platform/qt/qtregistry.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QString>
@@ -20,6 +21,7 @@ enum : int {
     erroraccess = 5,
     errorparameter = 87,
     errormoredata = 234,
+    errorwritefault = 29,
 };
 
 const char programkey[] = "Software\\Kelpmoor\\vemra";
@@ -77,20 +79,49 @@ bool damaged(const QSettings &settings) {
            lastdamaged.modified == modified;
 }
 
+// A value's text as its line in the file has it, for the values QSettings
+// turns into something other than text: an unquoted comma makes a list
+// ("12, 13") and "@Variant(...)" a typed value. Values are looked up in
+// top-level groups by their plain names, the last line winning as it does
+// for QSettings.
+bool writtentext(const QString &path, const QString &group, const QString &key, QByteArray *text) {
+    if (group.contains('/')) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray wantedgroup = group.toUtf8(), wantedkey = key.toUtf8();
+    QByteArray section;
+    bool found = false;
+    for (const QByteArray &raw : file.readAll().split('\n')) {
+        QByteArray line = raw.trimmed();
+        if (line.startsWith('[') && line.endsWith(']')) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        int equals = line.indexOf('=');
+        if (section != wantedgroup || equals <= 0 || line.left(equals).trimmed() != wantedkey)
+            continue;
+        *text = line.mid(equals + 1).trimmed();
+        found = true;
+    }
+    return found;
+}
+
 // The values of one save, written when its last handle closes.
 struct pendingsave {
     std::vector<std::pair<QString, QString>> values; // group/name, text
     int handles = 0;
 
-    void commit() {
-        if (values.empty()) return;
+    // False when the file could not be written.
+    bool commit() {
+        if (values.empty()) return true;
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Kelpmoor", "vemra");
         settings.setAtomicSyncRequired(true);
         for (const auto &v : values)
             settings.setValue(v.first, v.second);
         settings.sync();
-        if (settings.status() != QSettings::NoError)
-            platformmessagebox("error trying to write the settings file to disk", "error", mb_ok);
+        if (settings.status() == QSettings::NoError) return true;
+        platformmessagebox("error trying to write the settings file to disk", "error", mb_ok);
+        return false;
     }
 };
 
@@ -108,13 +139,13 @@ class qtkey : public regkey {
         if (!pendingvalue(key, &bytes)) {
             settingsfile s(group);
             if (damaged(s.settings) || !s.settings.contains(key)) return errornotfound;
-            // Only text reads as a value; a list or another type is a damaged entry.
+            // Whatever QSettings makes of a value, the reader gets its text.
             QVariant value = s.settings.value(key);
             if (value.typeId() == QMetaType::QString)
                 bytes = value.toString().toUtf8();
             else if (value.typeId() == QMetaType::QByteArray)
                 bytes = value.toByteArray();
-            else
+            else if (!writtentext(s.settings.fileName(), group, key, &bytes))
                 return errornotfound;
         }
         // As with REG_SZ, the stored size counts the terminating NUL.
@@ -148,9 +179,10 @@ class qtkey : public regkey {
         return 0;
     }
 
-    void close() override {
-        if (--save->handles == 0) save->commit();
+    int close() override {
+        bool written = --save->handles != 0 || save->commit();
         delete this;
+        return written ? 0 : errorwritefault;
     }
 
   private:

@@ -127,7 +127,7 @@ class overfillingkey : public regkey {
     }
     int setvalue(const char *, const char *, unsigned long) override { return 0; }
     int createkey(const char *, regkey **) override { return 5; }
-    void close() override {}
+    int close() override { return 0; }
 };
 
 TEST_F(dipstore, onlyTheReportedBytesAreTheValue) {
@@ -215,7 +215,7 @@ class unopenablekey : public regkey {
     int queryvalue(const char *, char *, unsigned long *) override { return 2; }
     int setvalue(const char *, const char *, unsigned long) override { return ++sets, 0; }
     int createkey(const char *, regkey **) override { return ++creates, 5; }
-    void close() override {}
+    int close() override { return 0; }
 };
 
 TEST_F(dipstore, aKeyThatCannotBeOpenedIsReportedForBothValues) {

@@ -49,6 +49,22 @@ TEST_F(apptest, WithNothingLoadedTheIdleHandlerHasNoWork) {
     EXPECT_EQ(desk.counterreads, reads);
 }
 
+// The set would be looked for in a current directory that does not fit in
+// m_romsdir: the box of an over-long -roms, and nothing is loaded (no archive
+// is looked for at the root of the file system).
+TEST_F(apptest, ACurrentDirectoryTooLongLoadsNothing) {
+    desk.currentdir = "/" + std::string(600, 'c');
+    ASSERT_TRUE(start("-romset btime"));
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, "roms directory too long (at most 511 characters)");
+    EXPECT_EQ(desk.boxes[0].caption, "error");
+    EXPECT_FALSE(emuloaded);
+    EXPECT_EQ(desk.title(), "vemra");
+    EXPECT_EQ(sessionmenu(desk), "------");
+    for (const std::string &line : messagelog)
+        EXPECT_EQ(line.rfind("initemu:", 0), std::string::npos) << line;
+}
+
 TEST_F(apptest, BannerIsTheFirstEntryAfterTheLogIsEmptied) {
     logmsg("from before\n");
     make();
@@ -236,13 +252,33 @@ TEST_F(apptest, DebuggerStopsEmulationAndOwnsFourCommandsWhileOpen) {
     EXPECT_FALSE(app->m_running);
 }
 
-TEST_F(apptest, DebuggerClosedAfterTheSetWasClosedLeavesTheCommandsGray) {
+// Closed after "&close": start and reset have no machine to run, but hard
+// reset loads the last set again; without a set name all stay gray.
+TEST_F(apptest, DebuggerClosedAfterTheSetWasClosedOffersHardResetOfTheLastSet) {
     writebtime();
+    struct {
+        const char *cmdline, *menu;
+    } cases[] = {{"-romset btime", "---E--"}, {"", "------"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cmdline);
+        ASSERT_TRUE(start(c.cmdline));
+        app->oncommand(id_view_debugger);
+        app->oncommand(id_file_close);
+        app->oncommand(id_view_debugger);
+        EXPECT_EQ(sessionmenu(desk), c.menu);
+        app->ExitInstance();
+        app.reset();
+    }
+
     ASSERT_TRUE(start("-romset btime"));
     app->oncommand(id_view_debugger);
     app->oncommand(id_file_close);
     app->oncommand(id_view_debugger);
-    EXPECT_EQ(sessionmenu(desk), "------");
+    app->oncommand(id_emu_hardreset);
+    EXPECT_TRUE(emuloaded);
+    EXPECT_TRUE(app->m_running);
+    EXPECT_EQ(sessionmenu(desk), "-EEEEE");
+    EXPECT_EQ(desk.title(), "vemra - btime");
 }
 
 TEST_F(apptest, WindowSizeAndSaveCommands) {

@@ -14,14 +14,16 @@ struct parsed {
     std::vector<fakedesktop::box> boxes;
 };
 
-// Splits and reads text as InitInstance does, from the directory /home/user.
-parsed parse(const std::string &text) {
+// Splits and reads text as InitInstance does, from the directory /home/user
+// or one given; a directory too long for romsdir is handed in as empty.
+parsed parse(const std::string &text, const std::string &cwd = "/home/user") {
     fakedesktop desk;
+    desk.currentdir = cwd;
     char *argv[maxargs] = {};
     int argc = 1;
     splitcommandline(text.c_str(), argv, &argc);
     commandline cl;
-    strcpy(cl.romsdir, "/home/user");
+    if (!desk.currentdirectory(cl.romsdir, sizeof cl.romsdir)) cl.romsdir[0] = 0;
     cl.romsetname[0] = 0;
     parsecommandline(argc, argv, desk, &cl);
     for (char *arg : argv)
@@ -40,6 +42,7 @@ TEST(cmdline, OptionsAsATable) {
         {"-roms \"/my roms\" -romset btime", "/my roms", "btime", false},
         {"-roms   \"/a   b c\"   -romset btime", "/a b c", "btime", false},
         {"-roms \"/roms\"", "/roms", "", false},
+        {"-roms \"\" -romset btime", "/home/user", "btime", false}, // empty: the current one
         {"-roms roms", "/home/user/roms", "", false},
         {"-roms ../other", "/home/other", "", false},
         {"-ROMSET btime", "/home/user", "btime", false},
@@ -92,6 +95,35 @@ TEST(cmdline, InputThatDoesNotFitIsRefusedAndChangesNothing) {
         ASSERT_EQ(p.boxes.size(), 1u) << c.text.substr(0, 40);
         EXPECT_EQ(p.boxes[0].text, c.message);
         EXPECT_EQ(p.boxes[0].caption, "error");
+    }
+}
+
+// A current directory too long for romsdir: a set that would be looked for
+// there is refused as an over-long -roms is, and no set is named.
+TEST(cmdline, ACurrentDirectoryTooLongIsRefusedWhereTheSetWouldBeLookedFor) {
+    const std::string cwd = "/" + std::string(600, 'c');
+    const char toolong[] = "roms directory too long (at most 511 characters)";
+    const struct {
+        std::string text, romsdir, romsetname;
+        int boxes;
+    } cases[] = {
+        {"", "", "", 0},
+        {"-romset btime", "", "", 1},
+        {"-roms \"\" -romset btime", "", "", 1},
+        {"-roms roms -romset btime", "", "", 1},
+        {"-roms roms", "", "", 1},
+        {"-roms /roms -romset btime", "/roms", "btime", 0},
+        {"-romset /games/btime2.zip", "/games", "btime2", 0},
+        {"-romset /btime.zip", "", "btime", 0}, // the root directory
+        {"-romset btime -h", "", "btime", 0},   // the usage box ends the program
+    };
+    for (const auto &c : cases) {
+        parsed p = parse(c.text, cwd);
+        EXPECT_EQ(p.romsdir, c.romsdir) << c.text;
+        EXPECT_EQ(p.romsetname, c.romsetname) << c.text;
+        ASSERT_EQ((int)p.boxes.size(), c.boxes) << c.text;
+        for (const fakedesktop::box &b : p.boxes)
+            EXPECT_EQ(b.text, toolong) << c.text;
     }
 }
 

@@ -254,6 +254,16 @@ TEST_F(sessiontest, DipKeyProblemsAreOnlyLogged) {
     EXPECT_EQ(store.openhandles, 0);
 }
 
+TEST_F(sessiontest, DipSaveThatFailsOnCloseIsLoggedAsFailed) {
+    store.failclose.insert(dipspath);
+    app->loadandstart(roms.path().c_str(), "btime");
+    ASSERT_TRUE(emuloaded);
+    app->closeemu(true);
+    EXPECT_TRUE(logged("error saving dip switches "));
+    EXPECT_FALSE(logged("dip switches saved "));
+    EXPECT_EQ(store.openhandles, 0);
+}
+
 TEST_F(sessiontest, HardResetSavesAndReloadsTheDipSwitches) {
     store.keys[dipspath]["btime_dip1"] = "21";
     app->loadandstart(roms.path().c_str(), "btime");

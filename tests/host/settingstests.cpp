@@ -1,4 +1,5 @@
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,17 @@ TEST_F(settingstest, PadButtonsLiveInAGroupOfTheirOwn) {
     store.keys.erase(padspath);
     savesettings(store, desk, keys);
     EXPECT_EQ(store.keys.count(padspath), 0u);
+}
+
+// A store that writes the values when the key closes may fail there: the
+// save is logged as failed, never as saved.
+TEST_F(settingstest, AWriteThatFailsOnCloseIsLoggedAsFailed) {
+    store.failclose.insert(settingspath);
+    loadsettings(store, keys);
+    messagelog.clear();
+    savesettings(store, desk, keys);
+    EXPECT_EQ(messagelog, std::deque<std::string>{"error saving settings "});
+    EXPECT_EQ(store.openhandles, 0);
 }
 
 } // namespace

@@ -8,10 +8,16 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <deque>
 #include <map>
 #include <string>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "host/log.h"
 #include "host/settings.h"
 #include "platform/fake/fakeplatform.h"
 #include "platform/qt/qtregistry.h"
@@ -182,12 +188,45 @@ TEST_F(qtregistrytest, DamagedFilesLoadDefaultsAndAreRepairedByTheNextSave) {
     }
 }
 
-TEST_F(qtregistrytest, AValueThatIsNoTextReadsAsMissing) {
-    // QSettings reads an unquoted comma as a list; only text is a value.
-    writefile("[settings]\nw=1, 2\nh=300\n");
+// QSettings reads an unquoted comma as a list and "@Type(...)" as a typed
+// value; a reader gets each as the text written, which the settings and the
+// DIP switches then read as a number (12 from "12, 13", 0 from "@...").
+TEST_F(qtregistrytest, EveryValueReadsAsTheTextWrittenWhateverQtMakesOfIt) {
+    writefile("[settings]\nw=1, 2\nh=@Variant(\\0\\0\\0\\x2\\0\\0\\x1\\xe0)\n"
+              "x=\"3, 4\"\ny=@Point(5 6)\nsamplerate=@String(44100)\nsound=@Invalid()\n"
+              "framelimit = 7 ,\n[dips]\nbtime_dip1=12, 13\nbtime_dip2=@ByteArray(31)\n"
+              "[other]\nbtime_dip1=99\n");
+    setnondefaults();
     loadsettings(store, keys);
-    EXPECT_EQ(settings::w, 256);
-    EXPECT_EQ(settings::h, 300);
+    EXPECT_EQ(settings::w, 1);
+    EXPECT_EQ(settings::h, 0);
+    EXPECT_EQ(settings::x, 3);
+    EXPECT_EQ(settings::y, 0);
+    EXPECT_EQ(settings::samplerate, 44100);
+    EXPECT_EQ(settings::sound, 0);
+    EXPECT_EQ(settings::framelimit, 7);
+
+    const struct {
+        const char *path, *name, *text;
+    } cases[] = {
+        {settingspath, "w", "1, 2"},
+        {settingspath, "h", "@Variant(\\0\\0\\0\\x2\\0\\0\\x1\\xe0)"},
+        {settingspath, "x", "3, 4"},
+        {settingspath, "y", "@Point(5 6)"},
+        {settingspath, "framelimit", "7 ,"},
+        {dipspath, "btime_dip1", "12, 13"},
+        {dipspath, "btime_dip2", "31"},
+    };
+    for (const auto &c : cases) {
+        regkey *key = nullptr;
+        ASSERT_EQ(store.openkey(c.path, &key), 0) << c.path;
+        char data[64];
+        unsigned long size = sizeof data;
+        EXPECT_EQ(key->queryvalue(c.name, data, &size), 0) << c.name;
+        EXPECT_STREQ(data, c.text) << c.name;
+        EXPECT_EQ(size, strlen(c.text) + 1) << c.name;
+        key->close();
+    }
 }
 
 TEST_F(qtregistrytest, QueryCountsTheTerminatingNulAndRefusesSmallBuffers) {
@@ -253,6 +292,75 @@ TEST_F(qtregistrytest, AWriteThatCannotReachTheFileFails) {
     EXPECT_EQ(desk.boxes[0].text, "error trying to write key \"blitter\" to registry");
     EXPECT_EQ(desk.boxes[16].text, "error trying to write key \"button1\" to registry");
     EXPECT_EQ(desk.boxes[17].text, "error trying to write key \"picture\" to registry");
+}
+
+// A folder in which no file can be made, while the file in it stays
+// writable: immutable (as chattr +i makes it), or without write permission
+// where the test is not root. Undone by the destructor.
+class lockedfolder {
+  public:
+    explicit lockedfolder(const QString &path) : m_path(QFile::encodeName(path).toStdString()) {
+        m_fd = open(m_path.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (m_fd >= 0 && ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            m_flags = flags;
+            flags |= FS_IMMUTABLE_FL;
+            m_immutable = ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (!m_immutable) m_chmodded = chmod(m_path.c_str(), 0555) == 0;
+    }
+    ~lockedfolder() {
+        if (m_immutable) ioctl(m_fd, FS_IOC_SETFLAGS, &m_flags);
+        if (m_chmodded) chmod(m_path.c_str(), 0700);
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    // Whether a new file in it is refused.
+    bool refusesnewfiles() const {
+        std::string probe = m_path + "/probe";
+        int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) return true;
+        ::close(fd);
+        unlink(probe.c_str());
+        return false;
+    }
+
+  private:
+    std::string m_path;
+    int m_fd = -1, m_flags = 0;
+    bool m_immutable = false, m_chmodded = false;
+};
+
+// The file is writable but its folder refuses the temporary file that a save
+// writes first: one box, the log says the save failed, and the file is as it
+// was.
+TEST_F(qtregistrytest, AFolderThatRefusesTheTemporaryFileFailsTheSave) {
+    setnondefaults();
+    savesettings(store, desk, keys);
+    ASSERT_TRUE(desk.boxes.empty());
+    QFile before(file());
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+
+    setplatformdesktop(&desk);
+    messagelog.clear();
+    {
+        lockedfolder locked(folder.path() + "/Kelpmoor");
+        if (!locked.refusesnewfiles()) {
+            setplatformdesktop(nullptr);
+            GTEST_SKIP() << "no way here to make a folder refuse new files";
+        }
+        ASSERT_EQ(access(QFile::encodeName(file()).constData(), W_OK), 0);
+        settings::w = 1024;
+        savesettings(store, desk, keys);
+    }
+    setplatformdesktop(nullptr);
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_EQ(desk.boxes[0].text, "error trying to write the settings file to disk");
+    EXPECT_EQ(messagelog, std::deque<std::string>{"error saving settings "});
+    QFile after(file());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
 }
 
 TEST_F(qtregistrytest, AWriteReplacesTheFileInsteadOfRewritingIt) {
