@@ -331,7 +331,7 @@ int writewholefile(const std::string &path, const void *data, size_t size, std::
     std::string temporary = path + ".tmp";
     FILE *file = fopen(temporary.c_str(), "wb");
     bool ok = file != nullptr;
-    if (ok) ok = fwrite(data, 1, size, file) == size;
+    if (ok && size) ok = fwrite(data, 1, size, file) == size;
     if (ok) ok = fflush(file) == 0 && fsync(fileno(file)) == 0;
     int saved = errno;
     if (file && fclose(file) != 0 && ok) {
