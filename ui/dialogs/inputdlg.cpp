@@ -48,15 +48,15 @@ CInputDlg::CInputDlg(CVemraApp &app, QWidget *parent)
     m_list->header()->setStretchLastSection(true);
     m_list->setMinimumSize(unitsof(font()).size(170, 110));
 
-    m_setkey = new QPushButton("set key", this);
+    m_setkey = new QPushButton("set &key", this);
     m_setkey->setObjectName("setkey");
-    m_setpad = new QPushButton("set pad button", this);
+    m_setpad = new QPushButton("set &pad button", this);
     m_setpad->setObjectName("setpad");
     if (!m_app.m_pads) {
         m_setpad->setEnabled(false);
         m_setpad->setToolTip("this build has no gamepad support");
     }
-    QPushButton *defaults = new QPushButton("defaults", this);
+    QPushButton *defaults = new QPushButton("&defaults", this);
     defaults->setObjectName("defaults");
     QPushButton *ok = new QPushButton("OK", this);
     ok->setObjectName("1");
@@ -89,7 +89,8 @@ CInputDlg::CInputDlg(CVemraApp &app, QWidget *parent)
 
     connect(m_setkey, &QPushButton::clicked, this, [this] { begincapture(false); });
     connect(m_setpad, &QPushButton::clicked, this, [this] { begincapture(true); });
-    connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *, int column) {
+    // A double click, not activation: Return on the list must stay OK's.
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *, int column) {
         begincapture(column == 2 && m_setpad->isEnabled());
     });
     connect(defaults, &QPushButton::clicked, this, [this] {

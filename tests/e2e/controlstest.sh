@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The input and DIP switch dialogs and the shortcuts in vemra's real window,
+# driven by keys alone: view > input... by its mnemonics, coin A bound to K,
+# OK; view > dip switches..., switch 1 of bank 1 off, OK; P pauses; Ctrl+Q
+# ends the program, which then holds K and the switch in its settings file.
+#
+#     controlstest.sh VEMRA ROMSDIR WORKDIR
+#
+# Needs an X server ($DISPLAY) and exits 77, which ctest counts as skipped,
+# without one.
+set -euo pipefail
+
+vemra=$1
+roms=$2
+work=$3
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "no X display: skipped"
+    exit 77
+fi
+
+rm -rf "$work"
+mkdir -p "$work/config/Kelpmoor"
+printf '[settings]\nframelimit=1\n' >"$work/config/Kelpmoor/vemra.conf"
+conf="$work/config/Kelpmoor/vemra.conf"
+export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb SDL_VIDEODRIVER=dummy \
+    SDL_AUDIODRIVER=dummy
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
+    export XDG_RUNTIME_DIR="$work/runtime"
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+fi
+
+"$vemra" -roms "$roms" -romset btime >"$work/vemra.log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^vemra' | head -1)
+if [ -z "$window" ]; then
+    echo "no vemra window appeared"
+    exit 1
+fi
+
+# focus TITLE: waits for a window of that title and gives it the keyboard
+# (there is no window manager to do it).
+focus() {
+    local found=""
+    for _ in $(seq 40); do
+        found=$(xdotool search --onlyvisible --name "$1" | tail -1 || true)
+        [ -n "$found" ] && break
+        sleep 0.25
+    done
+    if [ -z "$found" ]; then
+        echo "no window \"$1\" appeared"
+        exit 1
+    fi
+    xdotool windowfocus --sync "$found"
+    sleep 0.3
+}
+
+# closed TITLE: waits until no window of that title is shown.
+closed() {
+    for _ in $(seq 40); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.25
+    done
+    echo "window \"$1\" did not close"
+    exit 1
+}
+
+focus '^vemra'
+xdotool key alt+v
+sleep 0.3
+xdotool key i
+focus '^input$'
+xdotool key alt+k # set key, for the first row: coin A
+sleep 0.3
+xdotool key k
+sleep 0.3
+xdotool key Return # OK
+closed '^input$'
+
+focus '^vemra'
+xdotool key alt+v
+sleep 0.3
+xdotool key p
+focus '^dip switches$'
+xdotool key space # the first switch of bank 1, which has the focus
+sleep 0.3
+xdotool key Return # OK
+closed '^dip switches$'
+
+# P stops; the title then names the set instead of the rate.
+focus '^vemra'
+xdotool key p
+title=""
+for _ in $(seq 40); do
+    title=$(xdotool getwindowname "$window")
+    [ "$title" = "vemra - btime" ] && break
+    sleep 0.25
+done
+echo "title after P: $title"
+[ "$title" = "vemra - btime" ]
+
+xdotool key ctrl+q
+for _ in $(seq 40); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.25
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "Ctrl+Q did not end vemra"
+    exit 1
+fi
+wait "$pid" || true
+trap - EXIT
+
+echo "settings file:"
+cat "$conf"
+grep -qx 'coina=75' "$conf"
+grep -qx 'btime_dip1=62' "$conf"
+grep -qx 'coina=back' "$conf"
+echo "controls test passed"
