@@ -73,10 +73,10 @@ CPUINLINE uint8_t fetch(cpu6502 *c) {
 const uint8_t *oprnext;
 unsigned oprstart = 0x10000;
 
-CPUINLINE void operandpage(cpu6502 *c, unsigned pagestart) {
-    const uint8_t *page = c->readpage[pagestart >> 11];
+CPUINLINE void operandpage(cpu6502 *c, unsigned index) {
+    const uint8_t *page = c->readpage[index];
     oprnext = page ? page + 1 : nullptr;
-    oprstart = page ? pagestart : 0x10000;
+    oprstart = page ? index << 11 : 0x10000;
 }
 
 // Steps past the opcode and the byte after it, which it returns: an
@@ -213,7 +213,7 @@ uint32_t cpurun(uint32_t budget) {
     // byte), its init handlers map pages once after a load, and the host
     // clears them only between runs.
     const uint8_t *page;
-    unsigned pagestart;
+    unsigned index, pagestart;
     // Calls the handler and adds the base cycles. An unimplemented opcode
     // leaves pc on it, where a stop leaves it, and adds none.
     auto execute = [](unsigned opcode) __attribute__((always_inline)) {
@@ -226,9 +226,10 @@ uint32_t cpurun(uint32_t budget) {
 newpage:
     // pc is read again here, so that the loops need not keep it for this.
     __asm__("" ::: "memory");
-    pagestart = c->pc & ~0x7FFu;
-    operandpage(c, pagestart);
-    page = c->oppage[c->pc >> 11];
+    index = c->pc >> 11;
+    pagestart = index << 11;
+    operandpage(c, index);
+    page = c->oppage[index];
     if (!page) goto handled;
     for (;;) {
         unsigned pc = c->pc;
