@@ -1,5 +1,6 @@
-// A 64 KiB memory behind recording handlers, and the test's own description
-// of the instruction set, shared by the CPU and disassembler tests.
+// A 64 KiB memory behind recording handlers, shared by the CPU and
+// disassembler tests; the tests' own description of the instruction set and
+// the reference model come from model/.
 #pragma once
 
 #include <cstdint>
