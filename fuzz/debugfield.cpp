@@ -170,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     d.m_stepcount = text;
     if (read && (uint32_t)value <= 4096) {
         uint32_t before = cpu.cycles;
-        fuzzcheck(stepcommand(d), "step did nothing");
+        quietdesktop nokeys; // F1 would end the step early
+        fuzzcheck(stepcommand(d, nokeys), "step did nothing");
         fuzzcheck(cpu.cycles - before >= (uint32_t)value, "step %d ran %u cycles", value,
                   cpu.cycles - before);
         fuzzcheck(d.m_viewaddr == cpu.pc, "step left the view at %04X, pc %04X", d.m_viewaddr,

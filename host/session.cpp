@@ -214,8 +214,11 @@ void CVemraApp::loadandstart(const char *directory, const char *name) {
 void opencommand(CVemraApp &app) {
     static const char *const filters[] = {"romsets (*.zip)", "*.zip", "romsets (*.*)", "*",
                                           nullptr};
-    char initialdir[512];
-    if (!app.m_desktop.currentdirectory(initialdir, sizeof initialdir)) initialdir[0] = 0;
+    // The dialog starts where the roms are: the roms directory in use.
+    char initialdir[sizeof app.m_romsdir];
+    strcpy(initialdir, app.m_romsdir);
+    if (!initialdir[0] && !app.m_desktop.currentdirectory(initialdir, sizeof initialdir))
+        initialdir[0] = 0;
     // Roomier than the 260 characters of old: a roms directory may have 511.
     char path[1024];
     if (!app.m_desktop.openfile("open romset", filters, initialdir, path, sizeof path)) return;

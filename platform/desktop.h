@@ -33,6 +33,12 @@ class desktop {
     // Non-zero when the key is down now or was pressed since the previous
     // query of that key (virtual-key codes).
     virtual int keystate(int vkey) = 0;
+    // A run of the debugger that polls keys without returning to the event
+    // loop begins and ends. Meanwhile keystate keeps the window system's
+    // events coming, so keys pressed during the run count, and nothing else
+    // the user does reaches the program; the idle hook waits.
+    virtual void beginrun() {}
+    virtual void endrun() {}
 
     // Monotonic counter: ticks per second, and the current tick count.
     virtual int64_t perffrequency() = 0;

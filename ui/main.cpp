@@ -10,6 +10,7 @@
 #include "host/log.h"
 #include "host/vemra.h"
 #include "platform/qt/qtregistry.h"
+#include "platform/qt/quitsignals.h"
 #include "ui/idlepump.h"
 #include "ui/mainframe.h"
 #include "ui/qtdesktop.h"
@@ -83,6 +84,21 @@ int main(int argc, char **argv) {
             pump.end();
             QCoreApplication::quit();
         });
+        // The system's request to end (logout, kill) closes the frame as the
+        // exit command does. A run of the debugger keeps it open until the
+        // run ends: asked again meanwhile.
+        quitsignals quitrequests;
+        QTimer closeagain;
+        closeagain.setSingleShot(true);
+        closeagain.setInterval(100);
+        auto closeframe = [&desk, &closeagain] {
+            CMainFrame *frame = desk.frame();
+            if (!frame || !frame->isVisible()) return;
+            frame->close();
+            if (frame->isVisible()) closeagain.start();
+        };
+        QObject::connect(&quitrequests, &quitsignals::requested, closeframe);
+        QObject::connect(&closeagain, &QTimer::timeout, closeframe);
         QApplication::exec();
     }
     pump.end();

@@ -37,6 +37,16 @@ void qtdesktop::checkcommand(unsigned id, bool checked) {
 
 int qtdesktop::keystate(int vkey) { return m_keys.keystate(vkey); }
 
+void qtdesktop::beginrun() {
+    m_modal++;
+    m_keys.beginpoll();
+}
+
+void qtdesktop::endrun() {
+    m_keys.endpoll();
+    endmodal();
+}
+
 int64_t qtdesktop::perffrequency() { return steadyfrequency(); }
 
 int64_t qtdesktop::perfcounter() { return steadycounter(); }

@@ -24,6 +24,8 @@ class qtdesktop : public desktop {
     void enablecommand(unsigned id, bool enabled) override;
     void checkcommand(unsigned id, bool checked) override;
     int keystate(int vkey) override;
+    void beginrun() override;
+    void endrun() override;
     int64_t perffrequency() override;
     int64_t perfcounter() override;
     void sleepuntil(int64_t until) override;
@@ -44,7 +46,8 @@ class qtdesktop : public desktop {
     CMainFrame *frame() const { return m_frame; }
     // Closes the frame if it is still open (storing its position and size).
     void closemainframe();
-    // A box or the file dialog of this desktop is open: the idle hook waits.
+    // A box or the file dialog of this desktop is open, or a run of the
+    // debugger polls keys: the idle hook waits.
     bool inmodal() const { return m_modal > 0; }
     // What wakeidle calls (the program's idle pump), also when the last box
     // or file dialog of this desktop closes; none by default.

@@ -104,9 +104,14 @@ void fakedesktop::checkcommand(unsigned id, bool on) { checked[id] = on; }
 
 int fakedesktop::keystate(int vkey) {
     keyqueries.push_back(vkey);
+    if (runsbegun > runsended) queriesinrun++;
     bool pressed = keyspressed.erase(vkey) > 0;
     return (keysdown.count(vkey) || pressed) ? 1 : 0;
 }
+
+void fakedesktop::beginrun() { runsbegun++; }
+
+void fakedesktop::endrun() { runsended++; }
 
 int64_t fakedesktop::perffrequency() { return frequency; }
 

@@ -51,6 +51,9 @@ class fakedesktop : public desktop {
     std::set<int> keysdown;
     std::set<int> keyspressed;
     std::vector<int> keyqueries; // every key queried, in order
+    // Runs begun and ended, and the key queries made while one was open.
+    int runsbegun = 0, runsended = 0;
+    size_t queriesinrun = 0;
 
     // Counter: every perfcounter() call returns counter, then adds step.
     int64_t frequency = 1000000000;
@@ -85,6 +88,8 @@ class fakedesktop : public desktop {
     void enablecommand(unsigned id, bool enabled) override;
     void checkcommand(unsigned id, bool checked) override;
     int keystate(int vkey) override;
+    void beginrun() override;
+    void endrun() override;
     int64_t perffrequency() override;
     int64_t perfcounter() override;
     void sleepuntil(int64_t until) override;

@@ -49,6 +49,36 @@ int lookup(const keypair *table, size_t count, int from) {
     return 0;
 }
 
+// What the user does that must not reach a window while a run polls keys.
+bool userinput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: return true;
+    default: return false;
+    }
+}
+
 xcb_connection_t *x11connection() {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
@@ -152,6 +182,7 @@ keytracker::keytracker(QObject *parent) : QObject(parent) {
 keytracker::~keytracker() = default;
 
 int keytracker::keystate(int vkey) {
+    if (m_polling) pollevents();
     if (vkey <= 0 || vkey > 255) return 0;
     bool was = m_pressed[vkey];
     m_pressed[vkey] = 0;
@@ -164,6 +195,24 @@ int keytracker::keystate(int vkey) {
         m_serverseen[vkey] = 1;
     }
     return (down ? 0x8000 : 0) | (was ? 1 : 0);
+}
+
+void keytracker::beginpoll() {
+    // The first events pass after a while: a short run never meets them.
+    if (!m_polling++) m_polled = std::chrono::steady_clock::now();
+}
+
+void keytracker::endpoll() {
+    if (m_polling) m_polling--;
+}
+
+void keytracker::pollevents() {
+    auto now = std::chrono::steady_clock::now();
+    if (m_inpoll || now - m_polled < std::chrono::milliseconds(5)) return;
+    m_inpoll = true;
+    QCoreApplication::processEvents();
+    m_inpoll = false;
+    m_polled = std::chrono::steady_clock::now();
 }
 
 void keytracker::releaseall() {
@@ -199,13 +248,24 @@ void keytracker::release(int vkey, uint32_t scancode) {
 }
 
 bool keytracker::eventFilter(QObject *watched, QEvent *event) {
+    if (m_polling) {
+        // A key that is some window's shortcut is still delivered as a key.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+    }
     // A key event reaches its window first and then the widgets inside it:
     // counting it at the window sees each one once.
     if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
         !watched->isWindowType())
-        return false;
+        return m_polling && userinput(event->type());
     auto *key = static_cast<QKeyEvent *>(event);
-    if (key->isAutoRepeat()) return false;
+    if (key->isAutoRepeat()) return m_polling > 0;
     uint32_t scancode = key->nativeScanCode();
     int vkey = virtualkey(key->key());
     // Keys Qt names by their shifted symbol ('!' for Shift+1) still carry
@@ -216,5 +276,5 @@ bool keytracker::eventFilter(QObject *watched, QEvent *event) {
     } else {
         release(vkey, scancode);
     }
-    return false;
+    return m_polling > 0;
 }

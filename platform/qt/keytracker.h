@@ -10,10 +10,15 @@
 // made while the event loop is not running (the debugger's break loop polls
 // F1) also sees the X server's keyboard state, read with xcb_query_keymap on
 // Qt's own connection at most about once a millisecond, while a window of the
-// program is active. Without an X11 connection only the events count.
+// program is active. Without an X11 connection only the events count: such
+// a run brackets itself with beginpoll and endpoll, and its queries then let
+// the window system's events through every few milliseconds, so that key
+// events arrive (and windows paint) while it runs. Meanwhile the user's input
+// reaches no window and no window closes: only this tracker sees the keys.
 #pragma once
 
 #include <QObject>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -34,6 +39,10 @@ class keytracker : public QObject {
     int keystate(int vkey);
     // Every key up; what was pressed since the last query still counts once.
     void releaseall();
+    // A run that polls keys without returning to the event loop begins or
+    // ends; runs may nest.
+    void beginpoll();
+    void endpoll();
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -41,6 +50,7 @@ class keytracker : public QObject {
   private:
     struct x11keymap;
 
+    void pollevents();
     void press(int vkey, uint32_t scancode);
     void release(int vkey, uint32_t scancode);
 
@@ -56,4 +66,7 @@ class keytracker : public QObject {
     // already, so the event that follows must not count it a second time.
     uint8_t m_serverseen[256] = {};
     std::unique_ptr<x11keymap> m_x11;
+    int m_polling = 0;
+    bool m_inpoll = false;
+    std::chrono::steady_clock::time_point m_polled{};
 };

@@ -58,9 +58,11 @@ class debuggertest : public ::testing::Test {
         buildview(d);
     }
 
-    bool step(const char *count) {
+    bool step(const char *count) { return step(count, desk); }
+
+    bool step(const char *count, desktop &keys) {
         d.m_stepcount = count;
-        return stepcommand(d);
+        return stepcommand(d, keys);
     }
 
     bool breakat(const char *address, desktop &keys) {
@@ -128,7 +130,7 @@ TEST_F(debuggertest, JumpKeepsTheLowSixteenBitsAndAnEmptyFieldDoesNothing) {
     d.m_breakaddr = "";
     size_t logged = messagelog.size();
     EXPECT_FALSE(jumpcommand(d));
-    EXPECT_FALSE(stepcommand(d));
+    EXPECT_FALSE(stepcommand(d, desk));
     EXPECT_FALSE(breakcommand(d, desk));
     EXPECT_EQ(d.m_viewaddr, 0x1234);
     EXPECT_EQ(d.m_lines, std::vector<std::string>{"kept"});
@@ -224,6 +226,49 @@ TEST_F(debuggertest, F1StopsABreakWhoseTargetIsNeverReached) {
     EXPECT_EQ(maincpu.cycles, 11u + 2 + 4);
     EXPECT_EQ(messagelog.back(), "break at C005 (wanted 0005) ");
     EXPECT_EQ(d.m_viewaddr, 0xC005);
+}
+
+TEST_F(debuggertest, F1EndsALongStepAsItEndsABreak) {
+    // The loop's instructions take 2, 4, 2, 3 cycles; F1 is asked after each
+    // one that leaves cycles to run, and comes down at the nth question.
+    struct {
+        size_t f1at;
+        uint16_t pc;
+        uint32_t cycles;
+    } cases[] = {
+        {1, 0xC002, 2},  // ends after the first instruction
+        {3, 0xC006, 8},  // after the third
+        {9, 0xC002, 24}, // in the third round
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        f1atquery keys(c.f1at);
+        EXPECT_TRUE(step("100000", keys)) << c.f1at;
+        EXPECT_EQ(keys.keyqueries, std::vector<int>(c.f1at, vk_f1)) << c.f1at;
+        EXPECT_EQ(maincpu.pc, c.pc) << c.f1at;
+        EXPECT_EQ(maincpu.cycles, c.cycles) << c.f1at;
+        EXPECT_EQ(d.m_viewaddr, c.pc) << c.f1at;
+        EXPECT_EQ(keys.runsbegun, 1) << c.f1at;
+        EXPECT_EQ(keys.runsended, 1) << c.f1at;
+        EXPECT_EQ(keys.queriesinrun, c.f1at) << c.f1at;
+    }
+
+    // A step the first instruction uses up asks nothing; F1 held ends a
+    // long one after its first instruction, as it ends a break.
+    SetUp();
+    desk.keysdown.insert(vk_f1);
+    step("2");
+    EXPECT_TRUE(desk.keyqueries.empty());
+    EXPECT_EQ(maincpu.pc, 0xC002);
+    step("100000");
+    EXPECT_EQ(maincpu.pc, 0xC005);
+    EXPECT_EQ(desk.keyqueries.size(), 1u);
+    breakat("$1234", desk);
+    EXPECT_EQ(maincpu.pc, 0xC006);
+    EXPECT_EQ(desk.keyqueries.size(), 2u);
+    EXPECT_EQ(desk.runsbegun, 3);
+    EXPECT_EQ(desk.runsended, 3);
+    EXPECT_EQ(desk.queriesinrun, 2u);
 }
 
 TEST_F(debuggertest, BadOpcodeEndsStepAndBreakWithItsMessage) {

@@ -14,22 +14,11 @@
 
 #include "host/log.h"
 #include "machine.h"
-#include "platform/fake/fakeplatform.h"
-#include "platform/qt/keytracker.h"
+#include "trackedkeys.h"
 #include "ui/dialogs/dialogclasses.h"
 #include "ui/dialogs/dialogs.h"
 
 namespace {
-
-// The fake desktop with the front end's key state.
-class x11keys : public fakedesktop {
-  public:
-    int keystate(int vkey) override {
-        fakedesktop::keystate(vkey);
-        return tracker.keystate(vkey);
-    }
-    keytracker tracker;
-};
 
 bool activate(QWidget &window) {
     QElapsedTimer clock;
@@ -46,35 +35,14 @@ bool activate(QWidget &window) {
 
 TEST(debuggerdisplay, F1StopsABreakThatNeverReachesItsTarget) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
-    x11keys desk;
+    trackedkeys desk;
     fakeregistry store;
     uifactory ui{};
     ui.makedebugger = makedebuggerwindow;
     CVemraApp app(desk, store, ui);
     fakemachine machine;
 
-    // Nested countdowns that end at 0xC100 only after about 10^9 cycles.
-    fakemachine::poke(mainmem, 0xC000,
-                      {
-                          0xA9, 0x20,       // C000 lda #$20
-                          0x85, 0x11,       // C002 sta $11
-                          0xA9, 0x40,       // C004 lda #$40
-                          0x85, 0x10,       // C006 sta $10
-                          0xA0, 0x00,       // C008 ldy #0
-                          0xA2, 0x00,       // C00A ldx #0
-                          0xCA,             // C00C dex
-                          0xD0, 0xFD,       // C00D bne C00C
-                          0x88,             // C00F dey
-                          0xD0, 0xF8,       // C010 bne C00A
-                          0xC6, 0x10,       // C012 dec $10
-                          0xD0, 0xF2,       // C014 bne C008
-                          0xC6, 0x11,       // C016 dec $11
-                          0xD0, 0xEA,       // C018 bne C004
-                          0x4C, 0x00, 0xC1, // C01A jmp C100
-                      });
-    fakemachine::vector(mainmem, 0xFFFC, 0xC000);
-    selectcpu(&maincpu);
-    cpureset();
+    fakemachine::longloop();
 
     app.toggledebugger();
     auto *window = dynamic_cast<CDebuggerDlg *>(app.m_debugger);

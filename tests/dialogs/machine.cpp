@@ -84,3 +84,27 @@ void fakemachine::vector(uint8_t *mem, uint16_t address, uint16_t target) {
     mem[address] = target & 0xFF;
     mem[(uint16_t)(address + 1)] = target >> 8;
 }
+
+void fakemachine::longloop() {
+    poke(mainmem, 0xC000,
+         {
+             0xA9, 0x20,       // C000 lda #$20
+             0x85, 0x11,       // C002 sta $11
+             0xA9, 0x40,       // C004 lda #$40
+             0x85, 0x10,       // C006 sta $10
+             0xA0, 0x00,       // C008 ldy #0
+             0xA2, 0x00,       // C00A ldx #0
+             0xCA,             // C00C dex
+             0xD0, 0xFD,       // C00D bne C00C
+             0x88,             // C00F dey
+             0xD0, 0xF8,       // C010 bne C00A
+             0xC6, 0x10,       // C012 dec $10
+             0xD0, 0xF2,       // C014 bne C008
+             0xC6, 0x11,       // C016 dec $11
+             0xD0, 0xEA,       // C018 bne C004
+             0x4C, 0x00, 0xC1, // C01A jmp C100
+         });
+    vector(mainmem, 0xFFFC, 0xC000);
+    selectcpu(&maincpu);
+    cpureset();
+}

@@ -18,6 +18,9 @@ struct fakemachine {
     // Bytes at an address of the main or the sound CPU.
     static void poke(uint8_t *mem, uint16_t address, std::initializer_list<uint8_t> bytes);
     static void vector(uint8_t *mem, uint16_t address, uint16_t target);
+    // A main CPU program from the reset vector, reset: nested countdowns that
+    // reach 0xC100 only after about 10^9 cycles.
+    static void longloop();
 
     // New regions with btime loaded, both CPUs wired and zero.
     static void fresh();

@@ -4,16 +4,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -318,7 +322,7 @@ class messageswindow : public windowtest {
     }
 };
 
-TEST_F(messageswindow, ShowsTheLogAndAppendsNewLinesWithoutScrolling) {
+TEST_F(messageswindow, ShowsTheLogAndFollowsNewLinesWhileAtTheEnd) {
     for (int i = 0; i < 100; i++)
         logmsg("line %d\n", i);
     CMessagesDlg *window = open();
@@ -332,14 +336,37 @@ TEST_F(messageswindow, ShowsTheLogAndAppendsNewLinesWithoutScrolling) {
     for (int i = 0; i < list->count(); i++)
         ASSERT_EQ(list->item(i)->text().toStdString(), messagelog[i]) << i;
 
+    // It opens at the end, and follows the new lines from there.
     QCoreApplication::processEvents();
-    int scrolled = list->verticalScrollBar()->value();
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const int end = bar->value();
     logmsg("a new\nline");
     ASSERT_EQ((size_t)list->count(), messagelog.size());
     EXPECT_EQ(list->item(list->count() - 1)->text(), "a new line");
     EXPECT_TRUE(list->selectedItems().isEmpty());
     QCoreApplication::processEvents();
-    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_GT(bar->value(), end);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // Scrolled up by the user, it stays where it is while lines come in.
+    for (int scrolled : {0, bar->maximum() / 2}) {
+        bar->setValue(scrolled);
+        for (int i = 0; i < 5; i++)
+            logmsg("more %d\n", i);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), scrolled);
+        EXPECT_LT(bar->value(), bar->maximum());
+    }
+
+    // Back at the end, it follows again.
+    bar->setValue(bar->maximum());
+    logmsg("break at C000 (wanted C000)\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(list->visualItemRect(list->item(list->count() - 1)).bottom() <=
+                list->viewport()->height());
 }
 
 TEST_F(messageswindow, HoldsMoreLinesThanTheLogUntilReopened) {
@@ -389,6 +416,55 @@ TEST_F(messageswindow, TheListFillsTheClientAreaOnResize) {
     }
 }
 
+// ---- both modeless windows ----
+
+TEST_F(windowtest, ModelessWindowsOpenBesideTheMainFrameWithItsIcon) {
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    // The offscreen screen is 800 x 800.
+    const struct {
+        QPoint at;
+        bool messagesfirst;
+        bool apart; // room for both without overlapping
+    } cases[] = {
+        {QPoint(0, 0), false, true},     // right, then below the first
+        {QPoint(520, 320), false, true}, // left, then above the first
+        {QPoint(272, 0), true, false},   // below; the second overlaps the first
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.at.x());
+        QMainWindow frame;
+        frame.setWindowIcon(QIcon(picture));
+        frame.resize(256, 275);
+        frame.move(c.at);
+        frame.show();
+        QCoreApplication::processEvents();
+        const QRect area = frame.screen()->availableGeometry();
+        ASSERT_TRUE(area.contains(frame.frameGeometry()));
+
+        if (c.messagesfirst) app.togglemessages();
+        app.toggledebugger();
+        if (!c.messagesfirst) app.togglemessages();
+        QCoreApplication::processEvents();
+        auto *debugger = dynamic_cast<QWidget *>(app.m_debugger);
+        auto *messages = dynamic_cast<QWidget *>(app.m_messages);
+        ASSERT_NE(debugger, nullptr);
+        ASSERT_NE(messages, nullptr);
+        for (QWidget *w : {debugger, messages}) {
+            EXPECT_EQ(w->windowIcon().cacheKey(), frame.windowIcon().cacheKey())
+                << w->windowTitle().toStdString();
+            EXPECT_FALSE(w->frameGeometry().intersects(frame.frameGeometry()))
+                << w->windowTitle().toStdString();
+            EXPECT_TRUE(area.contains(w->frameGeometry())) << w->windowTitle().toStdString();
+        }
+        if (c.apart) {
+            EXPECT_FALSE(debugger->frameGeometry().intersects(messages->frameGeometry()));
+        }
+        app.toggledebugger();
+        app.togglemessages();
+    }
+}
+
 // ---- settings ----
 
 TEST_F(windowtest, SettingsShowsTheSettingsAndOkSwitches) {
@@ -399,8 +475,9 @@ TEST_F(windowtest, SettingsShowsTheSettingsAndOkSwitches) {
     QComboBox *combo = child<QComboBox>(&dialog, "1023");
     QCheckBox *check = child<QCheckBox>(&dialog, "1022");
     ASSERT_EQ(combo->count(), 2);
-    EXPECT_EQ(combo->itemText(0), "windows gdi");
-    EXPECT_EQ(combo->itemText(1), "directx");
+    // The names say what each is here; the index stored keeps its meaning.
+    EXPECT_EQ(combo->itemText(0), "software");
+    EXPECT_EQ(combo->itemText(1), "OpenGL");
     EXPECT_TRUE(combo->isEditable());
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_TRUE(check->isChecked());
@@ -490,16 +567,19 @@ TEST_F(windowtest, AboutShowsTheVersionAndABlueLink) {
     EXPECT_EQ(dialog.windowTitle(), "About vemra");
     EXPECT_EQ(child<QLabel>(&dialog, "1025")->text(), "vemra v1.00\n");
     CLinkStatic *link = child<CLinkStatic>(&dialog, "1026");
-    EXPECT_EQ(link->text(), makerpage);
+    EXPECT_EQ(link->text(), documentationtext);
     EXPECT_EQ(link->m_color, QColor(0, 0, 255));
     EXPECT_EQ(link->m_parent, &dialog);
 
-    // The text is drawn in the link's colour.
+    // The text is drawn in the link's colour: its thin strokes are smoothed
+    // into the grey background, so no pixel need be pure blue.
     QImage drawn = link->grab().toImage();
     bool blue = false;
     for (int y = 0; y < drawn.height() && !blue; y++)
-        for (int x = 0; x < drawn.width() && !blue; x++)
-            blue = drawn.pixelColor(x, y) == QColor(0, 0, 255);
+        for (int x = 0; x < drawn.width() && !blue; x++) {
+            QColor c = drawn.pixelColor(x, y);
+            blue = c.red() == c.green() && c.blue() - c.red() > 150;
+        }
     EXPECT_TRUE(blue);
 
     bool icon = false;
@@ -531,13 +611,32 @@ TEST_F(windowtest, LinkUnderlinesWhileHoveredAndOpensThePage) {
     QCoreApplication::sendEvent(link, &leave);
     EXPECT_FALSE(link->font().underline());
 
+    // Run from the build tree, where nothing is installed: the source
+    // tree's README.
     urlcatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
     QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
-    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(catcher.urls.size(), 1u);
-    EXPECT_EQ(catcher.urls[0], QUrl(makerpage));
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(VEMRA_SOURCE_DIR "/README.md"));
+    EXPECT_EQ(catcher.urls[0], dialog.target());
     EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST(aboutlink, OpensTheReadmeInstalledWithTheProgram) {
+    // An installed tree anywhere: the program in bin, its README in the
+    // documentation folder beside it.
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const QString bin = prefix.path() + "/" VEMRA_INSTALL_BINDIR;
+    const QString docdir = prefix.path() + "/" VEMRA_INSTALL_DOCDIR;
+    ASSERT_TRUE(QDir().mkpath(bin));
+    EXPECT_EQ(documentationfile(bin), VEMRA_SOURCE_DIR "/README.md"); // not installed yet
+    ASSERT_TRUE(QDir().mkpath(docdir));
+    QFile readme(docdir + "/README.md");
+    ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
+    readme.close();
+    EXPECT_EQ(documentationfile(bin), docdir + "/README.md");
 }
 
 // The entry points run their dialogs modally.

@@ -312,6 +312,33 @@ TEST_F(sessiontest, OpenCommandLoadsTheChosenArchiveWhateverItsExtension) {
     EXPECT_EQ(mainmem[0xC000], 0x20);
 }
 
+TEST_F(sessiontest, OpenDialogStartsInTheRomsDirectoryInUse) {
+    tempdir other;
+    ASSERT_TRUE(writezip(other.file("btime.zip"), setentries(findset("btime"), 0x20)));
+    desk.currentdir = "/home/user";
+    const struct {
+        std::string romsdir, initialdir;
+    } cases[] = {
+        {roms.path(), roms.path()},
+        {other.path(), other.path()},
+        {"", "/home/user"}, // none known: the current directory
+    };
+    for (const auto &c : cases) {
+        strcpy(app->m_romsdir, c.romsdir.c_str());
+        desk.fileinitialdir.clear();
+        app->oncommand(id_file_open); // cancelled
+        EXPECT_EQ(desk.fileinitialdir, c.initialdir) << c.romsdir;
+    }
+    // Opening a set elsewhere moves where the next dialog starts.
+    desk.cancelfile = false;
+    desk.chosenfile = other.file("btime.zip");
+    app->oncommand(id_file_open);
+    ASSERT_TRUE(app->m_running);
+    desk.cancelfile = true;
+    app->oncommand(id_file_open);
+    EXPECT_EQ(desk.fileinitialdir, other.path());
+}
+
 TEST_F(sessiontest, OpenCommandThatPicksNothingUsableLeavesTheSetRunning) {
     app->loadandstart(roms.path().c_str(), "btime");
     ASSERT_TRUE(app->m_running);

@@ -72,7 +72,7 @@ class debuggerclose : public ::testing::Test {
         selectview(d, desk);
         buildview(d);
         d.m_stepcount = "20";
-        ASSERT_TRUE(stepcommand(d));
+        ASSERT_TRUE(stepcommand(d, desk));
         ASSERT_TRUE(machineloaded(d));
         ASSERT_EQ(d.m_lines.size(), (size_t)listinglines);
     }
@@ -86,7 +86,7 @@ class debuggerclose : public ::testing::Test {
             d.m_stepcount = "100";
             d.m_breakaddr = "$c000";
             d.m_jumpaddr = "$fffc";
-            EXPECT_TRUE(stepcommand(d));
+            EXPECT_TRUE(stepcommand(d, desk));
             EXPECT_TRUE(breakcommand(d, desk));
             EXPECT_TRUE(jumpcommand(d));
             EXPECT_TRUE(viewupcommand(d));

@@ -1,14 +1,25 @@
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEnterEvent>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QUrl>
 
+#include "host/installdirs.h"
 #include "ui/dialogs/dialogclasses.h"
 #include "ui/dialogs/dialogs.h"
 
-const char makerpage[] = "https://vemra.invalid/";
+const char documentationtext[] = "vemra documentation";
+
+QString documentationfile(const QString &programdir) {
+    const QString installed = QDir::cleanPath(programdir + "/" VEMRA_BINTODOC "/README.md");
+    if (QFileInfo::exists(installed)) return installed;
+    if (QFileInfo::exists(VEMRA_SOURCEREADME)) return VEMRA_SOURCEREADME;
+    return VEMRA_DOCDIR "/README.md";
+}
 
 CLinkStatic::CLinkStatic(QWidget *parent) : QLabel(parent) {
     setMouseTracking(true);
@@ -87,13 +98,14 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent) {
     m_version = QString::asprintf("vemra v%s\n", "1.00");
     m_link->m_parent = this;
     m_link->m_color = QColor(0, 0, 255);
-    m_link->setText(makerpage);
+    m_link->setText(documentationtext);
+    m_target = QUrl::fromLocalFile(documentationfile(QCoreApplication::applicationDirPath()));
     m_versionlabel->setText(m_version);
 }
 
 void CAboutDlg::openlink() {
     // Nothing is reported when no handler opens the address.
-    QDesktopServices::openUrl(QUrl(makerpage));
+    QDesktopServices::openUrl(m_target);
 }
 
 void runaboutbox(CVemraApp &) {

@@ -2,6 +2,8 @@
 #include <QBitmap>
 #include <QFontMetrics>
 #include <QMainWindow>
+#include <QScreen>
+#include <algorithm>
 
 #include "ui/dialogs/dialogclasses.h"
 
@@ -43,4 +45,54 @@ QWidget *mainframewidget() {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<QMainWindow *>(w)) return w;
     return nullptr;
+}
+
+void besidemainframe(QWidget *window) {
+    QWidget *frame = mainframewidget();
+    if (!frame) return;
+    window->setWindowIcon(frame->windowIcon());
+    if (!frame->isVisible() || !frame->screen()) return;
+
+    // The window's frame is about the main frame's borders around its size.
+    const QRect main = frame->frameGeometry();
+    const QMargins border(
+        frame->geometry().left() - main.left(), frame->geometry().top() - main.top(),
+        main.right() - frame->geometry().right(), main.bottom() - frame->geometry().bottom());
+    const QSize size = window->size().grownBy(border);
+    const QRect area = frame->screen()->availableGeometry();
+
+    // The program's other windows that are open stay in sight too.
+    QList<QRect> taken{main};
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != window && w != frame && w->isVisible()) taken << w->frameGeometry();
+
+    const int gap = 8;
+    auto fits = [&](const QRect &place, int keep) {
+        if (!area.contains(place)) return false;
+        for (int i = 0; i < keep; i++)
+            if (place.intersects(taken[i])) return false;
+        return true;
+    };
+    // Right of, below, left of or above one of them, sharing its top or
+    // left edge; first clear of all of them, else clear of the main frame.
+    for (int keep : {(int)taken.size(), 1}) {
+        for (const QRect &t : taken) {
+            const QRect places[] = {
+                QRect(QPoint(t.right() + 1 + gap, t.top()), size),
+                QRect(QPoint(t.left(), t.bottom() + 1 + gap), size),
+                QRect(QPoint(t.left() - gap - size.width(), t.top()), size),
+                QRect(QPoint(t.left(), t.top() - gap - size.height()), size),
+            };
+            for (const QRect &place : places) {
+                if (!fits(place, keep)) continue;
+                window->move(place.topLeft());
+                return;
+            }
+        }
+    }
+    // No room anywhere: right of the main frame, as far as the screen allows.
+    QPoint at(main.right() + 1 + gap, main.top());
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - size.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - size.height())));
+    window->move(at);
 }

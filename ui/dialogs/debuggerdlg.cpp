@@ -13,6 +13,8 @@
 #include "ui/dialogs/dialogclasses.h"
 #include "ui/dialogs/dialogs.h"
 
+const char runhinttext[] = "running: press F1 to stop";
+
 namespace {
 
 // List lines carry tab characters: expanded at stops every 32 dialog units.
@@ -151,6 +153,10 @@ CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
     QPushButton *irq = button(this, "1024", "irq", du.rect(225, 155, 25, 12));
     QPushButton *nmi = button(this, "1025", "nmi", du.rect(253, 155, 25, 12));
     QPushButton *ok = button(this, "1", "OK", du.rect(225, 169, 53, 14));
+    // Shown while a step or a break runs, beside the tabs.
+    m_runhint = label(this, runhinttext, Qt::AlignRight, du.rect(120, 4, 158, 9));
+    m_runhint->setObjectName("runhint");
+    m_runhint->hide();
 
     // Initialisation: the tabs before the signal, so adding them selects nothing.
     m_tabs->addTab("main cpu");
@@ -178,12 +184,11 @@ CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
     });
     connect(step, &QPushButton::clicked, this, [this] {
         readfields();
-        if (stepcommand(m_debugger)) showview();
+        if (runcommand(stepcommand)) showview();
     });
     connect(brk, &QPushButton::clicked, this, [this] {
         readfields();
-        // Runs here, without returning to the event loop; only F1 gets out.
-        if (breakcommand(m_debugger, m_app.m_desktop)) showview();
+        if (runcommand(breakcommand)) showview();
     });
     connect(reset, &QPushButton::clicked, this, [this] {
         if (resetcommand(m_debugger)) showview();
@@ -210,6 +215,15 @@ void CDebuggerDlg::showview() {
     m_jumpfield->setText(QString::fromStdString(m_debugger.m_jumpaddr));
     m_breakfield->setText(QString::fromStdString(m_debugger.m_breakaddr));
     m_shownloaded = machineloaded(m_debugger);
+}
+
+bool CDebuggerDlg::runcommand(bool (*command)(debugger &, desktop &)) {
+    // The command runs here, without returning to the event loop, until it
+    // ends or F1 ends it; the desktop lets the window paint the hint.
+    m_runhint->show();
+    bool ran = command(m_debugger, m_app.m_desktop);
+    m_runhint->hide();
+    return ran;
 }
 
 void CDebuggerDlg::readfields() {
@@ -258,6 +272,7 @@ void CDebuggerDlg::closewindow() {
 
 debuggerview *makedebuggerwindow(CVemraApp &app) {
     CDebuggerDlg *window = new CDebuggerDlg(app);
+    besidemainframe(window);
     window->show();
     window->raise();
     return window;

@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPixmap>
+#include <QUrl>
 
 #include "host/vemra.h"
 #include "ui/logic/uilogic.h"
@@ -40,6 +41,9 @@ dialogunits unitsof(const QFont &font);
 // Bitmap resources 133 (33 x 16, two images), 134 and 135 (12 x 12).
 QPixmap dialogbitmap(int id);
 
+// The debugger's hint while a step or a break runs (objectName "runhint").
+extern const char runhinttext[];
+
 class CDebuggerDlg : public QDialog, public debuggerview {
     Q_OBJECT
 
@@ -62,6 +66,8 @@ class CDebuggerDlg : public QDialog, public debuggerview {
     void reject() override; // the Cancel command (Escape)
 
   private:
+    // Runs step or break with the hint that F1 ends them.
+    bool runcommand(bool (*command)(debugger &, desktop &));
     void readfields();
     void showview();
     void okcommand();
@@ -73,6 +79,7 @@ class CDebuggerDlg : public QDialog, public debuggerview {
     QTabBar *m_tabs;
     QListWidget *m_list;
     QLabel *m_regpanel;
+    QLabel *m_runhint;
     QLineEdit *m_jumpfield, *m_stepfield, *m_breakfield;
     bool m_shownloaded = false; // the view last shown had its romset loaded
 };
@@ -83,7 +90,8 @@ class CMessagesDlg : public QDialog, public messagesview {
   public:
     explicit CMessagesDlg(CVemraApp &app);
 
-    // Appends without scrolling to the line or selecting it.
+    // Appends without selecting the line; scrolls to it only when the list
+    // showed the end.
     void addline(const char *text) override;
 
   protected:
@@ -217,8 +225,11 @@ class CLinkStatic : public QLabel {
     QFont m_font;
 };
 
-// The maker's web page, the link's text and target.
-extern const char makerpage[];
+// The link's text, and the README it opens: the one installed with the
+// program in programdir, else the source tree's, else where the build put
+// the documentation folder.
+extern const char documentationtext[];
+QString documentationfile(const QString &programdir);
 
 class CAboutDlg : public QDialog {
     Q_OBJECT
@@ -226,13 +237,21 @@ class CAboutDlg : public QDialog {
   public:
     explicit CAboutDlg(QWidget *parent = nullptr);
 
+    // What clicking the link opens.
+    QUrl target() const { return m_target; }
+
   private:
     void openlink();
 
     CLinkStatic *m_link;
+    QUrl m_target;
     QString m_version;
     QLabel *m_versionlabel;
 };
 
 // The main frame, owner of the modal dialogs; null when there is none.
 QWidget *mainframewidget();
+// Gives a modeless window the main frame's icon and, before it is shown,
+// a place beside the main frame (and the other open windows) on its screen
+// rather than over it.
+void besidemainframe(QWidget *window);

@@ -1,6 +1,7 @@
 #include <QCloseEvent>
 #include <QListWidget>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "host/log.h"
@@ -25,10 +26,18 @@ CMessagesDlg::CMessagesDlg(CVemraApp &app) : QDialog(nullptr), m_app(app) {
 
     for (const std::string &line : messagelog)
         m_list->addItem(QString::fromStdString(line));
+    // The newest lines in sight, so that the list follows the next ones.
+    m_list->scrollToBottom();
 }
 
 void CMessagesDlg::addline(const char *text) {
-    if (m_list) m_list->addItem(QString::fromUtf8(text));
+    if (!m_list) return;
+    // The list follows new lines while it shows the end, and stays where the
+    // user scrolled it otherwise.
+    const QScrollBar *bar = m_list->verticalScrollBar();
+    const bool atend = bar->value() >= bar->maximum();
+    m_list->addItem(QString::fromUtf8(text));
+    if (atend) m_list->scrollToBottom();
 }
 
 void CMessagesDlg::resizeEvent(QResizeEvent *event) {
@@ -55,6 +64,7 @@ void CMessagesDlg::closewindow() {
 
 messagesview *makemessageswindow(CVemraApp &app) {
     CMessagesDlg *window = new CMessagesDlg(app);
+    besidemainframe(window);
     window->show();
     window->raise();
     return window;

@@ -20,6 +20,15 @@ uint32_t cyclesperline(uint32_t clock) { return clock / linespersecond; }
 
 const char *cpuname(const debugger &d) { return d.currentcpu == 0 ? "main" : "sound"; }
 
+// Step and break run here without returning to the event loop, polling F1.
+struct runscope {
+    desktop &desk;
+    explicit runscope(desktop &desk) : desk(desk) { desk.beginrun(); }
+    ~runscope() { desk.endrun(); }
+    runscope(const runscope &) = delete;
+    runscope &operator=(const runscope &) = delete;
+};
+
 void logbadopcode(const debugger &d) { logmsg("%s: bad opcode at %04x", cpuname(d), d.m_cpu->pc); }
 
 void buildlisting(debugger &d) {
@@ -157,11 +166,12 @@ void framebookkeeping(debugger &d, uint32_t c) {
     }
 }
 
-bool stepcommand(debugger &d) {
+bool stepcommand(debugger &d, desktop &desk) {
     int32_t count;
     if (!readfield(d.m_stepcount, &count)) return false;
     if (machineloaded(d)) {
         selectcpu(d.m_cpu);
+        runscope run(desk);
         // 64 bits: a count near 2^32 must not wrap the total and never end.
         uint64_t wanted = (uint32_t)count, total = 0;
         while (total < wanted) {
@@ -172,6 +182,8 @@ bool stepcommand(debugger &d) {
             }
             total += c;
             framebookkeeping(d, c);
+            // A long step ends on F1 as a break does.
+            if (total < wanted && desk.keystate(vk_f1)) break;
         }
         d.m_viewaddr = d.m_cpu->pc;
     }
@@ -188,22 +200,25 @@ bool breakcommand(debugger &d, desktop &desk) {
     }
     selectcpu(d.m_cpu);
     unsigned target = (uint16_t)address, prev = 0;
-    uint32_t c = cpurun(1);
-    if (c & badopcode) {
-        logbadopcode(d);
-    } else {
-        for (;;) {
-            framebookkeeping(d, c);
-            unsigned p = d.m_cpu->pc;
-            if (p == target) break;
-            // The instruction just run started at prev and covered the target.
-            if (prev < target && target < prev + 5) break;
-            prev = p;
-            if (desk.keystate(vk_f1)) break;
-            c = cpurun(1);
-            if (c & badopcode) {
-                logbadopcode(d);
-                break;
+    {
+        runscope run(desk);
+        uint32_t c = cpurun(1);
+        if (c & badopcode) {
+            logbadopcode(d);
+        } else {
+            for (;;) {
+                framebookkeeping(d, c);
+                unsigned p = d.m_cpu->pc;
+                if (p == target) break;
+                // The instruction just run started at prev and covered the target.
+                if (prev < target && target < prev + 5) break;
+                prev = p;
+                if (desk.keystate(vk_f1)) break;
+                c = cpurun(1);
+                if (c & badopcode) {
+                    logbadopcode(d);
+                    break;
+                }
             }
         }
     }

@@ -2,7 +2,8 @@
 #include "host/vemra.h"
 #include "ui/logic/uilogic.h"
 
-const char *const blitternames[2] = {"windows gdi", "directx"};
+// Index 0 is the software blitter, 1 the OpenGL one, as the setting stores them.
+const char *const blitternames[2] = {"software", "OpenGL"};
 
 void settingsok(CVemraApp &app, int comboindex, int limitfps) {
     // No selection (-1) reads as 0xFF, which no blitter has: it always switches.

@@ -8,7 +8,7 @@
 //     selectview(d, desk);
 //     buildview(d);                                // d.m_regtext, d.m_lines, d.m_selected
 //     d.m_stepcount = "10";                        // typed into the step field
-//     if (stepcommand(d)) show(d);                 // ran and rebuilt the view
+//     if (stepcommand(d, desk)) show(d);           // ran and rebuilt the view
 //
 // The debugger is bound, once, to the romset loaded when it was opened. When
 // that romset is closed or replaced its regions are freed, so from then on it
@@ -89,10 +89,13 @@ void framebookkeeping(debugger &d, uint32_t c);
 
 // The commands of the window. Each returns true when it rebuilt the view
 // (buildview), which the window then shows; false when it did nothing visible.
-bool stepcommand(debugger &d);
+// Runs at least the step field's cycles; a bad opcode or F1
+// (desk.keystate(vk_f1), queried after each instruction that leaves cycles
+// to run) ends it early.
+bool stepcommand(debugger &d, desktop &desk);
 // Stops at the target, just after an instruction that covered it, on a bad
 // opcode, or when desk.keystate(vk_f1) reports F1 (queried once per
-// instruction).
+// instruction). Both bracket their run with desk.beginrun and desk.endrun.
 bool breakcommand(debugger &d, desktop &desk);
 bool jumpcommand(debugger &d);
 bool viewupcommand(debugger &d);

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# vemra on Wayland, through Qt's wayland platform, on weston's headless
+# backend: the test romset runs for a few seconds with each blitter, and the
+# system's request to end (SIGTERM) then closes it as its exit command does
+# (settings written, exit code 0). Then the debugger's runs on the same
+# compositor: F1 ends them from key events, with no X server to ask.
+#
+#     waylandtest.sh VEMRA ROMSDIR WORKDIR [RUNTESTS]
+#
+# Each run has its own compositor socket in a private runtime folder; no X
+# server is used. Exits 77 (skipped) when weston is not installed.
+set -euo pipefail
+
+vemra=$1
+roms=$2
+work=$3
+runtests=${4:-}
+
+if ! command -v weston >/dev/null; then
+    echo "weston is not installed: skipped"
+    exit 77
+fi
+
+rm -rf "$work"
+mkdir -p "$work"
+runtime=$(mktemp -d "${TMPDIR:-/tmp}/vemra-wayland.XXXXXX")
+chmod 700 "$runtime"
+socket="vemra-test-$$"
+westonpid=""
+cleanup() {
+    if [ -n "$westonpid" ]; then
+        kill "$westonpid" 2>/dev/null || true
+        wait "$westonpid" 2>/dev/null || true
+    fi
+    rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+unset DISPLAY
+export XDG_RUNTIME_DIR="$runtime"
+weston --backend=headless-backend.so --socket="$socket" --no-config --idle-time=0 \
+    --width=1024 --height=768 >"$work/weston.log" 2>&1 &
+westonpid=$!
+for _ in $(seq 100); do
+    [ -S "$runtime/$socket" ] && break
+    sleep 0.1
+done
+if [ ! -S "$runtime/$socket" ]; then
+    echo "weston did not start:"
+    cat "$work/weston.log"
+    exit 1
+fi
+export WAYLAND_DISPLAY="$socket"
+export QT_QPA_PLATFORM=wayland
+
+# The titles vemra gave its windows, from the client's protocol log.
+titles() { sed -n 's/.*xdg_toplevel@[0-9]*\.set_title("\(.*\)")$/\1/p' "$1"; }
+
+failed=0
+for blitter in 0 1; do
+    name="blitter$blitter"
+    config="$work/$name/config"
+    mkdir -p "$config/Kelpmoor"
+    printf '[settings]\nblitter=%s\nframelimit=1\n' "$blitter" >"$config/Kelpmoor/vemra.conf"
+    log="$work/$name/wayland.log"
+    XDG_CONFIG_HOME="$config" WAYLAND_DEBUG=client \
+        "$vemra" -roms "$roms" -romset btime 2>"$log" &
+    pid=$!
+    # Running when the title has shown a frame rate three times.
+    for _ in $(seq 200); do
+        [ "$(titles "$log" | grep -cE '^vemra - +[1-9][0-9.]* fps$')" -ge 3 ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    running=yes
+    kill -0 "$pid" 2>/dev/null || running=no
+    kill -TERM "$pid" 2>/dev/null || true
+    code=0
+    for _ in $(seq 200); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "$name: still running 20 s after SIGTERM"
+        kill -KILL "$pid"
+    fi
+    wait "$pid" || code=$?
+
+    rates=$(titles "$log" | grep -cE '^vemra - +[1-9][0-9.]* fps$' || true)
+    boxes=$(titles "$log" | grep -cE 'error' || true)
+    echo "$name: running $running, exit code $code, $rates frame rates shown, $boxes error boxes"
+    titles "$log" | sort | uniq -c | sed 's/^/    /'
+    if [ "$running" != yes ] || [ "$code" != 0 ] || [ "$rates" -lt 3 ] || [ "$boxes" != 0 ]; then
+        failed=1
+    fi
+    # Ending saved the settings: the window's size and place beside the
+    # choice of blitter.
+    conf="$config/Kelpmoor/vemra.conf"
+    if ! grep -qx "blitter=$blitter" "$conf" || ! grep -qx "w=256" "$conf" ||
+        ! grep -q "^x=" "$conf"; then
+        echo "$name: the settings were not saved on the way out:"
+        cat "$conf"
+        failed=1
+    fi
+done
+
+# Where the compositor gives no OpenGL (no client buffer integration), the
+# OpenGL blitter's init fails as when no context can be had: the box "error
+# initing blitter", nothing worse. Start-up waits in that box; SIGTERM then
+# still has its default action.
+config="$work/nogl/config"
+mkdir -p "$config/Kelpmoor"
+printf '[settings]\nblitter=1\n' >"$config/Kelpmoor/vemra.conf"
+log="$work/nogl/wayland.log"
+XDG_CONFIG_HOME="$config" WAYLAND_DEBUG=client QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none \
+    "$vemra" -roms "$roms" -romset btime 2>"$log" &
+pid=$!
+for _ in $(seq 200); do
+    titles "$log" | grep -qx error && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if titles "$log" | grep -qx error && kill -0 "$pid" 2>/dev/null; then
+    echo "no OpenGL: the box \"error initing blitter\" is shown"
+    kill -TERM "$pid"
+    wait "$pid" || true
+else
+    echo "no OpenGL: no box, or the program ended:"
+    titles "$log"
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" || true
+    failed=1
+fi
+
+if [ -n "$runtests" ]; then
+    echo "the debugger's runs on the compositor:"
+    XDG_CONFIG_HOME="$work/runtests" "$runtests" || failed=1
+fi
+
+[ "$failed" = 0 ] && echo "passed"
+exit "$failed"
