@@ -66,12 +66,13 @@ for blitter in 0 1; do
     XDG_CONFIG_HOME="$config" WAYLAND_DEBUG=client \
         "$vemra" -roms "$roms" -romset btime 2>"$log" &
     pid=$!
-    # Running when the title has shown a frame rate three times.
+    # Running once the title shows a frame rate; then a few seconds more.
     for _ in $(seq 200); do
-        [ "$(titles "$log" | grep -cE '^vemra - +[1-9][0-9.]* fps$')" -ge 3 ] && break
+        titles "$log" | grep -qE '^vemra - +[1-9][0-9.]* fps$' && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
+    sleep 3
     running=yes
     kill -0 "$pid" 2>/dev/null || running=no
     kill -TERM "$pid" 2>/dev/null || true
@@ -88,9 +89,18 @@ for blitter in 0 1; do
 
     rates=$(titles "$log" | grep -cE '^vemra - +[1-9][0-9.]* fps$' || true)
     boxes=$(titles "$log" | grep -cE 'error' || true)
-    echo "$name: running $running, exit code $code, $rates frame rates shown, $boxes error boxes"
+    commits=$(grep -c 'wl_surface@[0-9]*\.commit()' "$log" || true)
+    echo "$name: running $running, exit code $code, $rates frame rates shown, $boxes error" \
+        "boxes, $commits surface commits"
     titles "$log" | sort | uniq -c | sed 's/^/    /'
-    if [ "$running" != yes ] || [ "$code" != 0 ] || [ "$rates" -lt 3 ] || [ "$boxes" != 0 ]; then
+    if [ "$running" != yes ] || [ "$code" != 0 ] || [ "$rates" -lt 1 ] || [ "$boxes" != 0 ]; then
+        failed=1
+    fi
+    # The software blitter's frames reach the compositor (about 57 a second).
+    # The OpenGL one's native child window is never exposed on Wayland, so
+    # it presents nothing there yet: its count is only shown.
+    if [ "$blitter" = 0 ] && [ "$commits" -lt 100 ]; then
+        echo "$name: too few frames reached the compositor"
         failed=1
     fi
     # Ending saved the settings: the window's size and place beside the
