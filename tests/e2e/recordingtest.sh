@@ -22,17 +22,17 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 77
 fi
 
-rm -rf "$work"
+# Each run works in a fresh folder inside WORKDIR, removed when it passes.
+mkdir -p "$work"
+work=$(mktemp -d "$work/run-XXXXXX")
 mkdir -p "$work/config/Kelpmoor" "$work/data" "$work/pictures"
 # Paced, so that the keys sent land in frames of their own.
 printf '[settings]\nframelimit=1\n' >"$work/config/Kelpmoor/vemra.conf"
 printf 'XDG_PICTURES_DIR="%s"\n' "$work/pictures" >"$work/config/user-dirs.dirs"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=xcb
-if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
-    export XDG_RUNTIME_DIR="$work/runtime"
-    mkdir -p "$XDG_RUNTIME_DIR"
-    chmod 700 "$XDG_RUNTIME_DIR"
-fi
+export XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 
 "$vemra" -roms "$roms" -romset btime >"$work/vemra.log" 2>&1 &
 pid=$!
@@ -128,3 +128,4 @@ size=$(identify -format '%wx%h' "$screenshot")
 echo "screenshot $screenshot: $size, $differ pixels differ from vemra-headless -png"
 [ "$size" = "256x256" ] && [ "$differ" = "0" ]
 echo "recording test passed"
+rm -rf "$work"

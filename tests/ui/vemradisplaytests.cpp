@@ -199,14 +199,24 @@ class vemratest : public ::testing::Test {
         EXPECT_EQ(program.exitCode(), 0);
     }
 
-    // Pixels of a size x size client area that do not show the fixture's
-    // picture scaled to all of it, texel by nearest pixel centre; the first
-    // of them described in first.
-    static int wrongpixels(const QImage &picture, int size, QString *first) {
-        return wrongpixels(picture, videorect{0, 0, size, size}, first);
+    // The picture settles a moment after the title or the window changes,
+    // longer on a loaded machine: screenshots until one is right, for at most
+    // ten seconds. The wrong pixels of the last.
+    template <typename shooter>
+    static int awaitpicture(shooter shoot, const videorect &place, QString *first) {
+        QElapsedTimer clock;
+        clock.start();
+        int wrong = wrongpixels(shoot(), place, first);
+        while (wrong != 0 && clock.elapsed() < 10000) {
+            QThread::msleep(100);
+            wrong = wrongpixels(shoot(), place, first);
+        }
+        return wrong;
     }
-    // The same for a picture placed at place, with black around it. Where
-    // the scale is not whole, an edge may fall one texel either way.
+    // Pixels of a client area that do not show the fixture's picture scaled
+    // into place, texel by nearest pixel centre, with black around it; the
+    // first of them described in first. Where the scale is not whole, an
+    // edge may fall one texel either way.
     static int wrongpixels(const QImage &picture, const videorect &place, QString *first) {
         if (picture.isNull()) {
             *first = "no picture";
@@ -291,10 +301,10 @@ TEST_P(vemrapicture, ShowsTheFrameBufferRotatedAndScaled) {
     start(c.blitter == 1);
     ASSERT_TRUE(waittitle(runningtitle)) << title().toStdString();
     QThread::msleep(300);
-    QImage picture = client(c.size);
-    ASSERT_FALSE(picture.isNull()) << "no screenshot of the client area";
     QString first;
-    EXPECT_EQ(wrongpixels(picture, c.size, &first), 0) << "first: " << first.toStdString();
+    EXPECT_EQ(awaitpicture([&] { return client(c.size); }, videorect{0, 0, c.size, c.size}, &first),
+              0)
+        << "first: " << first.toStdString();
 
     quit();
     EXPECT_EQ(stored("w"), QString::number(c.size)) << "saved at the end";
@@ -368,7 +378,8 @@ TEST_F(vemratest, SwitchingBlittersLeavesTheWindowWhereItIs) {
         QThread::msleep(500);
         EXPECT_EQ(placement(), before);
         QString first;
-        EXPECT_EQ(wrongpixels(client(256), 256, &first), 0) << "first: " << first.toStdString();
+        EXPECT_EQ(awaitpicture([&] { return client(256); }, videorect{0, 0, 256, 256}, &first), 0)
+            << "first: " << first.toStdString();
     }
     quit();
     EXPECT_EQ(stored("blitter"), "1");
@@ -410,12 +421,14 @@ TEST_P(vemrafullscreen, FillsTheScreenInItsShapeAndLeavesTheWindowAsItWas) {
     QThread::msleep(500);
     QString first;
     const videorect place = picturerect(shownshape(c.picture, true), 1280, 1024, 256, 256);
-    EXPECT_EQ(wrongpixels(screen(), place, &first), 0) << "first: " << first.toStdString();
+    EXPECT_EQ(awaitpicture([&] { return screen(); }, place, &first), 0)
+        << "first: " << first.toStdString();
 
     type(c.leave);
     ASSERT_TRUE(waitplacement(before)) << "not back where it was";
     QThread::msleep(300);
-    EXPECT_EQ(wrongpixels(client(512), 512, &first), 0) << "first: " << first.toStdString();
+    EXPECT_EQ(awaitpicture([&] { return client(512); }, videorect{0, 0, 512, 512}, &first), 0)
+        << "first: " << first.toStdString();
     quit();
     EXPECT_EQ(stored("w"), "512");
     EXPECT_EQ(stored("x"), "100");
@@ -452,7 +465,7 @@ TEST_P(vemrashape, PlacesThePictureInTheWindowAsTheShapeSays) {
     QThread::msleep(300);
     QString first;
     const videorect place = picturerect(shownshape(c.picture, false), c.width, c.height, 256, 256);
-    EXPECT_EQ(wrongpixels(client(c.width, c.height), place, &first), 0)
+    EXPECT_EQ(awaitpicture([&] { return client(c.width, c.height); }, place, &first), 0)
         << "first: " << first.toStdString();
     quit();
     EXPECT_EQ(stored("picture"), QString::number(c.picture));
@@ -493,7 +506,8 @@ TEST_P(vemrahidpi, ShowsEveryPicturePixelAsAWholeBlock) {
     QString first;
     const videorect place = picturerect(shownshape(c.picture, false), device, device, 256, 256);
     EXPECT_EQ(place.right - place.left, 512);
-    EXPECT_EQ(wrongpixels(client(device), place, &first), 0) << "first: " << first.toStdString();
+    EXPECT_EQ(awaitpicture([&] { return client(device); }, place, &first), 0)
+        << "first: " << first.toStdString();
     quit();
     EXPECT_EQ(stored("w"), QString::number(c.size)) << "logical pixels";
 }
