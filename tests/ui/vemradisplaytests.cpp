@@ -90,8 +90,8 @@ class vemratest : public ::testing::Test {
 
     // From here on vemra and the tools run on an X server of this test's
     // own, under openbox when windowmanager is set.
-    void ownserver(bool windowmanager) {
-        server = std::make_unique<xserver>("1280x1024x24", windowmanager);
+    void ownserver(bool windowmanager, const char *screen = "1280x1024x24") {
+        server = std::make_unique<xserver>(screen, windowmanager);
         ASSERT_FALSE(server->display().empty()) << "no X server (or no openbox) of our own";
         shareddisplay = qgetenv("DISPLAY");
         qputenv("DISPLAY", QByteArray::fromStdString(server->display()));
@@ -520,6 +520,44 @@ INSTANTIATE_TEST_SUITE_P(blitters, vemrahidpi,
                                     (info.param.picture ? "integer" : "") +
                                     std::to_string(info.param.size);
                          });
+
+// On an 800 x 600 screen under openbox, 2x (512 plus the title, handle and
+// menu bar) fits and is offered; 3x and 4x are not, so their keys in the
+// window menu do nothing.
+TEST_F(vemratest, OnASmallScreenTheWindowMenuOffersOnlyTheSizesThatFit) {
+    ASSERT_NO_FATAL_FAILURE(ownserver(true, "800x600x24"));
+    store("x", 10);
+    store("y", 10);
+    start();
+    ASSERT_TRUE(waittitle(runningtitle)) << title().toStdString();
+    QThread::msleep(300);
+    auto choose = [this](const char *size) {
+        type("alt+v");
+        QThread::msleep(300);
+        run("xdotool", {"key", "w"});
+        QThread::msleep(300);
+        run("xdotool", {"key", size});
+        QThread::msleep(300);
+        // A size that is not there leaves the menu open.
+        run("xdotool", {"key", "Escape", "Escape", "Escape"});
+        QThread::msleep(500);
+    };
+    choose("2");
+    const QRect at2x = placement();
+    EXPECT_EQ(at2x.width(), 512) << "2x";
+    QString first;
+    EXPECT_EQ(awaitpicture([&] { return client(512); }, videorect{0, 0, 512, 512}, &first), 0)
+        << "first: " << first.toStdString();
+    EXPECT_LE(at2x.bottom(), 599);
+    for (const char *size : {"3", "4"}) {
+        SCOPED_TRACE(size);
+        choose(size);
+        EXPECT_EQ(placement(), at2x);
+    }
+    quit();
+    EXPECT_EQ(stored("w"), "512");
+    EXPECT_EQ(stored("h"), "512");
+}
 
 TEST_F(vemratest, TheTitleShowsTheRateWhileRunningAndTheSetAfterStop) {
     start();
