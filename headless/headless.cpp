@@ -177,13 +177,16 @@ int memblitter::init(int w, int h, int colours, windowhandle window) {
     width = w;
     height = h;
     framebuffer.assign((size_t)w * h, 0);
-    picture.assign((size_t)w * h, 0);
+    pixels.assign((size_t)w * h, 0);
+    converted = true;
     return depth888;
 }
 
 void memblitter::shutdown() {
     framebuffer.clear();
-    picture.clear();
+    pixels.clear();
+    blitcolours.clear();
+    converted = true;
     palettefree(palette);
 }
 
@@ -199,9 +202,22 @@ uint8_t *memblitter::framestart() { return framebuffer.empty() ? nullptr : frame
 
 void memblitter::blit() {
     if (framebuffer.empty()) return;
-    convertrotate(palette, framebuffer.data(), width, height, (uint8_t *)picture.data(),
-                  (ptrdiff_t)height * 4);
+    blitcolours = palette.entries; // same size every time: a copy, no allocation
+    converted = false;
     blits++;
+}
+
+const picturebuffer<uint32_t> &memblitter::picture() {
+    if (!converted) {
+        // The frame buffer still holds the last blit's frame: only
+        // framestart hands it out, and render follows with a blit.
+        palettetable shown{palette.depth, palette.colours, std::move(blitcolours)};
+        convertrotate(shown, framebuffer.data(), width, height, (uint8_t *)pixels.data(),
+                      (ptrdiff_t)height * 4);
+        blitcolours = std::move(shown.entries);
+        converted = true;
+    }
+    return pixels;
 }
 
 void memblitter::savepalette(palettecopy **out) { *out = palettesave(palette); }

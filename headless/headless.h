@@ -90,8 +90,10 @@ class memregistry : public registry {
 };
 
 // Draws at depth 32 into memory: framestart hands out the frame buffer of
-// palette indices, blit converts and rotates it into picture (0x00RRGGBB,
-// as the window shows it: width rows of height pixels).
+// palette indices, and picture() is the last blit's frame converted and
+// rotated (0x00RRGGBB, as the window shows it: width rows of height pixels).
+// A run looks at few of its pictures, so blit keeps the colours it was shown
+// with and the conversion waits until a picture is asked for.
 class memblitter : public blitter {
   public:
     int init(int width, int height, int colours, windowhandle window) override;
@@ -104,11 +106,17 @@ class memblitter : public blitter {
     void savepalette(palettecopy **out) override;
     void restorepalette(const palettecopy *copy) override;
 
+    const picturebuffer<uint32_t> &picture();
+
     int width = 0, height = 0;
     picturebuffer<uint8_t> framebuffer; // empty until init
-    picturebuffer<uint32_t> picture;
     palettetable palette;
     uint32_t blits = 0;
+
+  private:
+    picturebuffer<uint32_t> pixels;
+    std::vector<uint32_t> blitcolours; // palette.entries at the last blit
+    bool converted = true;             // pixels show the last blit
 };
 
 // Blitters by kind are all memblitters here; there are no windows.

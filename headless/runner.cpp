@@ -241,7 +241,7 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
     memblitter &b = memblitterof(app);
     if (png->file) {
         // The picture has a row per buffer column: b.width rows of b.height pixels.
-        std::vector<uint8_t> bytes = encodepng(b.height, b.width, b.picture.data());
+        std::vector<uint8_t> bytes = encodepng(b.height, b.width, b.picture().data());
         bool written =
             !bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), png->file) == bytes.size();
         if (finishoutput(png, written, &error) != 0) {

@@ -149,7 +149,7 @@ TEST(picture, ShowsTheGraphicsUprightAsTheirSourcesDrawThem) {
     machinerun m;
     ASSERT_TRUE(m.start("btime"));
     ASSERT_TRUE(m.runto(ready));
-    const auto &picture = m.blitter().picture;
+    const auto &picture = m.blitter().picture();
     const std::vector<uint32_t> &palette = m.blitter().palette.entries;
 
     auto font = artfile("font.txt", "glyph", 8);
@@ -191,13 +191,13 @@ TEST(picture, StartAfterTheFadeShowsTheColoursOfBeforeTheStop) {
         machinerun m;
         ASSERT_TRUE(m.start("btime"));
         ASSERT_TRUE(m.runto(ready + 1));
-        unstopped.assign(m.blitter().picture.begin(), m.blitter().picture.end());
+        unstopped.assign(m.blitter().picture().begin(), m.blitter().picture().end());
     }
     machinerun m;
     ASSERT_TRUE(m.start("btime"));
     ASSERT_TRUE(m.runto(ready));
     auto black = [&] {
-        for (uint32_t pixel : m.blitter().picture)
+        for (uint32_t pixel : m.blitter().picture())
             if (pixel != 0) return false;
         return true;
     };
@@ -210,10 +210,10 @@ TEST(picture, StartAfterTheFadeShowsTheColoursOfBeforeTheStop) {
 
     m.app->startemu();
     ASSERT_TRUE(m.runto(ready + 1));
-    ASSERT_EQ(m.blitter().picture.size(), unstopped.size());
+    ASSERT_EQ(m.blitter().picture().size(), unstopped.size());
     int differing = 0;
     for (size_t i = 0; i < unstopped.size(); i++)
-        differing += m.blitter().picture[i] != unstopped[i];
+        differing += m.blitter().picture()[i] != unstopped[i];
     EXPECT_EQ(differing, 0);
 }
 

@@ -109,7 +109,7 @@ TEST_F(runner, PrintsFramesTimeRateAndTheCrcOfTheLastFrame) {
         for (int x = 0; x < 256; x++) {
             const uint8_t *p = raw.data() + y * (1 + 3 * 256) + 1 + 3 * x;
             uint32_t shown = (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
-            bad += shown != same.blitter().picture[y * 256 + x];
+            bad += shown != same.blitter().picture()[y * 256 + x];
         }
     }
     EXPECT_EQ(bad, 0);

@@ -119,7 +119,7 @@ TEST_P(determinism, AStateContinuesToTheSameFramesHereAndInANewProcess) {
         ASSERT_TRUE(a.start(c.set, c.keys));
         ASSERT_TRUE(a.runto(c.n));
         crcn = framecrc(a);
-        picturen.assign(a.blitter().picture.begin(), a.blitter().picture.end());
+        picturen.assign(a.blitter().picture().begin(), a.blitter().picture().end());
         ASSERT_EQ(savestatefile(*a.app, state), 0);
         ASSERT_TRUE(a.runto(c.m));
         crcm = framecrc(a);
@@ -134,7 +134,7 @@ TEST_P(determinism, AStateContinuesToTheSameFramesHereAndInANewProcess) {
         EXPECT_EQ(b.app->m_framecount, c.n);
         // Loaded at once: the picture of frame N, in the window too.
         EXPECT_EQ(framecrc(b), crcn);
-        EXPECT_TRUE(std::vector<uint32_t>(b.blitter().picture.begin(), b.blitter().picture.end()) ==
+        EXPECT_TRUE(std::vector<uint32_t>(b.blitter().picture().begin(), b.blitter().picture().end()) ==
                     picturen)
             << "the picture shown differs from frame " << c.n << "'s";
         ASSERT_TRUE(b.runto(c.m));
