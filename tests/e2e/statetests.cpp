@@ -134,8 +134,8 @@ TEST_P(determinism, AStateContinuesToTheSameFramesHereAndInANewProcess) {
         EXPECT_EQ(b.app->m_framecount, c.n);
         // Loaded at once: the picture of frame N, in the window too.
         EXPECT_EQ(framecrc(b), crcn);
-        EXPECT_TRUE(std::vector<uint32_t>(b.blitter().picture().begin(), b.blitter().picture().end()) ==
-                    picturen)
+        EXPECT_TRUE(std::vector<uint32_t>(b.blitter().picture().begin(),
+                                          b.blitter().picture().end()) == picturen)
             << "the picture shown differs from frame " << c.n << "'s";
         ASSERT_TRUE(b.runto(c.m));
         EXPECT_EQ(framecrc(b), crcm);
