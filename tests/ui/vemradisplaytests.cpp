@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(blitters, vemrapicture,
                          });
 
 // The settings dialog from the keyboard: view > settings, the blitter box
-// (three tabs from OK), one entry down to "directx" or up to "windows gdi",
+// (three tabs from OK), one entry down to "OpenGL" or up to "software",
 // and OK. Keys go through the server as typed (the window is on a server of
 // the test's own, so nothing else takes the focus); a menu that did not open
 // in time is tried again.
