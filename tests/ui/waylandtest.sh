@@ -52,6 +52,11 @@ if [ ! -S "$runtime/$socket" ]; then
 fi
 export WAYLAND_DISPLAY="$socket"
 export QT_QPA_PLATFORM=wayland
+# Under the sanitizers: whole stacks for the allocations of the Wayland
+# libraries, so that the suppressions of their own leaks find them by name.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+fi
 
 # The titles vemra gave its windows, from the client's protocol log.
 titles() { sed -n 's/.*xdg_toplevel@[0-9]*\.set_title("\(.*\)")$/\1/p' "$1"; }
