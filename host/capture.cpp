@@ -290,19 +290,17 @@ int playrecording(CVemraApp &app, const std::string &path) {
                           ", not of " + currentromset->name);
         return 1;
     }
+    if (info.statename.empty() && info.first != 0) {
+        errorbox(app, "error playing recording, " + path + " starts at frame " +
+                          std::to_string(info.first) + ", a hard reset at frame 0");
+        return 1;
+    }
     stoprecording(app);
     stopplaying(app);
     if (info.statename.empty()) {
         hardresetcommand(app);
         if (!emuloaded) return 1;
-    } else {
-        std::string statepath = folderof(path) + "/" + info.statename;
-        if (loadstatefile(app, statepath) != 0) return 1;
-    }
-    if (app.m_framecount != info.first) {
-        errorbox(app, "error playing recording, " + path + " starts at frame " +
-                          std::to_string(info.first) + ", its start at frame " +
-                          std::to_string(app.m_framecount));
+    } else if (loadstatefile(app, folderof(path) + "/" + info.statename, &info.first) != 0) {
         return 1;
     }
     inputplayer *p = new inputplayer;

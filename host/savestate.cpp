@@ -378,7 +378,7 @@ int savestatefile(CVemraApp &app, const std::string &path) {
     return 0;
 }
 
-int loadstatefile(CVemraApp &app, const std::string &path) {
+int loadstatefile(CVemraApp &app, const std::string &path, const uint32_t *frame) {
     if (!emuloaded) {
         errorbox(app, "error loading state, no romset is loaded");
         return 1;
@@ -393,6 +393,13 @@ int loadstatefile(CVemraApp &app, const std::string &path) {
     if (bytes.size() > filelimit) why = "is not a vemra save state (it is far too large)";
     if (!why.empty() || checkstate(bytes.data(), bytes.size(), &fields, &why) != 0) {
         errorbox(app, "error loading state, " + path + " " + why);
+        return 1;
+    }
+    uint32_t saved = (uint32_t)fields.scheduler[0] | (uint32_t)fields.scheduler[1] << 8 |
+                     (uint32_t)fields.scheduler[2] << 16 | (uint32_t)fields.scheduler[3] << 24;
+    if (frame && saved != *frame) {
+        errorbox(app, "error loading state, " + path + " is of frame " + std::to_string(saved) +
+                          ", not of frame " + std::to_string(*frame));
         return 1;
     }
     applystate(app, fields);

@@ -562,6 +562,8 @@ TEST_F(recordings, BadRecordingsAreRefused) {
         {"# vemra recording of btime from the state ../x.state\n# first=0 frames=1 "
          "crc=00000000\n",
          "is damaged (its state must lie beside it)"},
+        {"# vemra recording of btime from a hard reset\n# first=5 frames=1 crc=00000000\n",
+         "starts at frame 5, a hard reset at frame 0"},
     };
     machinerun m;
     ASSERT_TRUE(m.start("btime"));
@@ -577,6 +579,20 @@ TEST_F(recordings, BadRecordingsAreRefused) {
         EXPECT_TRUE(writestate(*m.app) == before);
         EXPECT_EQ(m.app->m_player, nullptr);
     }
+    // Its state is of another frame than the recording's first: refused
+    // before the state is put in place.
+    std::string state = dir + "/s.state", path = dir + "/late.keys";
+    writebytes(state, before);
+    const char text[] = "# vemra recording of btime from the state s.state\n"
+                        "# first=31 frames=1 crc=00000000\n";
+    writebytes(path, std::vector<uint8_t>(text, text + strlen(text)));
+    ASSERT_TRUE(m.runto(40));
+    std::vector<uint8_t> at40 = writestate(*m.app);
+    EXPECT_EQ(playrecording(*m.app, path), 1);
+    EXPECT_EQ(m.desk.boxes.back(),
+              "error: error loading state, " + state + " is of frame 30, not of frame 31");
+    EXPECT_TRUE(writestate(*m.app) == at40);
+    EXPECT_EQ(m.app->m_player, nullptr);
 }
 
 // ---- screenshots ----
