@@ -35,8 +35,9 @@ void tomessages(const char *text) {
     if (theapp && theapp->m_messages) theapp->m_messages->addline(text);
 }
 
-// Save or load the current slot's state; a load ends a recording or a
-// playback first, as the inputs alone no longer tell what happened.
+// Save or load the current slot's state; a load that is taken ends a
+// recording or a playback first, as the inputs alone no longer tell what
+// happened. A refused one leaves both going.
 void statecommand(CVemraApp &app, bool save) {
     if (!emuloaded) return;
     if (app.m_datahome.empty()) {
@@ -50,9 +51,10 @@ void statecommand(CVemraApp &app, bool save) {
         savestatefile(app, path);
         return;
     }
-    stoprecording(app);
-    stopplaying(app);
-    loadstatefile(app, path);
+    loadstatefile(app, path, nullptr, [](CVemraApp &a) {
+        stoprecording(a);
+        stopplaying(a);
+    });
 }
 
 const char usagetext[] = "-roms pathname = load roms from this dir\n"

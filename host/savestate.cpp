@@ -378,7 +378,8 @@ int savestatefile(CVemraApp &app, const std::string &path) {
     return 0;
 }
 
-int loadstatefile(CVemraApp &app, const std::string &path, const uint32_t *frame) {
+int loadstatefile(CVemraApp &app, const std::string &path, const uint32_t *frame,
+                  void (*accepted)(CVemraApp &app)) {
     if (!emuloaded) {
         errorbox(app, "error loading state, no romset is loaded");
         return 1;
@@ -402,6 +403,7 @@ int loadstatefile(CVemraApp &app, const std::string &path, const uint32_t *frame
                           ", not of frame " + std::to_string(*frame));
         return 1;
     }
+    if (accepted) accepted(app);
     applystate(app, fields);
     logmsg("state loaded from %s (frame %u)\n", path.c_str(), app.m_framecount);
     return 0;

@@ -50,9 +50,12 @@ std::string slotpath(const std::string &datahome, const char *set, int slot);
 // Writes the running machine's state (a temporary file renamed into place,
 // folders made as needed) or reads one back; on failure a box says why and
 // nothing else has changed. Return 0 on success.
-// Given a frame, a state of any other frame is refused too.
+// Given a frame, a state of any other frame is refused too. A load calls
+// accepted, if given, once the state has passed every check and just before
+// it is put in place.
 int savestatefile(CVemraApp &app, const std::string &path);
-int loadstatefile(CVemraApp &app, const std::string &path, const uint32_t *frame = nullptr);
+int loadstatefile(CVemraApp &app, const std::string &path, const uint32_t *frame = nullptr,
+                  void (*accepted)(CVemraApp &app) = nullptr);
 
 // Whole files, written under a temporary name and renamed into place, so
 // that a crash leaves the old file or the new one. Returns 0, or 1 with

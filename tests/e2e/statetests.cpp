@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -540,6 +541,30 @@ TEST_F(recordings, ALoadAResetOrACloseEndsARecordingAsFarAsItGot) {
         EXPECT_EQ(info.crc, crc);
         EXPECT_EQ(formatkeyscript(info.script), "coina@10,right1@20-40");
     }
+}
+
+TEST_F(recordings, ARefusedLoadLeavesTheRecordingGoing) {
+    machinerun m;
+    ASSERT_TRUE(m.start("btime", "coina@10,right1@20-40"));
+    m.app->m_datahome = dir;
+    ASSERT_TRUE(m.runto(5));
+    // The slot's file is no state at all.
+    std::string slot = slotpath(dir, "btime", m.app->m_stateslot);
+    std::filesystem::create_directories(std::filesystem::path(slot).parent_path());
+    writebytes(slot, std::vector<uint8_t>(64, 0x55));
+    std::string path = dir + "/going.keys";
+    ASSERT_EQ(startrecording(*m.app, path, true), 0);
+    ASSERT_TRUE(m.runto(30));
+    m.app->oncommand(id_emu_loadstate);
+    ASSERT_FALSE(m.desk.boxes.empty());
+    EXPECT_NE(m.app->m_recorder, nullptr) << "a refused load ended the recording";
+    ASSERT_TRUE(m.runto(50));
+    ASSERT_EQ(stoprecording(*m.app), 0);
+    recordinginfo info;
+    std::string why;
+    ASSERT_EQ(parserecording(readtext(path), &info, &why), 0) << why;
+    EXPECT_EQ(info.frames, 50u);
+    EXPECT_EQ(info.crc, framecrc(m));
 }
 
 TEST_F(recordings, BadRecordingsAreRefused) {
