@@ -1,8 +1,9 @@
 // Many frames of the test romset in vemra-headless with random inputs: the
 // run ends without an error, and its memory stays flat. The peak anonymous
-// resident size (heap and stacks) of a run of all the frames is compared with
-// that of a run that stops after the warm-up, both with the same inputs, so
-// anything that grows with the frames shows as the difference. The whole
+// resident size (heap and stacks) over the second half of a run of all the
+// frames is compared with that of a run that stops after the warm-up, both
+// with the same inputs, so anything that grows with the frames shows as the
+// difference. The whole
 // resident size would also count the mapped pages of the program's files,
 // which the kernel maps in more or fewer at a time as the machine's load
 // varies (a few hundred KiB either way).
@@ -20,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef VEMRA_HEADLESS
 #error "VEMRA_HEADLESS names vemra-headless"
@@ -54,7 +56,7 @@ std::string randomkeys(unsigned seed, unsigned frames) {
 
 struct run {
     int status = -1;
-    long peakkb = 0;  // the largest RssAnon seen while it ran
+    long peakkb = 0;  // the largest RssAnon of the second half of the run
     long maxrss = 0;  // ru_maxrss, files included
     std::string last; // the last line printed
 };
@@ -88,9 +90,9 @@ run headless(const std::string &set, unsigned frames, const std::string &keys) {
     // are as dense as anywhere.
     std::string out;
     char buffer[512];
+    std::vector<long> samples;
     for (;;) {
-        long kb = anonkb(pid);
-        if (kb > r.peakkb) r.peakkb = kb;
+        samples.push_back(anonkb(pid));
         pollfd p{fds[0], POLLIN, 0};
         if (poll(&p, 1, 5) == 0) continue;
         ssize_t n = read(fds[0], buffer, sizeof buffer);
@@ -98,6 +100,10 @@ run headless(const std::string &set, unsigned frames, const std::string &keys) {
         out.append(buffer, (size_t)n);
     }
     close(fds[0]);
+    // Loading the set unpacks its archives into buffers that are freed
+    // again; a sample may or may not catch them, so only the frames count.
+    for (size_t i = samples.size() / 2; i < samples.size(); i++)
+        if (samples[i] > r.peakkb) r.peakkb = samples[i];
     struct rusage usage {};
     wait4(pid, &r.status, 0, &usage);
     r.maxrss = usage.ru_maxrss;
