@@ -72,8 +72,18 @@ for _ in $(seq 40); do
 done
 sleep 0.5
 focus '^record inputs$'
+# The keys must land in frames after the hard reset: the title is set
+# aside here, and only frames that run after it name a rate again.
+xdotool set_window --name "waiting for the hard reset" "$window"
 xdotool key Return # yes: from a hard reset
-sleep 0.5
+for _ in $(seq 200); do
+    xdotool getwindowname "$window" | grep -q 'fps$' && break
+    sleep 0.1
+done
+if ! xdotool getwindowname "$window" | grep -q 'fps$'; then
+    echo "no frames ran after the hard reset"
+    exit 1
+fi
 xdotool windowfocus --sync "$window"
 sleep 0.5
 
