@@ -95,7 +95,7 @@ class dxsurface : public QWindow, protected QOpenGLFunctions {
     bool present() {
         if (!usable() || !m_texture || !m_context.makeCurrent(this)) return false;
         upload();
-        if (isExposed()) {
+        if (isExposed() || m_swapunexposed) {
             render(devicesize());
             m_context.swapBuffers(this);
         }
@@ -207,6 +207,12 @@ class dxsurface : public QWindow, protected QOpenGLFunctions {
     }
 
     QOpenGLContext m_context;
+    // Qt's wayland platform never sends the expose event of a subsurface
+    // made while its parent was not exposed, though the surface then shows
+    // once the parent does; its context itself skips a swap where nothing
+    // would show. So there every frame is swapped.
+    const bool m_swapunexposed =
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     QOpenGLShaderProgram *m_program = nullptr;
     GLuint m_texture = 0;
     int m_texwidth = 0, m_texheight = 0, m_depth = 0;
