@@ -50,7 +50,7 @@ int gdiblitter::init(int width, int height, int colours, windowhandle window) {
         failbox("CreateDIBSection");
         return 0;
     }
-    m_picture.fill(0);
+    m_picture.fill(Qt::black);
     if (!m_window) {
         m_picture = QImage();
         failbox("GetDC");
@@ -92,6 +92,15 @@ void gdiblitter::blit() {
     if (m_framebuffer.empty() || m_picture.isNull()) return;
     convertrotate(m_palette, m_framebuffer.data(), m_width, m_height, m_picture.bits(),
                   m_picture.bytesPerLine());
+    // The entries leave the top byte 0, which an RGB32 image must hold as
+    // 0xff: painted into a window with alpha (Wayland's), the picture would
+    // otherwise be transparent.
+    if (m_depth == depth888)
+        for (int y = 0; y < m_picture.height(); ++y) {
+            uint32_t *row = reinterpret_cast<uint32_t *>(m_picture.scanLine(y));
+            for (int x = 0; x < m_picture.width(); ++x)
+                row[x] |= 0xff000000u;
+        }
     if (m_window) m_window->repaint();
 }
 
