@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # vemra on Wayland, through Qt's wayland platform, on weston's headless
-# backend: the test romset runs for a few seconds with each blitter, and the
-# system's request to end (SIGTERM) then closes it as its exit command does
-# (settings written, exit code 0). Then the debugger's runs on the same
+# backend: the test romset runs for a few seconds with each blitter, its
+# frames reach the compositor and its picture shows on the compositor's
+# screen, and the system's request to end (SIGTERM) then closes it as its
+# exit command does (settings written, exit code 0). Then the debugger's runs on the same
 # compositor: F1 ends them from key events, with no X server to ask.
 #
 #     waylandtest.sh VEMRA ROMSDIR WORKDIR [RUNTESTS]
@@ -38,8 +39,10 @@ trap cleanup EXIT
 
 unset DISPLAY
 export XDG_RUNTIME_DIR="$runtime"
-weston --backend=headless-backend.so --socket="$socket" --no-config --idle-time=0 \
-    --width=1024 --height=768 >"$work/weston.log" 2>&1 &
+# The pixman renderer, so the screen has pixels; --debug lets
+# weston-screenshooter take them.
+weston --backend=headless-backend.so --use-pixman --debug --socket="$socket" --no-config \
+    --idle-time=0 --width=1024 --height=768 >"$work/weston.log" 2>&1 &
 westonpid=$!
 for _ in $(seq 100); do
     [ -S "$runtime/$socket" ] && break
@@ -60,6 +63,27 @@ fi
 
 # The titles vemra gave its windows, from the client's protocol log.
 titles() { sed -n 's/.*xdg_toplevel@[0-9]*\.set_title("\(.*\)")$/\1/p' "$1"; }
+# The most commits that carried a new buffer on any one surface: the frames
+# shown (the software blitter's on the main window, the OpenGL one's on its
+# subsurface).
+frames() {
+    awk 'match($0, /wl_surface@[0-9]+\.attach\(wl_buffer@/) {
+             split(substr($0, RSTART + 11), a, "."); pending[a[1]] = 1 }
+         match($0, /wl_surface@[0-9]+\.commit\(\)/) {
+             split(substr($0, RSTART + 11), a, ".");
+             if (pending[a[1]]) { shown[a[1]]++; pending[a[1]] = 0 } }
+         END { most = 0; for (s in shown) if (shown[s] > most) most = shown[s]; print most }' "$1"
+}
+# Pixels of the test romset's background colour (71, 0, 0) on the
+# compositor's screen: most of the 256 x 256 client area when the picture
+# shows, none when the window is empty or transparent.
+background() {
+    local shot
+    shot=$(ls "$1"/wayland-screenshot-*.png 2>/dev/null | head -n 1)
+    [ -n "$shot" ] || { echo 0; return; }
+    convert "$shot" -alpha off -format %c histogram:info:- |
+        awk '/ #470000 / { n += $1 } END { print n + 0 }'
+}
 
 failed=0
 for blitter in 0 1; do
@@ -78,6 +102,7 @@ for blitter in 0 1; do
         sleep 0.1
     done
     sleep 3
+    (cd "$work/$name" && timeout 20 weston-screenshooter >/dev/null 2>&1) || true
     running=yes
     kill -0 "$pid" 2>/dev/null || running=no
     kill -TERM "$pid" 2>/dev/null || true
@@ -94,18 +119,21 @@ for blitter in 0 1; do
 
     rates=$(titles "$log" | grep -cE '^vemra - +[1-9][0-9.]* fps$' || true)
     boxes=$(titles "$log" | grep -cE 'error' || true)
-    commits=$(grep -c 'wl_surface@[0-9]*\.commit()' "$log" || true)
+    shown=$(frames "$log")
+    pixels=$(background "$work/$name")
     echo "$name: running $running, exit code $code, $rates frame rates shown, $boxes error" \
-        "boxes, $commits surface commits"
+        "boxes, $shown frames reached the compositor, $pixels background pixels on its screen"
     titles "$log" | sort | uniq -c | sed 's/^/    /'
     if [ "$running" != yes ] || [ "$code" != 0 ] || [ "$rates" -lt 1 ] || [ "$boxes" != 0 ]; then
         failed=1
     fi
-    # The software blitter's frames reach the compositor (about 57 a second).
-    # The OpenGL one's native child window is never exposed on Wayland, so
-    # it presents nothing there yet: its count is only shown.
-    if [ "$blitter" = 0 ] && [ "$commits" -lt 100 ]; then
+    # The frames reach the compositor (about 57 a second), and show.
+    if [ "$shown" -lt 100 ]; then
         echo "$name: too few frames reached the compositor"
+        failed=1
+    fi
+    if [ "$pixels" -lt 30000 ]; then
+        echo "$name: the picture does not show on the compositor's screen"
         failed=1
     fi
     # Ending saved the settings: the window's size and place beside the
