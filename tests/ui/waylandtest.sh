@@ -92,7 +92,14 @@ for blitter in 0 1; do
     mkdir -p "$config/Kelpmoor"
     printf '[settings]\nblitter=%s\nframelimit=1\n' "$blitter" >"$config/Kelpmoor/vemra.conf"
     log="$work/$name/wayland.log"
-    XDG_CONFIG_HOME="$config" WAYLAND_DEBUG=client \
+    # Under the sanitizers Mesa's software renderer leaks of its own and,
+    # unwinding every allocation, draws too slowly to run: the OpenGL run
+    # looks for no leaks, as the X display tests' OpenGL runs.
+    asan=${ASAN_OPTIONS:-}
+    if [ -n "$asan" ] && [ "$blitter" = 1 ]; then
+        asan="$asan:detect_leaks=0:fast_unwind_on_malloc=1"
+    fi
+    ASAN_OPTIONS="$asan" XDG_CONFIG_HOME="$config" WAYLAND_DEBUG=client \
         "$vemra" -roms "$roms" -romset btime 2>"$log" &
     pid=$!
     # Running once the title shows a frame rate; then a few seconds more.
