@@ -6,56 +6,16 @@
 #
 #     controlstest.sh VEMRA ROMSDIR WORKDIR
 #
-# Needs an X server ($DISPLAY) and exits 77, which ctest counts as skipped,
-# without one.
+# Each run works in a fresh folder inside WORKDIR, removed when it passes.
 set -euo pipefail
 
 vemra=$1
 roms=$2
-work=$3
+source "$(dirname "${BASH_SOURCE[0]}")/window.sh"
+freshwork "$3"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-if [ -z "${DISPLAY:-}" ]; then
-    echo "no X display: skipped"
-    exit 77
-fi
-
-rm -rf "$work"
-mkdir -p "$work/config/Kelpmoor"
-printf '[settings]\nframelimit=1\n' >"$work/config/Kelpmoor/vemra.conf"
-conf="$work/config/Kelpmoor/vemra.conf"
-export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb SDL_VIDEODRIVER=dummy \
-    SDL_AUDIODRIVER=dummy
-if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
-    export XDG_RUNTIME_DIR="$work/runtime"
-    mkdir -p "$XDG_RUNTIME_DIR"
-    chmod 700 "$XDG_RUNTIME_DIR"
-fi
-
-"$vemra" -roms "$roms" -romset btime >"$work/vemra.log" 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^vemra' | head -1)
-if [ -z "$window" ]; then
-    echo "no vemra window appeared"
-    exit 1
-fi
-
-# focus TITLE: waits for a window of that title and gives it the keyboard
-# (there is no window manager to do it).
-focus() {
-    local found=""
-    for _ in $(seq 40); do
-        found=$(xdotool search --onlyvisible --name "$1" | tail -1 || true)
-        [ -n "$found" ] && break
-        sleep 0.25
-    done
-    if [ -z "$found" ]; then
-        echo "no window \"$1\" appeared"
-        exit 1
-    fi
-    xdotool windowfocus --sync "$found"
-    sleep 0.3
-}
+startvemra -roms "$roms" -romset btime
 
 # closed TITLE: waits until no window of that title is shown.
 closed() {
@@ -119,3 +79,4 @@ grep -qx 'coina=75' "$conf"
 grep -qx 'btime_dip1=62' "$conf"
 grep -qx 'coina=back' "$conf"
 echo "controls test passed"
+rm -rf "$work"

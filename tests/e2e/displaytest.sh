@@ -6,33 +6,15 @@
 #     displaytest.sh VEMRA HEADLESS ROMSDIR WORKDIR
 #
 # Each run works in a fresh folder inside WORKDIR, removed when it passes.
-# Needs an X server ($DISPLAY; scripts/test provides one with xvfb-run) and
-# exits 77, which ctest counts as skipped, without one. Frames are paced
-# (framelimit 1) so that a key tap lasts a single frame, and the frame
-# counter's four digits are left out of every comparison, since the window
-# and the reference never stop at the same frame.
+# The frame counter's four digits are left out of every comparison, since
+# the window and the reference never stop at the same frame.
 set -euo pipefail
 
 vemra=$1
 headless=$2
 roms=$3
-work=$4
-
-if [ -z "${DISPLAY:-}" ]; then
-    echo "no X display: skipped"
-    exit 77
-fi
-
-mkdir -p "$work"
-work=$(mktemp -d "$work/run-XXXXXX")
-mkdir -p "$work/config/Kelpmoor"
-printf '[settings]\nframelimit=1\n' >"$work/config/Kelpmoor/vemra.conf"
-export XDG_CONFIG_HOME="$work/config"
-export QT_QPA_PLATFORM=xcb
-export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "${BASH_SOURCE[0]}")/window.sh"
+freshwork "$4"
 
 # The frame counter: row 7, columns 20-23 of the screen.
 mask=(-fill black -draw "rectangle 160,56 191,63")
@@ -93,14 +75,7 @@ for n in 1 2 3; do
     reference "started$n" "coina@110-$((109 + n)),start1@120"
 done
 
-"$vemra" -roms "$roms" -romset btime >"$work/vemra.log" 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^vemra' | head -1)
-if [ -z "$window" ]; then
-    echo "no vemra window appeared"
-    exit 1
-fi
+startvemra -roms "$roms" -romset btime
 xdotool windowfocus --sync "$window"
 
 # Booted: the self-tests passed and the screen is the headless one.

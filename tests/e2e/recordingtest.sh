@@ -8,58 +8,21 @@
 # In the window: record inputs... (Ctrl+R; the file dialog's suggested name,
 # then "yes": from a hard reset), a coin, start 1 and the joystick sent with
 # xdotool, emulation > stop, stop recording (Ctrl+Shift+R), save screenshot
-# (F12). Needs an X server ($DISPLAY) and exits 77, which ctest counts as
-# skipped, without one.
+# (F12). Each run works in a fresh folder inside WORKDIR, removed when it
+# passes.
 set -euo pipefail
 
 vemra=$1
 headless=$2
 roms=$3
-work=$4
-
-if [ -z "${DISPLAY:-}" ]; then
-    echo "no X display: skipped"
-    exit 77
-fi
-
-# Each run works in a fresh folder inside WORKDIR, removed when it passes.
-mkdir -p "$work"
-work=$(mktemp -d "$work/run-XXXXXX")
-mkdir -p "$work/config/Kelpmoor" "$work/data" "$work/pictures"
-# Paced, so that the keys sent land in frames of their own.
-printf '[settings]\nframelimit=1\n' >"$work/config/Kelpmoor/vemra.conf"
+source "$(dirname "${BASH_SOURCE[0]}")/window.sh"
+freshwork "$4"
+mkdir -p "$work/pictures"
 printf 'XDG_PICTURES_DIR="%s"\n' "$work/pictures" >"$work/config/user-dirs.dirs"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=xcb
-export XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 
-"$vemra" -roms "$roms" -romset btime >"$work/vemra.log" 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^vemra' | head -1)
-if [ -z "$window" ]; then
-    echo "no vemra window appeared"
-    exit 1
-fi
+startvemra -roms "$roms" -romset btime
 xdotool windowfocus --sync "$window"
 sleep 0.5
-
-# focus TITLE: waits for a window of that title and gives it the keyboard
-# (there is no window manager to do it).
-focus() {
-    local found=""
-    for _ in $(seq 40); do
-        found=$(xdotool search --onlyvisible --name "$1" | tail -1 || true)
-        [ -n "$found" ] && break
-        sleep 0.25
-    done
-    if [ -z "$found" ]; then
-        echo "no window \"$1\" appeared"
-        exit 1
-    fi
-    xdotool windowfocus --sync "$found"
-}
 
 xdotool key ctrl+r
 focus '^record inputs$'
