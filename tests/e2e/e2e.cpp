@@ -1,10 +1,24 @@
 #include "tests/e2e/e2e.h"
 
-#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
 
 #include "host/log.h"
 
 std::string romsdir() { return VEMRA_ROMS; }
+
+void scratchcase::SetUp() {
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vemra-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
+    dir = pattern;
+}
+
+void scratchcase::TearDown() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    EXPECT_FALSE(ec) << dir << ": " << ec.message();
+}
 
 machinerun::machinerun() : app(new CVemraApp(desk, store, headlessui())) {}
 

@@ -8,7 +8,17 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "headless/headless.h"
+
+// A case with a folder of its own (dir), removed when the case ends.
+class scratchcase : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string dir;
+};
 
 // The built archives of the test romset.
 std::string romsdir();

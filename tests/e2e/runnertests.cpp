@@ -29,18 +29,8 @@ std::string readfile(const std::string &path) {
     return s.str();
 }
 
-class runner : public ::testing::Test {
+class runner : public scratchcase {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vemra-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
-    }
-
     // Runs vemra-headless with arguments (already quoted for the shell).
     result run(const std::string &arguments) {
         std::string command = std::string("'") + VEMRA_HEADLESS + "' " + arguments + " >'" + dir +
@@ -54,8 +44,6 @@ class runner : public ::testing::Test {
     }
 
     std::string roms() { return "'" + romsdir() + "'"; }
-
-    std::string dir;
 };
 
 TEST_F(runner, PrintsFramesTimeRateAndTheCrcOfTheLastFrame) {

@@ -78,19 +78,7 @@ std::string hex(uint32_t v) {
     return text;
 }
 
-class scratch : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vemra-states-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
-    }
-    std::string dir;
-};
+class scratch : public scratchcase {};
 
 // ---- determinism ----
 
