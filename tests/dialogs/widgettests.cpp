@@ -1,5 +1,6 @@
 // The windows on Qt's offscreen platform, opened by an application on the
 // fake desktop through the entry points the front end hands it.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,14 +17,18 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 #include "host/log.h"
 #include "host/settings.h"
@@ -621,6 +626,44 @@ TEST_F(windowtest, LinkUnderlinesWhileHoveredAndOpensThePage) {
     EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(VEMRA_SOURCE_DIR "/README.md"));
     EXPECT_EQ(catcher.urls[0], dialog.target());
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// Every dialog shows its texts whole: each line of a label fits the label,
+// and each button's text (with a check box's indicator) fits the button.
+// ctest runs it once more at scale factor 2.
+TEST_F(windowtest, EveryDialogShowsItsTextsWhole) {
+    uint8_t bank1 = 0x3F, bank2 = 0x00;
+    const dipbanks banks{{&bank1, &bank2}, {0x3F, 0x00}, {0x7F, 0xFF}};
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.emplace_back(new CSettingsDlg(app));
+    dialogs.emplace_back(new CAboutDlg);
+    dialogs.emplace_back(new CRomViewerDlg(getromsets()));
+    dialogs.emplace_back(new CInputDlg(app));
+    dialogs.emplace_back(new CDipDlg(app, banks));
+    for (const auto &dialog : dialogs) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        dialog->show();
+        QApplication::processEvents();
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->wordWrap() || Qt::mightBeRichText(label->text()))
+                continue;
+            QFontMetrics metrics(label->font());
+            for (const QString &line : label->text().remove('&').split('\n'))
+                EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width())
+                    << "label \"" << line.toStdString() << "\"";
+        }
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+            if (!button->isVisible() || button->text().isEmpty()) continue;
+            QString text = button->text().remove('&');
+            int need = QFontMetrics(button->font()).horizontalAdvance(text);
+            if (qobject_cast<QCheckBox *>(button))
+                need +=
+                    button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
+                    button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+            EXPECT_LE(need, button->width()) << "button \"" << text.toStdString() << "\"";
+        }
+        dialog->hide();
+    }
 }
 
 TEST(aboutlink, OpensTheReadmeInstalledWithTheProgram) {

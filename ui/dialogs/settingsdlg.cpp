@@ -30,7 +30,11 @@ CSettingsDlg::CSettingsDlg(CVemraApp &app, QWidget *parent) : QDialog(parent), m
 
     QLabel *label = new QLabel("blitter:", this);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(du.rect(5, 17, 20, 8));
+    // As wide as its text where the template's width, measured for another
+    // font, is not (the gap before the list leaves room).
+    place = du.rect(5, 17, 20, 8);
+    place.setWidth(std::max(place.width(), label->sizeHint().width()));
+    label->setGeometry(place);
 
     m_combo = new QComboBox(this);
     m_combo->setObjectName("1023");
