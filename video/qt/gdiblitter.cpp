@@ -58,6 +58,7 @@ int gdiblitter::init(int width, int height, int colours, windowhandle window) {
     }
 
     paletteinit(m_palette, m_depth, colours);
+    makeopaque(0, 256);
     m_framebuffer.assign((size_t)width * height, 0);
     m_window->setpaint(paint, this);
     updaterect();
@@ -72,8 +73,19 @@ void gdiblitter::shutdown() {
     m_framebuffer.shrink_to_fit();
 }
 
+// An RGB32 image must hold 0xff in each pixel's top byte, which the entries
+// leave 0: painted into a window with alpha (Wayland's), the picture would
+// otherwise be transparent. The table's entries carry it, so the conversion
+// writes it; getcolor and the colours themselves do not see it.
+void gdiblitter::makeopaque(int first, int end) {
+    if (m_depth != depth888) return;
+    for (int i = first; i < end && i < (int)m_palette.entries.size(); i++)
+        m_palette.entries[i] |= 0xff000000u;
+}
+
 void gdiblitter::setcolor(int index, uint8_t r, uint8_t g, uint8_t b) {
     palettesetcolor(m_palette, index, r, g, b);
+    if (index >= 0) makeopaque(index, index + 1);
 }
 
 void gdiblitter::getcolor(int index, uint8_t *r, uint8_t *g, uint8_t *b) {
@@ -92,21 +104,15 @@ void gdiblitter::blit() {
     if (m_framebuffer.empty() || m_picture.isNull()) return;
     convertrotate(m_palette, m_framebuffer.data(), m_width, m_height, m_picture.bits(),
                   m_picture.bytesPerLine());
-    // The entries leave the top byte 0, which an RGB32 image must hold as
-    // 0xff: painted into a window with alpha (Wayland's), the picture would
-    // otherwise be transparent.
-    if (m_depth == depth888)
-        for (int y = 0; y < m_picture.height(); ++y) {
-            uint32_t *row = reinterpret_cast<uint32_t *>(m_picture.scanLine(y));
-            for (int x = 0; x < m_picture.width(); ++x)
-                row[x] |= 0xff000000u;
-        }
     if (m_window) m_window->repaint();
 }
 
 void gdiblitter::savepalette(palettecopy **out) { *out = palettesave(m_palette); }
 
-void gdiblitter::restorepalette(const palettecopy *copy) { paletterestore(m_palette, copy); }
+void gdiblitter::restorepalette(const palettecopy *copy) {
+    paletterestore(m_palette, copy);
+    makeopaque(0, 256);
+}
 
 void gdiblitter::paint(void *owner, QPainter &painter) {
     gdiblitter *self = static_cast<gdiblitter *>(owner);

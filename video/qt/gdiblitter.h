@@ -32,6 +32,7 @@ class gdiblitter : public blitter {
 
   private:
     static void paint(void *owner, QPainter &painter);
+    void makeopaque(int first, int end);
 
     screendepthfn m_screendepth;
     QPointer<videowidget> m_window;
