@@ -335,6 +335,40 @@ TEST_F(render, matchesTheReferenceOnRandomBoards) {
     }
 }
 
+// Frame after frame with one small change each, as a game makes them: a
+// cell, its colour byte, the outer ring, a graphics ROM byte, a latch. The
+// renderer draws again only what changed, and every picture must still be
+// the one a full redraw gives.
+TEST_F(render, smallChangesBetweenFramesMatchTheReference) {
+    randomboard r;
+    r.shuffle(*m);
+    uint8_t screenflip = 0, bgctrl = 0x10;
+    for (int frame = 0; frame < 600; frame++) {
+        unsigned cell = r.random() % 0x400;
+        switch (r.random() % 8) {
+        case 0:
+        case 1: m->mainmem[0x1000 + cell] = r.byte(); break;
+        case 2: m->mainmem[0x1400 + cell] = r.byte(); break;
+        case 3: m->mainmem[0x1000 + 32 * (r.random() % 32) + (r.random() & 1) * 31] ^= 0xFF; break;
+        case 4: m->gfxrom[r.random() % m->gfxrom.size()] ^= uint8_t(1 << (r.random() % 8)); break;
+        case 5: m->bgtiles[r.random() % m->bgtiles.size()] = r.byte(); break;
+        case 6: m->bgmap[r.random() % m->bgmap.size()] = r.byte(); break;
+        case 7:
+            if (r.random() & 1)
+                screenflip ^= 1;
+            else
+                bgctrl = r.byte();
+            break;
+        }
+        guardedframe fast = draw(screenflip, bgctrl);
+        std::vector<uint8_t> want(65536, 0x55);
+        referencerender(m->info, screenflip, bgctrl, want.data());
+        for (unsigned i = 0; i < 65536; i++)
+            ASSERT_EQ(fast.frame()[i], want[i])
+                << "frame " << frame << " row " << (i >> 8) << " column " << (i & 255);
+    }
+}
+
 // Many frames straight into a buffer of exactly 65,536 bytes, so a sanitizer
 // sees any access past it or past a region.
 TEST_F(render, randomBoardsStayInsideTheirBuffers) {
