@@ -12,6 +12,25 @@ uint32_t runcycles;
 uint16_t curinstr;
 uint8_t curop;
 
+// While cpurun runs, the program counter and the cycle count live here, not
+// in the context and runcycles: every instruction steps pc and adds cycles,
+// and through memory each of those would wait for the store before it, a
+// chain that bounds the whole loop. publish brings the context and
+// runcycles up to date before every call of a memory handler, and cpurun
+// before it returns, so nothing outside the core sees a difference. With
+// GCC on x86-64 both are host registers for the whole of this file (its
+// functions never use r14 and r15 for anything else; cpurun keeps the
+// caller's values, as the calling convention asks of it); elsewhere they are
+// plain variables.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(VEMRA_PORTABLE_CPU)
+register uint64_t livepc asm("r14");
+register uint64_t livecycles asm("r15");
+#else
+namespace {
+uint64_t livepc, livecycles;
+}
+#endif
+
 namespace {
 
 enum : uint8_t {
@@ -27,13 +46,27 @@ enum : uint8_t {
 
 enum : uint16_t { nmivector = 0xFFFA, resetvector = 0xFFFC, irqvector = 0xFFFE };
 
+CPUINLINE void publish(cpu6502 *c) {
+    c->pc = uint16_t(livepc);
+    runcycles = uint32_t(livecycles);
+}
+
 // The address is 16 bits wide, so the page index never leaves the 32 entries.
 // Addresses arrive as sums that may pass 0xFFFF; the mask is the wrap, done
-// in 32 bits so that the page index needs no second mask.
+// in 32 bits so that the page index needs no second mask. readpath serves
+// callers outside cpurun, rd and wr the instructions and interrupt service.
+CPUINLINE uint8_t readpath(cpu6502 *c, unsigned address) {
+    address &= 0xFFFF;
+    const uint8_t *page = c->readpage[address >> 11];
+    if (page) return page[address & 0x7FF];
+    return c->read(address);
+}
+
 CPUINLINE uint8_t rd(cpu6502 *c, unsigned address) {
     address &= 0xFFFF;
     const uint8_t *page = c->readpage[address >> 11];
     if (page) return page[address & 0x7FF];
+    publish(c);
     return c->read(address);
 }
 
@@ -44,6 +77,7 @@ CPUINLINE void wr(cpu6502 *c, unsigned address, uint8_t value) {
         page[address & 0x7FF] = value;
         return;
     }
+    publish(c);
     c->write(address, value);
 }
 
@@ -52,14 +86,14 @@ CPUINLINE void wr(cpu6502 *c, unsigned address, uint8_t value) {
 // address bytes step with opword instead.
 CPUINLINE cpu6502 *opstart() {
     cpu6502 *c = curcpu;
-    c->pc++;
+    livepc++;
     return c;
 }
 
 // Next operand byte at pc.
 CPUINLINE uint8_t fetch(cpu6502 *c) {
-    uint16_t pc = c->pc;
-    c->pc = pc + 1;
+    uint16_t pc = livepc;
+    livepc = uint16_t(pc + 1);
     return rd(c, pc);
 }
 
@@ -83,15 +117,15 @@ CPUINLINE void operandpage(cpu6502 *c, unsigned index) {
 // immediate operand or a zero-page address, nearly always in the opcode's
 // page; the rest, kept out of line, takes the byte through the read path.
 __attribute__((noinline, cold)) unsigned opbyteslow(cpu6502 *c) {
-    c->pc++;
+    livepc = uint16_t(livepc + 1);
     return fetch(c);
 }
 
 CPUINLINE unsigned opbyte(cpu6502 *c) {
-    unsigned pc = c->pc;
+    unsigned pc = livepc;
     unsigned offset = pc - oprstart;
     if (__builtin_expect(offset >= 0x7FF, 0)) return opbyteslow(c);
-    c->pc = pc + 2;
+    livepc = pc + 2;
     return oprnext[offset];
 }
 
@@ -101,23 +135,25 @@ CPUINLINE unsigned opbyte(cpu6502 *c) {
 // no registers, takes the bytes one at a time. A memory handler sees each
 // read with pc just past its byte.
 __attribute__((noinline, cold)) unsigned opwordslow(cpu6502 *c) {
-    unsigned pc = c->pc;
+    unsigned pc = livepc;
     if (!c->readpage[pc >> 11] && (pc & 0x7FF) < 0x7FE) {
-        c->pc = pc + 2;
+        livepc = pc + 2;
+        publish(c);
         unsigned lo = c->read(pc + 1);
-        c->pc = pc + 3;
+        livepc = pc + 3;
+        publish(c);
         return lo | c->read(pc + 2) << 8;
     }
-    c->pc = pc + 1;
+    livepc = uint16_t(pc + 1);
     unsigned lo = fetch(c);
     return lo | fetch(c) << 8;
 }
 
 CPUINLINE unsigned opword(cpu6502 *c) {
-    unsigned pc = c->pc;
+    unsigned pc = livepc;
     unsigned offset = pc - oprstart;
     if (__builtin_expect(offset >= 0x7FE, 0)) return opwordslow(c);
-    c->pc = pc + 3;
+    livepc = pc + 3;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint16_t word;
     memcpy(&word, oprnext + offset, 2); // one load: the 6502 is little-endian too
@@ -145,16 +181,22 @@ CPUINLINE uint16_t readvector(cpu6502 *c, uint16_t address) {
     return lo | hi << 8;
 }
 
+CPUINLINE uint16_t vectorat(cpu6502 *c, uint16_t address) {
+    unsigned lo = readpath(c, address);
+    unsigned hi = readpath(c, address + 1);
+    return lo | hi << 8;
+}
+
 // NMI and IRQ alike. Unlike the NMOS part both clear D, and B is cleared so
 // the pushed copy tells an interrupt from a BRK.
 void service(cpu6502 *c, uint16_t vector) {
     c->p &= ~(flagd | flagb);
-    push(c, c->pc >> 8);
-    push(c, c->pc & 0xFF);
+    push(c, livepc >> 8);
+    push(c, livepc & 0xFF);
     push(c, c->p);
     c->p |= flagi;
-    c->pc = readvector(c, vector);
-    runcycles += 7;
+    livepc = readvector(c, vector);
+    livecycles += 7;
 }
 
 #include "cpu/handlers.inc"
@@ -183,14 +225,16 @@ void cpureset() {
     c->s = 0xFF;
     c->p = flagi | flag5;
     c->pending = 0;
-    c->pc = readvector(c, resetvector);
+    c->pc = vectorat(c, resetvector);
     c->cycles = 0;
 }
 
 uint32_t cpurun(uint32_t budget) {
     // Handlers may not select another CPU, so the context stays put for the call.
     cpu6502 *c = curcpu;
-    runcycles = 0;
+    const uint64_t callerspc = livepc, callerscycles = livecycles;
+    livepc = c->pc;
+    livecycles = 0;
     if (c->pending) {
         if (c->pending & 1) {
             service(c, nmivector);
@@ -219,35 +263,42 @@ uint32_t cpurun(uint32_t budget) {
     auto execute = [](unsigned opcode) __attribute__((always_inline)) {
         curop = opcode;
         dispatch.handlers[opcode]();
-        runcycles += dispatch.cycles[opcode];
+        livecycles += dispatch.cycles[opcode];
     };
     runlimit = budget;
-    if (runcycles >= budget) goto done;
+    if (uint32_t(livecycles) >= budget) goto done;
 newpage:
-    // pc is read again here, so that the loops need not keep it for this.
-    __asm__("" ::: "memory");
-    index = c->pc >> 11;
+    // Handlers step pc without its 16-bit wrap, which is done here, when pc
+    // has left the page; the context comes from curcpu again, so that the
+    // loops need not keep it in a register.
+    livepc &= 0xFFFF;
+    index = livepc >> 11;
     pagestart = index << 11;
-    operandpage(c, index);
-    page = c->oppage[index];
+    operandpage(curcpu, index);
+    page = curcpu->oppage[index];
     if (!page) goto handled;
     for (;;) {
-        unsigned pc = c->pc;
+        unsigned pc = livepc;
         curinstr = pc;
         unsigned offset = pc - pagestart;
         if (offset >= 0x800) goto newpage;
         execute(page[offset]);
-        if (runcycles >= runlimit) goto done;
+        if (uint32_t(livecycles) >= runlimit) goto done;
     }
 handled:
     for (;;) {
-        unsigned pc = c->pc;
+        unsigned pc = livepc;
         curinstr = pc;
         if (pc - pagestart >= 0x800) goto newpage;
-        execute(c->opread(pc));
-        if (runcycles >= runlimit) goto done;
+        publish(curcpu);
+        execute(curcpu->opread(pc));
+        if (uint32_t(livecycles) >= runlimit) goto done;
     }
 done:
+    c = curcpu;
+    publish(c);
+    livepc = callerspc;
+    livecycles = callerscycles;
     oprstart = 0x10000; // a handler called outside cpurun reads through the tables
     c->cycles += runcycles;
     // Only a stop ends the loop before the budget is used up.
@@ -258,7 +309,7 @@ void cpunmi() { curcpu->pending |= 1; }
 
 void cpuirq() { curcpu->pending |= 2; }
 
-uint8_t cpuread(uint16_t address) { return rd(curcpu, address); }
+uint8_t cpuread(uint16_t address) { return readpath(curcpu, address); }
 
 uint16_t curpc() { return curinstr; }
 
@@ -266,9 +317,9 @@ uint16_t nextpc() { return curinstr + lengthtable[curop]; }
 
 uint16_t getvector(uint8_t kind) {
     switch (kind) {
-    case 1: return readvector(curcpu, nmivector);
-    case 2: return readvector(curcpu, irqvector);
-    case 4: return readvector(curcpu, resetvector);
+    case 1: return vectorat(curcpu, nmivector);
+    case 2: return vectorat(curcpu, irqvector);
+    case 4: return vectorat(curcpu, resetvector);
     default: return 0;
     }
 }

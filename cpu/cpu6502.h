@@ -8,7 +8,9 @@
 //     if (used & 0x80000000u) { /* unimplemented opcode at maincpu.pc */ }
 //
 // The core is not re-entrant: a memory handler may call curpc, nextpc, cpunmi
-// and cpuirq, but never selectcpu, cpureset or cpurun.
+// and cpuirq, but never selectcpu, cpureset or cpurun. While cpurun runs, the
+// context's pc and runcycles are brought up to date for each memory handler
+// call; a handler reads them but does not change them.
 #pragma once
 
 #include <cstdint>

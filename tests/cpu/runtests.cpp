@@ -188,6 +188,128 @@ TEST_P(run, cycleswrapmodulo2to32) {
     EXPECT_EQ(m.cpu.cycles, 2u);
 }
 
+// cpurun keeps pc and the cycle count in two host registers that belong to
+// its caller (r14 and r15 with GCC on x86-64). This calls it with known
+// values in every register the calling convention says a callee keeps, and
+// says whether they all came back.
+#if defined(__x86_64__) && defined(__ELF__)
+extern "C" int cpurunkeeping(uint32_t budget);
+asm(R"(
+        .text
+        .p2align 4
+        .type cpurunkeeping, @function
+cpurunkeeping:
+        push %rbx
+        push %rbp
+        push %r12
+        push %r13
+        push %r14
+        push %r15
+        sub $8, %rsp
+        movabs $0x1111111111111111, %rbx
+        movabs $0x2222222222222222, %rbp
+        movabs $0x3333333333333333, %r12
+        movabs $0x4444444444444444, %r13
+        movabs $0x5555555555555555, %r14
+        movabs $0x6666666666666666, %r15
+        call _Z6cpurunj
+        xor %eax, %eax
+        movabs $0x1111111111111111, %rcx
+        cmp %rcx, %rbx
+        jne 1f
+        movabs $0x2222222222222222, %rcx
+        cmp %rcx, %rbp
+        jne 1f
+        movabs $0x3333333333333333, %rcx
+        cmp %rcx, %r12
+        jne 1f
+        movabs $0x4444444444444444, %rcx
+        cmp %rcx, %r13
+        jne 1f
+        movabs $0x5555555555555555, %rcx
+        cmp %rcx, %r14
+        jne 1f
+        movabs $0x6666666666666666, %rcx
+        cmp %rcx, %r15
+        jne 1f
+        mov $1, %eax
+1:      add $8, %rsp
+        pop %r15
+        pop %r14
+        pop %r13
+        pop %r12
+        pop %rbp
+        pop %rbx
+        ret
+        .size cpurunkeeping, .-cpurunkeeping
+)");
+
+// An NMI, a loop, a call and a stop, once through a plain call and once
+// through the one above: the same registers, cycles and handler calls, the
+// caller's registers kept, and each handler call sees the context's pc and
+// runcycles as the instructions before it left them.
+TEST_P(run, keepsthecallersregistersandshowshandlersthestate) {
+    static std::vector<std::pair<uint16_t, uint32_t>> seen; // pc, runcycles at each handler call
+    const std::vector<uint8_t> program = {
+        0xA2, 0x02,       // LDX #2
+        0xAD, 0x00, 0x20, // LDA $2000
+        0xCA,             // DEX
+        0xD0, 0xFA,       // BNE to the LDA
+        0x20, 0xF0, 0x03, // JSR $03F0
+        0x02,             // stop
+    };
+    struct outcome {
+        uint32_t cycles;
+        regs r;
+        std::vector<busaccess> log;
+        std::vector<std::pair<uint16_t, uint32_t>> seen;
+    };
+    std::vector<outcome> outcomes;
+    for (bool keeping : {false, true}) {
+        attach(m, GetParam());
+        std::fill(m.mem.begin(), m.mem.end(), 0xEA);
+        vectors(m);
+        for (size_t i = 0; i < program.size(); i++)
+            m.mem[start + i] = program[i];
+        m.mem[nmitarget] = 0x40;                       // RTI
+        poke(m.mem, 0x03F0, {0xAD, 0x34, 0x12, 0x60}); // LDA $1234, RTS
+        setregs(m.cpu, {0, 0, 0, 0xFF, 0x20, start});
+        m.cpu.cycles = 0;
+        m.log.clear();
+        seen.clear();
+        m.onaccess = [] { seen.push_back({curcpu->pc, runcycles}); };
+        cpunmi();
+        if (keeping)
+            EXPECT_EQ(cpurunkeeping(1000), 1) << "a register the caller keeps changed";
+        else
+            EXPECT_EQ(cpurun(1000) & 0x80000000u, 0x80000000u);
+        m.onaccess = nullptr;
+        outcomes.push_back({m.cpu.cycles, getregs(m.cpu), m.log, seen});
+    }
+    EXPECT_EQ(outcomes[0].cycles, outcomes[1].cycles);
+    EXPECT_EQ(outcomes[0].r, outcomes[1].r);
+    EXPECT_EQ(outcomes[0].log, outcomes[1].log);
+    EXPECT_EQ(outcomes[0].seen, outcomes[1].seen);
+    EXPECT_EQ(outcomes[0].r.pc, start + 11);
+    // NMI 7, RTI 6, LDX 2, two rounds of LDA 4, DEX 2, BNE (3, then 2), JSR 6, LDA 4, RTS 6.
+    EXPECT_EQ(outcomes[0].cycles, 7u + 6 + 2 + (4 + 2 + 3) + (4 + 2 + 2) + 6 + 4 + 6);
+    if (GetParam()) {
+        EXPECT_TRUE(outcomes[0].seen.empty());
+        return;
+    }
+    // The two reads of $2000, with pc past the operand, after NMI, RTI and
+    // LDX and then after a round more; the read of $1234 in the subroutine.
+    std::vector<std::pair<uint16_t, uint32_t>> reads;
+    for (size_t i = 0; i < outcomes[0].log.size(); i++)
+        if (outcomes[0].log[i].kind == 'r' &&
+            (outcomes[0].log[i].address == 0x2000 || outcomes[0].log[i].address == 0x1234))
+            reads.push_back(outcomes[0].seen[i]);
+    const uint16_t past = start + 5;
+    EXPECT_EQ(reads, (std::vector<std::pair<uint16_t, uint32_t>>{
+                         {past, 15}, {past, 15 + 9}, {0x03F3, 15 + 9 + 8 + 6}}));
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(cpu, run, testing::Bool(), pathname);
 
 // Which table each kind of access consults: INC 0x1234 with one table mapped at a time.
