@@ -456,18 +456,36 @@ struct layercache {
 
 layercache cache;
 
-// Rows 1-30 of the 32 cells of one column, the ones ever drawn: rows 0
-// and 31 are the outer ring, where the sprite attributes live.
-bool samecolumn(const uint8_t *a, const uint8_t *b) {
-    static constexpr unsigned starts[4] = {1, 9, 17, 23}; // the last word overlaps the third
-    uint64_t diff = 0;
-    for (unsigned at : starts) {
-        uint64_t x, y;
-        std::memcpy(&x, a + at, 8);
-        std::memcpy(&y, b + at, 8);
-        diff |= x ^ y;
-    }
-    return diff == 0;
+// Bit r is set where row r of a column's cells differs between the copy and
+// video or colour RAM; only rows 1-30 are ever drawn, rows 0 and 31 being
+// the outer ring, where the sprite attributes live.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VEMRA_PORTABLE_LAYERS)
+uint32_t changedrows(const uint8_t *video, const uint8_t *newvideo, const uint8_t *colour,
+                     const uint8_t *newcolour) {
+    auto same = [&](unsigned at) {
+        auto load = [at](const uint8_t *p) { return _mm_loadu_si128((const __m128i *)(p + at)); };
+        return uint32_t(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(load(video), load(newvideo)),
+                                            _mm_cmpeq_epi8(load(colour), load(newcolour)))));
+    };
+    return ~(same(0) | same(16) << 16) & 0x7FFFFFFE;
+}
+#else
+uint32_t changedrows(const uint8_t *video, const uint8_t *newvideo, const uint8_t *colour,
+                     const uint8_t *newcolour) {
+    uint32_t rows = 0;
+    for (unsigned r = 1; r < 31; r++)
+        if (video[r] != newvideo[r] || colour[r] != newcolour[r]) rows |= uint32_t(1) << r;
+    return rows;
+}
+#endif
+
+uint32_t reversed(uint32_t v) {
+    v = (v >> 1 & 0x55555555) | (v & 0x55555555) << 1;
+    v = (v >> 2 & 0x33333333) | (v & 0x33333333) << 2;
+    v = (v >> 4 & 0x0F0F0F0F) | (v & 0x0F0F0F0F) << 4;
+    v = (v >> 8 & 0x00FF00FF) | (v & 0x00FF00FF) << 8;
+    return v >> 16 | v << 16;
 }
 
 bool samecopy(uint8_t *copy, const uint8_t *from, size_t size) {
@@ -501,11 +519,9 @@ void changedregions(uint32_t regions[8]) {
     for (unsigned c = 0; c < 32; c++) {
         uint8_t *video = cache.cells + 32 * c, *colour = video + 0x400;
         const uint8_t *newvideo = cells + 32 * c, *newcolour = newvideo + 0x400;
-        if (samecolumn(video, newvideo) && samecolumn(colour, newcolour)) continue;
-        uint32_t &bands = regions[(flip ? c : 31 - c) / 4];
-        for (unsigned r = 1; r < 31; r++)
-            if (video[r] != newvideo[r] || colour[r] != newcolour[r])
-                bands |= uint32_t(1) << (flip ? 31 - r : r);
+        uint32_t rows = changedrows(video, newvideo, colour, newcolour);
+        if (!rows) continue;
+        regions[(flip ? c : 31 - c) / 4] |= flip ? reversed(rows) : rows;
         std::memcpy(video, newvideo, 32);
         std::memcpy(colour, newcolour, 32);
     }

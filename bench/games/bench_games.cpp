@@ -1,6 +1,9 @@
 // btimerender in its costliest frame: the background on with page offset 1
-// (three pages in the board's loop), every character cell non-blank, all
-// eight sprites on.
+// (three pages in the board's loop), every character cell non-blank and
+// different from the frame before, all eight sprites on. The renderer draws
+// again only the cells that changed, so frames alternate between two boards
+// whose cells all differ; "changed:0" draws one board again and again, the
+// cost of a frame where no cell changed.
 #include <cstdarg>
 #include <cstring>
 #include <random>
@@ -28,7 +31,7 @@ struct board {
     gameinfo info{};
     const romset *set = getromsets()[0];
 
-    explicit board(uint8_t screenflip) {
+    board(uint8_t screenflip, unsigned cellseed) {
         info = {&maincpu,
                 &soundcpu,
                 set,
@@ -56,8 +59,9 @@ struct board {
         // No blank character: every code has a non-zero row.
         for (unsigned code = 0; code < 1024; code++)
             gfxrom[code * 8] |= 0x81;
+        std::mt19937 cellrandom(cellseed);
         for (unsigned i = 0; i < 0x800; i++)
-            mainmem[0x1000 + i] = uint8_t(random());
+            mainmem[0x1000 + i] = uint8_t(cellrandom());
         for (unsigned k = 0; k < 8; k++) {
             mainmem[0x1000 + 128 * k] = uint8_t(1 | (k << 1)); // on, each mirror
             mainmem[0x1040 + 128 * k] = uint8_t(0x20 + 24 * k);
@@ -69,18 +73,32 @@ struct board {
 };
 
 void BM_btimerender(benchmark::State &state) {
-    board b(uint8_t(state.range(0)));
+    const uint8_t screenflip = uint8_t(state.range(0));
+    const bool changed = state.range(1);
+    board one(screenflip, 1), other(screenflip, 2);
+    // Every drawn cell differs; the outer ring, with the sprites, stays.
+    for (unsigned i = 0; i < 0x800; i++) {
+        unsigned row = i & 31;
+        if (row != 0 && row != 31 && other.mainmem[0x1000 + i] == one.mainmem[0x1000 + i])
+            other.mainmem[0x1000 + i] ^= 1;
+    }
     // On a 64-byte boundary, as the blitters' frame buffers are.
     alignas(64) static uint8_t frame[65536];
+    bool odd = false;
     for (auto _ : state) {
-        b.set->render(frame);
+        setgameinfo(odd ? &other.info : &one.info);
+        odd = changed && !odd;
+        one.set->render(frame);
         benchmark::DoNotOptimize(frame);
         benchmark::ClobberMemory();
     }
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_btimerender)->ArgName("screenflip")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_btimerender)
+    ->ArgNames({"screenflip", "changed"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
