@@ -1,7 +1,9 @@
 // The program vemra: the Qt application, the application object over the Qt
 // desktop and registry, and the message loop with the idle hook.
 #include <QApplication>
+#include <QEventLoop>
 #include <QStandardPaths>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,17 @@ uifactory qtui() {
 #endif
 }
 
+// On Wayland each drawn frame leaves a frame callback pending until the
+// compositor's next repaint, and Qt 6.4 can tear a window down while that
+// callback is being answered, which aborts in libwayland. Once drawing has
+// ended, a short wait lets the last answers arrive before the windows go.
+void letframecallbacksarrive() {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    QEventLoop wait;
+    QTimer::singleShot(100, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -81,7 +94,12 @@ int main(int argc, char **argv) {
             commandlinetext(commandwords(argc, argv, testromsdir(programfile()))).c_str())) {
         // Once the frame has closed nothing is emulated or drawn any more.
         QObject::connect(desk.frame(), &CMainFrame::closed, [&pump] {
+            static bool ending = false;
             pump.end();
+            if (!ending) {
+                ending = true;
+                letframecallbacksarrive();
+            }
             QCoreApplication::quit();
         });
         // The system's request to end (logout, kill) closes the frame as the
