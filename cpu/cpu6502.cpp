@@ -53,20 +53,14 @@ CPUINLINE void publish(cpu6502 *c) {
 
 // The address is 16 bits wide, so the page index never leaves the 32 entries.
 // Addresses arrive as sums that may pass 0xFFFF; the mask is the wrap, done
-// in 32 bits so that the page index needs no second mask. readpath serves
-// callers outside cpurun, rd and wr the instructions and interrupt service.
-CPUINLINE uint8_t readpath(cpu6502 *c, unsigned address) {
+// in 32 bits so that the page index needs no second mask. Inside cpurun
+// (inrun) the handler is shown the state first; callers outside it have
+// nothing to publish.
+template <bool inrun = true> CPUINLINE uint8_t rd(cpu6502 *c, unsigned address) {
     address &= 0xFFFF;
     const uint8_t *page = c->readpage[address >> 11];
     if (page) return page[address & 0x7FF];
-    return c->read(address);
-}
-
-CPUINLINE uint8_t rd(cpu6502 *c, unsigned address) {
-    address &= 0xFFFF;
-    const uint8_t *page = c->readpage[address >> 11];
-    if (page) return page[address & 0x7FF];
-    publish(c);
+    if (inrun) publish(c);
     return c->read(address);
 }
 
@@ -175,15 +169,9 @@ CPUINLINE uint8_t pull(cpu6502 *c) {
     return rd(c, 0x100 + c->s);
 }
 
-CPUINLINE uint16_t readvector(cpu6502 *c, uint16_t address) {
-    unsigned lo = rd(c, address);
-    unsigned hi = rd(c, address + 1);
-    return lo | hi << 8;
-}
-
-CPUINLINE uint16_t vectorat(cpu6502 *c, uint16_t address) {
-    unsigned lo = readpath(c, address);
-    unsigned hi = readpath(c, address + 1);
+template <bool inrun = true> CPUINLINE uint16_t readvector(cpu6502 *c, uint16_t address) {
+    unsigned lo = rd<inrun>(c, address);
+    unsigned hi = rd<inrun>(c, address + 1);
     return lo | hi << 8;
 }
 
@@ -225,7 +213,7 @@ void cpureset() {
     c->s = 0xFF;
     c->p = flagi | flag5;
     c->pending = 0;
-    c->pc = vectorat(c, resetvector);
+    c->pc = readvector<false>(c, resetvector);
     c->cycles = 0;
 }
 
@@ -309,7 +297,7 @@ void cpunmi() { curcpu->pending |= 1; }
 
 void cpuirq() { curcpu->pending |= 2; }
 
-uint8_t cpuread(uint16_t address) { return readpath(curcpu, address); }
+uint8_t cpuread(uint16_t address) { return rd<false>(curcpu, address); }
 
 uint16_t curpc() { return curinstr; }
 
@@ -317,9 +305,9 @@ uint16_t nextpc() { return curinstr + lengthtable[curop]; }
 
 uint16_t getvector(uint8_t kind) {
     switch (kind) {
-    case 1: return vectorat(curcpu, nmivector);
-    case 2: return vectorat(curcpu, irqvector);
-    case 4: return vectorat(curcpu, resetvector);
+    case 1: return readvector<false>(curcpu, nmivector);
+    case 2: return readvector<false>(curcpu, irqvector);
+    case 4: return readvector<false>(curcpu, resetvector);
     default: return 0;
     }
 }

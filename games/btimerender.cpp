@@ -495,10 +495,11 @@ bool samecopy(uint8_t *copy, const uint8_t *from, size_t size) {
 }
 
 // The regions to draw again, bringing the copies up to date: bit b of
-// regions[p] is band b of buffer columns 32p to 32p + 31. The cell in row r
+// regions[p] is band b of buffer columns 32p to 32p + 31; false when there
+// are none. The cell in row r
 // of video RAM column c is drawn in band r of cell group 31 - c, or in band
 // 31 - r of group c on a flipped screen, and group g in columns 8g to 8g + 7.
-void changedregions(uint32_t regions[8]) {
+bool changedregions(uint32_t regions[8]) {
     const uint8_t latches = (screenflip & 1) | (bgctrl & 0x17) << 1;
     const bool flip = latches & 1;
     bool same = cache.valid && latches == cache.latches;
@@ -512,30 +513,34 @@ void changedregions(uint32_t regions[8]) {
         std::memcpy(cache.cells, cells, sizeof cache.cells);
         for (unsigned p = 0; p < 8; p++)
             regions[p] = ~uint32_t(0);
-        return;
+        return true;
     }
     for (unsigned p = 0; p < 8; p++)
         regions[p] = 0;
+    bool changed = false;
     for (unsigned c = 0; c < 32; c++) {
         uint8_t *video = cache.cells + 32 * c, *colour = video + 0x400;
         const uint8_t *newvideo = cells + 32 * c, *newcolour = newvideo + 0x400;
         uint32_t rows = changedrows(video, newvideo, colour, newcolour);
         if (!rows) continue;
+        changed = true;
         regions[(flip ? c : 31 - c) / 4] |= flip ? reversed(rows) : rows;
         std::memcpy(video, newvideo, 32);
         std::memcpy(colour, newcolour, 32);
     }
+    return changed;
 }
 
 } // namespace
 
 void btimerender(uint8_t *framebuffer) {
     uint32_t regions[8];
-    changedregions(regions);
-    if (widelayers())
-        drawlayerswide(cache.picture, regions);
-    else
-        drawlayers(cache.picture, regions);
+    if (changedregions(regions)) {
+        if (widelayers())
+            drawlayerswide(cache.picture, regions);
+        else
+            drawlayers(cache.picture, regions);
+    }
     copypicture(framebuffer, cache.picture);
     bool flip = screenflip & 1;
     for (unsigned k = 0; k < 8; k++)

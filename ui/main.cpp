@@ -93,8 +93,8 @@ int main(int argc, char **argv) {
     if (app->InitInstance(
             commandlinetext(commandwords(argc, argv, testromsdir(programfile()))).c_str())) {
         // Once the frame has closed nothing is emulated or drawn any more.
-        QObject::connect(desk.frame(), &CMainFrame::closed, [&pump] {
-            static bool ending = false;
+        bool ending = false;
+        QObject::connect(desk.frame(), &CMainFrame::closed, [&pump, &ending] {
             pump.end();
             if (!ending) {
                 ending = true;
