@@ -29,6 +29,10 @@ class desktop {
     virtual void settitle(const char *text) = 0;
     virtual void enablecommand(unsigned id, bool enabled) = 0;
     virtual void checkcommand(unsigned id, bool checked) = 0;
+    // A short note drawn over the picture for about two seconds ("state 3
+    // saved"); a newer note replaces the one shown. Front ends without a
+    // picture ignore it.
+    virtual void shownote(const char *text) { (void)text; }
 
     // Non-zero when the key is down now or was pressed since the previous
     // query of that key (virtual-key codes).

@@ -44,6 +44,7 @@ class fakedesktop : public desktop {
     };
     std::vector<box> boxes;
     std::vector<std::string> titles;  // every title set, in order
+    std::vector<std::string> notes;   // every note shown, in order
     std::map<unsigned, bool> enabled; // command id -> last enable state set
     std::map<unsigned, bool> checked; // command id -> last check state set
 
@@ -87,6 +88,7 @@ class fakedesktop : public desktop {
     void settitle(const char *text) override;
     void enablecommand(unsigned id, bool enabled) override;
     void checkcommand(unsigned id, bool checked) override;
+    void shownote(const char *text) override { notes.push_back(text); }
     int keystate(int vkey) override;
     void beginrun() override;
     void endrun() override;
