@@ -22,6 +22,10 @@ extern uint8_t bgctrl;     // bit 4 background on, bit 2 bank, bits 0-1 page off
 extern uint8_t dip1;       // bits 0-6 visible at 0x4003
 extern uint8_t dip2;       // visible at 0x4004
 
+// What the last picture was drawn from: video and colour RAM, the latches.
+extern uint8_t drawncells[0x800];
+extern uint8_t drawnflip, drawnbgctrl;
+
 uint8_t mainread(unsigned address);
 void mainwrite(unsigned address, uint8_t value);
 uint8_t soundread(unsigned address);

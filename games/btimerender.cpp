@@ -534,6 +534,9 @@ bool changedregions(uint32_t regions[8]) {
 } // namespace
 
 void btimerender(uint8_t *framebuffer) {
+    std::memcpy(drawncells, info->mainmem + 0x1000, sizeof drawncells);
+    drawnflip = screenflip;
+    drawnbgctrl = bgctrl;
     uint32_t regions[8];
     if (changedregions(regions)) {
         if (widelayers())

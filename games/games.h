@@ -9,7 +9,8 @@
 //     loaddips(key);                                 // open dips key or null
 //     set->init();                                   // maps the CPUs' pages
 //     each frame: run the CPUs, then set->render(framebuffer)
-//     between frames: savegamestate / loadgamestate for a save state
+//     between frames: savegamestate / loadgamestate and savegamememory /
+//     loadgamememory for a save state
 //     set->exit();  savedips(key);  free the regions
 //
 // Every call comes from the host's single thread; the handlers, render and the
@@ -115,7 +116,24 @@ GAMES_API unsigned savegamestate(uint8_t *out, unsigned size);
 // savegamestate wrote and shows the colours palette RAM holds. Returns 0, or
 // 1 with nothing changed when size is not gamestatesize.
 GAMES_API int loadgamestate(const uint8_t *in, unsigned size);
+// Between frames: writes the memory the board's writes can change (its RAM,
+// the opcode bytes decoded since the load, and what the last picture was
+// drawn from) to out when size allows; returns gamememorysize. The rest
+// follows from the loaded set's ROM images.
+GAMES_API unsigned savegamememory(uint8_t *out, unsigned size);
+// Whether loadgamememory takes the bytes: 0, or 1 when they are not what
+// savegamememory writes for the loaded set.
+GAMES_API int checkgamememory(const uint8_t *in, unsigned size);
+// Takes the bytes savegamememory wrote into the loaded set's regions.
+// Returns 0, or 1 with nothing changed when size is not gamememorysize.
+GAMES_API int loadgamememory(const uint8_t *in, unsigned size);
+// Draws the last picture again, from what it was drawn from.
+GAMES_API void redrawgame(uint8_t *framebuffer);
 }
 
 // screenflip, soundlatch, bgctrl, dip1, dip2.
 enum : unsigned { gamestatesize = 5 };
+// RAM 0x0000-0x07FF and 0x0C00-0x17FF, sound RAM 0x0000-0x03FF, the
+// decodable opcode bytes below 0x2000 whole and above it one bit each, the
+// video and colour RAM and two latches as last drawn.
+enum : unsigned { gamememorysize = 0x0800 + 0x0C00 + 0x0400 + 0x800 + 0x700 + 0x800 + 2 };

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "headless/headless.h"
+#include "host/files.h"
 #include "host/gnuoptions.h"
 #include "host/log.h"
 #include "host/savestate.h"
@@ -137,39 +138,19 @@ bool framecount(const char *text, uint32_t *frames) {
 
 void logtostderr(const char *text) { fprintf(stderr, "%s\n", text); }
 
-// A file written under a temporary name, opened before the run so that a bad
-// path fails at once, and renamed only when complete: a failed run leaves no
-// file behind.
-struct outputfile {
-    std::string path, temporary;
-    FILE *file = nullptr;
-};
+// A file written safely, its temporary file made before the run so that a
+// bad path fails at once, and renamed only when complete: a failed run
+// leaves no file behind.
+using outputfile = safefile;
 
 int openoutput(const char *path, outputfile *out, std::string *error) {
-    out->path = path;
-    out->temporary = out->path + ".tmp";
-    out->file = fopen(out->temporary.c_str(), "wb");
-    if (out->file) return 0;
-    *error = "cannot write " + out->path + ": " + strerror(errno);
-    return 1;
+    return safecreate(path, out, error, false);
 }
 
-void abandonoutput(outputfile *out) {
-    if (!out->file) return;
-    fclose(out->file);
-    out->file = nullptr;
-    remove(out->temporary.c_str());
-}
+void abandonoutput(outputfile *out) { safeabandon(out); }
 
 int finishoutput(outputfile *out, bool written, std::string *error) {
-    bool ok = written && !ferror(out->file);
-    ok = fclose(out->file) == 0 && ok;
-    out->file = nullptr;
-    if (ok) ok = rename(out->temporary.c_str(), out->path.c_str()) == 0;
-    if (ok) return 0;
-    *error = "cannot write " + out->path + ": " + strerror(errno);
-    remove(out->temporary.c_str());
-    return 1;
+    return safecommit(out, written, error);
 }
 
 // A script as given, or from the file after '@': the key form or the pad
@@ -180,10 +161,7 @@ int scriptargument(const char *value, bool pad, std::string *script, std::string
         return 0;
     }
     std::vector<uint8_t> bytes;
-    if (!readwholefile(value + 1, 64u << 20, &bytes)) {
-        *error = std::string("cannot read ") + (value + 1) + ": " + strerror(errno);
-        return 1;
-    }
+    if (readregularfile(value + 1, 64u << 20, &bytes, error) != 0) return 1;
     std::string text(bytes.begin(), bytes.end());
     *script = pad ? padscriptoffile(text) : scriptoffile(text);
     return 0;

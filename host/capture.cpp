@@ -275,8 +275,9 @@ int playrecording(CVemraApp &app, const std::string &path) {
         return 1;
     }
     std::vector<uint8_t> bytes;
-    if (!readwholefile(path, recordinglimit, &bytes) || bytes.size() > recordinglimit) {
-        errorbox(app, "error playing recording, cannot read " + path);
+    std::string error;
+    if (readregularfile(path, recordinglimit, &bytes, &error) != 0) {
+        errorbox(app, "error playing recording, " + error);
         return 1;
     }
     recordinginfo info;

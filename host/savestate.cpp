@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <unistd.h>
 
 #include <zlib.h>
 
@@ -16,7 +14,8 @@ const uint8_t magic[8] = {'V', 'E', 'M', 'R', 'A', 'S', 'T', 0x1A};
 const size_t headersize = 8 + 2 + 2 + 12 + 4;
 const size_t cpusize = 12;
 const size_t picturesize = 256 * 256;
-// A state is about 330 KB; anything far larger is no state of this format.
+const size_t thumbbytes = (size_t)thumbnailsize * thumbnailsize * 3;
+// A format 1 state is about 330 KB; anything far larger is no state.
 const size_t filelimit = 4u << 20;
 
 const size_t regionsizes[6] = {mainmemsize, soundmemsize, opcodememsize,
@@ -27,25 +26,24 @@ struct section {
     size_t size;
 };
 
-// In file order; the game section's size is the library's own.
+// Format 1, in file order; the game section's size is the library's own.
 enum {
-    s_cpu0,
-    s_cpu1,
-    s_main,
-    s_sound,
-    s_opcode,
-    s_gfx,
-    s_bgtiles,
-    s_bgmap,
-    s_game,
-    s_ports,
-    s_scheduler,
-    s_picture,
-    sectioncount
+    v1_cpu0,
+    v1_cpu1,
+    v1_main,
+    v1_game = v1_main + 6,
+    v1_ports,
+    v1_scheduler,
+    v1_picture,
+    v1_count
 };
 
-void sections(section out[sectioncount]) {
-    const section fixed[sectioncount] = {{"CPU0", cpusize},
+// Format 2.
+enum { s_cpu0, s_cpu1, s_memory, s_game, s_ports, s_scheduler, s_thumbnail, s_count };
+
+int layout(uint16_t version, section out[v1_count]) {
+    if (version == 1) {
+        const section fixed[v1_count] = {{"CPU0", cpusize},
                                          {"CPU1", cpusize},
                                          {"MAIN", regionsizes[0]},
                                          {"SOND", regionsizes[1]},
@@ -57,8 +55,20 @@ void sections(section out[sectioncount]) {
                                          {"PORT", 4},
                                          {"SCHD", 6},
                                          {"PICT", picturesize}};
-    for (int i = 0; i < sectioncount; i++)
+        for (int i = 0; i < v1_count; i++)
+            out[i] = fixed[i];
+        return v1_count;
+    }
+    const section fixed[s_count] = {{"CPU0", cpusize},
+                                    {"CPU1", cpusize},
+                                    {"MEMY", savegamememory(nullptr, 0)},
+                                    {"GAME", savegamestate(nullptr, 0)},
+                                    {"PORT", 4},
+                                    {"SCHD", 6},
+                                    {"THMB", thumbbytes}};
+    for (int i = 0; i < s_count; i++)
         out[i] = fixed[i];
+    return s_count;
 }
 
 struct regionset {
@@ -67,14 +77,16 @@ struct regionset {
 
 regionset liveregions() { return {{mainmem, soundmem, opcodemem, gfxrom, bgtiles, bgmap}}; }
 
-void put16(std::vector<uint8_t> &out, uint16_t v) {
-    out.push_back((uint8_t)v);
-    out.push_back((uint8_t)(v >> 8));
+uint8_t *put16(uint8_t *p, uint16_t v) {
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+    return p + 2;
 }
 
-void put32(std::vector<uint8_t> &out, uint32_t v) {
+uint8_t *put32(uint8_t *p, uint32_t v) {
     for (int shift = 0; shift < 32; shift += 8)
-        out.push_back((uint8_t)(v >> shift));
+        *p++ = (uint8_t)(v >> shift);
+    return p;
 }
 
 uint16_t get16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
@@ -87,11 +99,13 @@ uint32_t crcof(const uint8_t *data, size_t size) {
     return (uint32_t)crc32(crc32(0L, Z_NULL, 0), data, (uInt)size);
 }
 
-void putcpu(std::vector<uint8_t> &out, const cpu6502 &c) {
-    out.insert(out.end(), {c.a, c.x, c.y, c.s, c.p});
-    put16(out, c.pc);
-    put32(out, c.cycles);
-    out.push_back(c.pending);
+uint8_t *putcpu(uint8_t *p, const cpu6502 &c) {
+    const uint8_t registers[5] = {c.a, c.x, c.y, c.s, c.p};
+    memcpy(p, registers, 5);
+    p = put16(p + 5, c.pc);
+    p = put32(p, c.cycles);
+    *p++ = c.pending;
+    return p;
 }
 
 void getcpu(const uint8_t *p, cpu6502 &c) {
@@ -120,6 +134,37 @@ void errorbox(CVemraApp &app, const std::string &text) {
     app.m_desktop.messagebox(text.c_str(), "error", mb_iconerror);
 }
 
+// The last frame upright, every fourth pixel of every fourth row: picture
+// row i is buffer column 255 - i.
+void makethumbnail(const uint8_t *frame, uint8_t *out) {
+    if (!frame) {
+        memset(out, 0, thumbbytes);
+        return;
+    }
+    const int step = 256 / thumbnailsize;
+    for (int i = 0; i < thumbnailsize; i++) {
+        int column = 255 - (step * i + step / 2);
+        for (int j = 0; j < thumbnailsize; j++) {
+            uint32_t c = shownpalette[frame[(step * j + step / 2) * 256 + column]];
+            *out++ = (uint8_t)(c >> 16);
+            *out++ = (uint8_t)(c >> 8);
+            *out++ = (uint8_t)c;
+        }
+    }
+}
+
+// The thumbnail of the state last put in place, kept while its picture is
+// still the one shown, so that a state loaded and saved again is the same
+// bytes whatever its thumbnail held.
+struct keptthumbnail {
+    bool valid = false;
+    const uint8_t *frame = nullptr;
+    uint32_t framecount = 0;
+    uint16_t scanline = 0;
+    uint8_t bytes[thumbbytes];
+};
+keptthumbnail kept;
+
 } // namespace
 
 uint32_t romchecksum(const romset *set, const uint8_t *const places[6]) {
@@ -136,50 +181,59 @@ uint32_t romchecksum(const romset *set, const uint8_t *const places[6]) {
     return (uint32_t)crc;
 }
 
+size_t statesize() {
+    section sections[v1_count];
+    int count = layout(stateversion, sections);
+    size_t size = headersize + 4;
+    for (int i = 0; i < count; i++)
+        size += 8 + sections[i].size;
+    return size;
+}
+
 std::vector<uint8_t> writestate(const CVemraApp &app) {
-    section layout[sectioncount];
-    sections(layout);
-    std::vector<uint8_t> out(magic, magic + 8);
-    put16(out, stateversion);
-    put16(out, 0);
-    char name[12] = {};
-    memcpy(name, currentromset->name, strnlen(currentromset->name, sizeof name - 1));
-    out.insert(out.end(), name, name + sizeof name);
+    section sections[v1_count];
+    layout(stateversion, sections);
+    std::vector<uint8_t> out(statesize());
+    uint8_t *p = out.data();
+    memcpy(p, magic, 8);
+    p = put16(p + 8, stateversion);
+    p = put16(p, 0);
+    memset(p, 0, 12);
+    memcpy(p, currentromset->name, strnlen(currentromset->name, 11));
+    p += 12;
     const uint8_t *places[6];
     byplace(liveregions().r, places);
-    put32(out, romchecksum(currentromset, places));
+    p = put32(p, romchecksum(currentromset, places));
 
-    std::vector<uint8_t> body;
-    for (int i = 0; i < sectioncount; i++) {
-        body.clear();
+    for (int i = 0; i < s_count; i++) {
+        memcpy(p, sections[i].tag, 4);
+        p = put32(p + 4, (uint32_t)sections[i].size);
         switch (i) {
-        case s_cpu0: putcpu(body, maincpu); break;
-        case s_cpu1: putcpu(body, soundcpu); break;
-        case s_game:
-            body.resize(layout[i].size);
-            savegamestate(body.data(), (unsigned)body.size());
+        case s_cpu0: p = putcpu(p, maincpu); break;
+        case s_cpu1: p = putcpu(p, soundcpu); break;
+        case s_memory: p += savegamememory(p, (unsigned)sections[i].size); break;
+        case s_game: p += savegamestate(p, (unsigned)sections[i].size); break;
+        case s_ports:
+            *p++ = port0;
+            *p++ = port1;
+            *p++ = port2;
+            *p++ = port3;
             break;
-        case s_ports: body = {port0, port1, port2, port3}; break;
         case s_scheduler:
-            put32(body, app.m_framecount);
-            put16(body, app.m_scanline);
+            p = put32(p, app.m_framecount);
+            p = put16(p, app.m_scanline);
             break;
-        case s_picture:
-            if (app.shownframe())
-                body.assign(app.shownframe(), app.shownframe() + picturesize);
+        case s_thumbnail:
+            if (kept.valid && kept.frame == app.shownframe() &&
+                kept.framecount == app.m_framecount && kept.scanline == app.m_scanline)
+                memcpy(p, kept.bytes, thumbbytes);
             else
-                body.assign(picturesize, 0);
+                makethumbnail(app.shownframe(), p);
+            p += thumbbytes;
             break;
-        default: {
-            const uint8_t *region = liveregions().r[i - s_main];
-            body.assign(region, region + layout[i].size);
         }
-        }
-        out.insert(out.end(), layout[i].tag, layout[i].tag + 4);
-        put32(out, (uint32_t)body.size());
-        out.insert(out.end(), body.begin(), body.end());
     }
-    put32(out, crcof(out.data(), out.size()));
+    put32(p, crcof(out.data(), (size_t)(p - out.data())));
     return out;
 }
 
@@ -195,7 +249,7 @@ int checkstate(const uint8_t *data, size_t size, statefields *fields, std::strin
     uint16_t version = get16(data + 8);
     if (version > stateversion) {
         *why = "is a save state of a newer vemra (format " + std::to_string(version) +
-               "; this one reads format " + std::to_string(stateversion) + ")";
+               "; this one reads formats 1 and " + std::to_string(stateversion) + ")";
         return 1;
     }
     if (size < headersize) {
@@ -207,12 +261,12 @@ int checkstate(const uint8_t *data, size_t size, statefields *fields, std::strin
         return 1;
     }
 
-    section layout[sectioncount];
-    sections(layout);
-    const uint8_t *at[sectioncount];
+    section sections[v1_count];
+    int count = layout(version, sections);
+    const uint8_t *at[v1_count];
     size_t pos = headersize;
-    for (int i = 0; i < sectioncount; i++) {
-        const char *tag = layout[i].tag;
+    for (int i = 0; i < count; i++) {
+        const char *tag = sections[i].tag;
         if (size - pos < 8) {
             *why = std::string("is cut short (at section ") + tag + ")";
             return 1;
@@ -222,9 +276,9 @@ int checkstate(const uint8_t *data, size_t size, statefields *fields, std::strin
             return 1;
         }
         uint32_t length = get32(data + pos + 4);
-        if (length != layout[i].size) {
+        if (length != sections[i].size) {
             *why = std::string("is damaged (section ") + tag + " has length " +
-                   std::to_string(length) + ", not " + std::to_string(layout[i].size) + ")";
+                   std::to_string(length) + ", not " + std::to_string(sections[i].size) + ")";
             return 1;
         }
         pos += 8;
@@ -263,42 +317,60 @@ int checkstate(const uint8_t *data, size_t size, statefields *fields, std::strin
         *why = std::string("is a save state of ") + name + ", not of " + currentromset->name;
         return 1;
     }
-    const uint8_t *places[6], *live[6];
-    const uint8_t *saved[6];
-    for (int r = 0; r < 6; r++)
-        saved[r] = at[s_main + r];
-    byplace(saved, places);
+    const uint8_t *live[6];
     byplace(liveregions().r, live);
     uint32_t stored = get32(data + 24);
     if (stored != romchecksum(currentromset, live)) {
         *why = std::string("was saved with other ROM images of ") + currentromset->name;
         return 1;
     }
-    if (stored != romchecksum(currentromset, places)) {
-        *why = "is damaged (its ROM bytes do not match its ROM checksum)";
-        return 1;
+    *fields = statefields{};
+    fields->version = version;
+    if (version == 1) {
+        const uint8_t *places[6], *saved[6];
+        for (int r = 0; r < 6; r++)
+            saved[r] = at[v1_main + r];
+        byplace(saved, places);
+        if (stored != romchecksum(currentromset, places)) {
+            *why = "is damaged (its ROM bytes do not match its ROM checksum)";
+            return 1;
+        }
+        for (int r = 0; r < 6; r++)
+            fields->region[r] = at[v1_main + r];
+        fields->game = at[v1_game];
+        fields->ports = at[v1_ports];
+        fields->scheduler = at[v1_scheduler];
+        fields->picture = at[v1_picture];
+        fields->gamesize = sections[v1_game].size;
+    } else {
+        if (checkgamememory(at[s_memory], (unsigned)sections[s_memory].size) != 0) {
+            *why = "is damaged (its memory section is wrong)";
+            return 1;
+        }
+        fields->memory = at[s_memory];
+        fields->game = at[s_game];
+        fields->ports = at[s_ports];
+        fields->scheduler = at[s_scheduler];
+        fields->thumbnail = at[s_thumbnail];
+        fields->gamesize = sections[s_game].size;
     }
-    if (get16(at[s_scheduler] + 4) >= 272) {
+    fields->cpu[0] = at[0];
+    fields->cpu[1] = at[1];
+    if (get16(fields->scheduler + 4) >= 272) {
         *why = "is damaged (its scanline is out of range)";
         return 1;
     }
-
-    fields->cpu[0] = at[s_cpu0];
-    fields->cpu[1] = at[s_cpu1];
-    for (int r = 0; r < 6; r++)
-        fields->region[r] = at[s_main + r];
-    fields->game = at[s_game];
-    fields->gamesize = layout[s_game].size;
-    fields->ports = at[s_ports];
-    fields->scheduler = at[s_scheduler];
-    fields->picture = at[s_picture];
     return 0;
 }
 
-void applystate(CVemraApp &app, const statefields &f) {
-    regionset regions = liveregions();
-    for (int r = 0; r < 6; r++)
-        memcpy(regions.r[r], f.region[r], regionsizes[r]);
+void applystatequietly(CVemraApp &app, const statefields &f) {
+    if (f.version == 1) {
+        regionset regions = liveregions();
+        for (int r = 0; r < 6; r++)
+            memcpy(regions.r[r], f.region[r], regionsizes[r]);
+    } else {
+        loadgamememory(f.memory, savegamememory(nullptr, 0));
+    }
     // Only the registers: handlers and page tables stay as the set's init
     // left them, pointing into the same regions.
     getcpu(f.cpu[0], maincpu);
@@ -310,11 +382,26 @@ void applystate(CVemraApp &app, const statefields &f) {
     app.m_framecount = get32(f.scheduler);
     app.m_scanline = get16(f.scheduler + 4);
     loadgamestate(f.game, (unsigned)f.gamesize);
+    kept.valid = false;
+}
+
+void applystate(CVemraApp &app, const statefields &f) {
+    applystatequietly(app, f);
     if (app.m_blitter) {
         if (uint8_t *framebuffer = app.m_blitter->framestart()) {
-            memcpy(framebuffer, f.picture, picturesize);
+            if (f.version == 1)
+                memcpy(framebuffer, f.picture, picturesize);
+            else
+                redrawgame(framebuffer);
             app.m_blitter->blit();
             app.setshownframe(framebuffer);
+            if (f.thumbnail) {
+                kept.valid = true;
+                kept.frame = framebuffer;
+                kept.framecount = app.m_framecount;
+                kept.scanline = app.m_scanline;
+                memcpy(kept.bytes, f.thumbnail, thumbbytes);
+            }
         }
     }
     if (app.m_debugger) app.m_debugger->refreshview();
@@ -322,45 +409,6 @@ void applystate(CVemraApp &app, const statefields &f) {
 
 std::string slotpath(const std::string &datahome, const char *set, int slot) {
     return datahome + "/Kelpmoor/vemra/states/" + set + "-" + std::to_string(slot) + ".state";
-}
-
-int writewholefile(const std::string &path, const void *data, size_t size, std::string *error) {
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    std::string temporary = path + ".tmp";
-    FILE *file = fopen(temporary.c_str(), "wb");
-    bool ok = file != nullptr;
-    if (ok && size) ok = fwrite(data, 1, size, file) == size;
-    if (ok) ok = fflush(file) == 0 && fsync(fileno(file)) == 0;
-    int saved = errno;
-    if (file && fclose(file) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok) return 0;
-    if (file) remove(temporary.c_str());
-    *error = "cannot write " + path + ": " + strerror(saved);
-    return 1;
-}
-
-bool readwholefile(const std::string &path, size_t limit, std::vector<uint8_t> *data) {
-    FILE *file = fopen(path.c_str(), "rb");
-    if (!file) return false;
-    data->clear();
-    uint8_t chunk[65536];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
-        data->insert(data->end(), chunk, chunk + got);
-        if (data->size() > limit) break;
-    }
-    bool ok = !ferror(file);
-    fclose(file);
-    return ok;
 }
 
 int savestatefile(CVemraApp &app, const std::string &path) {
@@ -385,19 +433,17 @@ int loadstatefile(CVemraApp &app, const std::string &path, const uint32_t *frame
         return 1;
     }
     std::vector<uint8_t> bytes;
-    if (!readwholefile(path, filelimit, &bytes)) {
-        errorbox(app, "error loading state, cannot read " + path + ": " + strerror(errno));
+    std::string why;
+    if (readregularfile(path, filelimit, &bytes, &why) != 0) {
+        errorbox(app, "error loading state, " + why);
         return 1;
     }
     statefields fields{};
-    std::string why;
-    if (bytes.size() > filelimit) why = "is not a vemra save state (it is far too large)";
-    if (!why.empty() || checkstate(bytes.data(), bytes.size(), &fields, &why) != 0) {
+    if (checkstate(bytes.data(), bytes.size(), &fields, &why) != 0) {
         errorbox(app, "error loading state, " + path + " " + why);
         return 1;
     }
-    uint32_t saved = (uint32_t)fields.scheduler[0] | (uint32_t)fields.scheduler[1] << 8 |
-                     (uint32_t)fields.scheduler[2] << 16 | (uint32_t)fields.scheduler[3] << 24;
+    uint32_t saved = get32(fields.scheduler);
     if (frame && saved != *frame) {
         errorbox(app, "error loading state, " + path + " is of frame " + std::to_string(saved) +
                           ", not of frame " + std::to_string(*frame));
@@ -407,4 +453,19 @@ int loadstatefile(CVemraApp &app, const std::string &path, const uint32_t *frame
     applystate(app, fields);
     logmsg("state loaded from %s (frame %u)\n", path.c_str(), app.m_framecount);
     return 0;
+}
+
+bool statethumbnail(const std::string &path, std::vector<uint32_t> *pixels) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!emuloaded || readregularfile(path, filelimit, &bytes, &why) != 0) return false;
+    statefields fields{};
+    if (checkstate(bytes.data(), bytes.size(), &fields, &why) != 0) return false;
+    pixels->assign((size_t)thumbnailsize * thumbnailsize, 0);
+    if (!fields.thumbnail) return true;
+    for (size_t i = 0; i < pixels->size(); i++) {
+        const uint8_t *rgb = fields.thumbnail + 3 * i;
+        (*pixels)[i] = (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 // process and in a new one; every kind of bad file is refused with the
 // machine left as it was; a recording replays to its CRC; a screenshot is
 // the picture vemra-headless writes.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -259,12 +260,13 @@ TEST_F(refusal, EveryBadFileGivesItsBoxAndLeavesTheMachine) {
     fixcrc(roms);
     files.push_back({"otherroms", roms, "was saved with other ROM images of btime"});
     std::vector<sectionat> sections = sectionsof(good);
-    ASSERT_EQ(sections.size(), 12u);
+    ASSERT_EQ(sections.size(), 7u);
     std::vector<uint8_t> newer = good;
-    newer[8] = 2;
+    newer[8] = 3;
     fixcrc(newer);
     files.push_back(
-        {"newer", newer, "is a save state of a newer vemra (format 2; this one reads format 1)"});
+        {"newer", newer,
+         "is a save state of a newer vemra (format 3; this one reads formats 1 and 2)"});
 
     // Cut short at every boundary: the header, each section's header and
     // data, the checksum; and inside each section.
@@ -308,11 +310,14 @@ TEST_F(refusal, EveryBadFileGivesItsBoxAndLeavesTheMachine) {
     std::vector<uint8_t> longer = good;
     longer.push_back(0);
     files.push_back({"longer", longer, "is damaged (bytes follow its checksum)"});
-    // Well formed, checksum right, but inconsistent inside.
-    std::vector<uint8_t> gfx = good;
-    gfx[sections[5].data + 3] ^= 0xFF;
-    fixcrc(gfx);
-    files.push_back({"gfxbyte", gfx, "is damaged (its ROM bytes do not match its ROM checksum)"});
+    // Well formed, checksum right, but inconsistent inside: a decoded mark
+    // on the first opcode byte above the RAM, an unmapped zero that
+    // decoding leaves as it is.
+    ASSERT_EQ(sections[2].tag, "MEMY");
+    std::vector<uint8_t> memory = good;
+    memory[sections[2].data + gamememorysize - 2 - 0x800 - 0x700] |= 0x01;
+    fixcrc(memory);
+    files.push_back({"decodedmark", memory, "is damaged (its memory section is wrong)"});
     // A fuzz finding: a name with bytes after its NUL was taken for the name.
     // Nor may it hold what a box cannot show, or be empty.
     for (size_t at : {12, 17, 18, 23}) {
@@ -321,9 +326,10 @@ TEST_F(refusal, EveryBadFileGivesItsBoxAndLeavesTheMachine) {
         fixcrc(name);
         files.push_back({"name" + std::to_string(at), name, "is damaged (its set name is wrong)"});
     }
+    ASSERT_EQ(sections[5].tag, "SCHD");
     std::vector<uint8_t> scanline = good;
-    scanline[sections[10].data + 4] = 0x10; // 272 and more
-    scanline[sections[10].data + 5] = 0x01;
+    scanline[sections[5].data + 4] = 0x10; // 272 and more
+    scanline[sections[5].data + 5] = 0x01;
     fixcrc(scanline);
     files.push_back({"scanline", scanline, "is damaged (its scanline is out of range)"});
 
@@ -359,13 +365,20 @@ TEST_F(refusal, ASaveThatCannotBeWrittenLeavesTheOldFile) {
     ASSERT_EQ(savestatefile(*m.app, path), 0);
     std::string old = readtext(path);
     ASSERT_TRUE(m.runto(20));
-    // The temporary name is taken by a folder: the write fails.
-    ASSERT_EQ(system(("mkdir '" + path + ".tmp'").c_str()), 0);
-    EXPECT_EQ(savestatefile(*m.app, path), 1);
-    EXPECT_EQ(readtext(path), old);
+    // The target is a folder that holds a file: the rename fails.
+    std::string folder = dir + "/f.state";
+    std::filesystem::create_directories(folder + "/inside");
+    EXPECT_EQ(savestatefile(*m.app, folder), 1);
     ASSERT_FALSE(m.desk.boxes.empty());
-    EXPECT_EQ(m.desk.boxes.back().rfind("error: error saving state, cannot write " + path, 0), 0u)
+    EXPECT_EQ(m.desk.boxes.back().rfind("error: error saving state, cannot write " + folder, 0), 0u)
         << m.desk.boxes.back();
+    EXPECT_EQ(readtext(path), old);
+    // Nothing is left behind but the two.
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"f.state", "s.state"}));
 }
 
 // ---- slots ----

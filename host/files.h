@@ -1,0 +1,54 @@
+// Files as every save and every reader of vemra handles them.
+//
+// A save is written to a temporary file of a unique name in the target's
+// own folder (created exclusively, never through a symbolic link), flushed
+// to the disk and renamed over the target, so that the target is always one
+// whole file: the old one or the new one. Temporary files that a killed run
+// left behind are removed by the next save into the same folder.
+//
+//     safefile f;
+//     if (safecreate(path, &f, &error) != 0) ...   // "cannot write PATH: why"
+//     fwrite(data, 1, size, f.file);
+//     safecommit(&f, true, &error);                // or safeabandon(&f)
+//
+// A reader takes only regular files (a FIFO or a device would block, a
+// folder is nothing to read) of a bounded size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct safefile {
+    std::string path, temporary;
+    FILE *file = nullptr; // open while the save runs
+};
+
+// Makes the temporary file, and the folders first when makefolders is
+// true. Returns 0, or 1 with *error ("cannot write PATH: reason").
+int safecreate(const std::string &path, safefile *f, std::string *error, bool makefolders = true);
+// Flushes, syncs and renames into place when written is true and nothing
+// failed; else removes the temporary file. Returns 0, or 1 with *error.
+int safecommit(safefile *f, bool written, std::string *error);
+// Removes the temporary file of a save that is not finished; nothing when
+// none is open.
+void safeabandon(safefile *f);
+
+// A whole file in one save. Returns 0, or 1 with *error.
+int writewholefile(const std::string &path, const void *data, size_t size, std::string *error);
+
+// The temporary names a save of path uses: the folder, ".NAME." and ".tmp"
+// around six random characters.
+bool istemporaryof(const std::string &path, const std::string &name);
+
+// Reads a regular file of at most limit bytes. Returns 0, or 1 with *why,
+// the whole reason with the path: "cannot read PATH: reason",
+// "PATH is not a regular file", "PATH is too large (more than N bytes)".
+int readregularfile(const std::string &path, size_t limit, std::vector<uint8_t> *data,
+                    std::string *why);
+
+// A piece of text as a message may quote it: at most limit characters (an
+// ellipsis after them), bytes that are not printable shown as \xNN.
+std::string quoted(const std::string &text, size_t limit = 40);
