@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -651,6 +652,138 @@ TEST_F(scratch, AScreenshotIsTheHeadlessPictureOfTheSameFrame) {
     // One encoder: equal files are equal pixels.
     EXPECT_TRUE(shot == ref) << "the screenshot differs from vemra-headless -png";
     EXPECT_EQ(screenshotname("btime", 0).size(), std::string("btime-19700101-000000.png").size());
+}
+
+} // namespace
+
+namespace {
+
+// ---- format 1 ----
+
+// The writer of format 1, as vemra wrote it: the six regions whole and the
+// last frame.
+std::vector<uint8_t> writestatev1(const CVemraApp &app) {
+    std::vector<uint8_t> out = {'V', 'E', 'M', 'R', 'A', 'S', 'T', 0x1A, 1, 0, 0, 0};
+    auto put16 = [](std::vector<uint8_t> &o, uint16_t v) {
+        o.push_back((uint8_t)v);
+        o.push_back((uint8_t)(v >> 8));
+    };
+    auto put32 = [](std::vector<uint8_t> &o, uint32_t v) {
+        for (int s = 0; s < 32; s += 8)
+            o.push_back((uint8_t)(v >> s));
+    };
+    char name[12] = {};
+    memcpy(name, currentromset->name, strnlen(currentromset->name, 11));
+    out.insert(out.end(), name, name + 12);
+    const uint8_t *places[6] = {nullptr, mainmem, soundmem, gfxrom, bgtiles, bgmap};
+    put32(out, romchecksum(currentromset, places));
+    auto section = [&](const char *tag, const std::vector<uint8_t> &body) {
+        out.insert(out.end(), tag, tag + 4);
+        put32(out, (uint32_t)body.size());
+        out.insert(out.end(), body.begin(), body.end());
+    };
+    for (const cpu6502 *c : {&maincpu, &soundcpu}) {
+        std::vector<uint8_t> b = {c->a, c->x, c->y, c->s, c->p};
+        put16(b, c->pc);
+        put32(b, c->cycles);
+        b.push_back(c->pending);
+        section(c == &maincpu ? "CPU0" : "CPU1", b);
+    }
+    const char *tags[6] = {"MAIN", "SOND", "OPCD", "GFXR", "BGTL", "BGMP"};
+    const uint8_t *regions[6] = {mainmem, soundmem, opcodemem, gfxrom, bgtiles, bgmap};
+    const size_t sizes[6] = {mainmemsize, soundmemsize, opcodememsize,
+                             gfxromsize,  bgtilessize,  bgmapsize};
+    for (int i = 0; i < 6; i++)
+        section(tags[i], std::vector<uint8_t>(regions[i], regions[i] + sizes[i]));
+    std::vector<uint8_t> game(savegamestate(nullptr, 0));
+    savegamestate(game.data(), (unsigned)game.size());
+    section("GAME", game);
+    section("PORT", {port0, port1, port2, port3});
+    std::vector<uint8_t> schd;
+    put32(schd, app.m_framecount);
+    put16(schd, app.m_scanline);
+    section("SCHD", schd);
+    const uint8_t *frame = app.shownframe();
+    section("PICT", frame ? std::vector<uint8_t>(frame, frame + 256 * 256)
+                          : std::vector<uint8_t>(256 * 256, 0));
+    put32(out, (uint32_t)crc32(0L, out.data(), (uInt)out.size()));
+    return out;
+}
+
+class formats : public scratch {};
+
+TEST_F(formats, AStateOfFormatOneLoadsAndContinuesToTheSameCrc) {
+    std::string keys = "coina@30,start1@60,right1@80-200,button1@150";
+    for (const char *set : {"btime", "btimem"}) {
+        SCOPED_TRACE(set);
+        std::string path = dir + "/" + set + "-old.state";
+        uint32_t at120 = 0, at300 = 0;
+        std::vector<uint8_t> statev2;
+        {
+            machinerun a;
+            ASSERT_TRUE(a.start(set, keys.c_str()));
+            ASSERT_TRUE(a.runto(120));
+            at120 = framecrc(a);
+            writebytes(path, writestatev1(*a.app));
+            ASSERT_TRUE(a.runto(300));
+            at300 = framecrc(a);
+            statev2 = writestate(*a.app);
+        }
+        machinerun b;
+        ASSERT_TRUE(b.start(set, keys.c_str()));
+        ASSERT_TRUE(b.runto(15));
+        ASSERT_EQ(loadstatefile(*b.app, path), 0) << b.desk.boxes.back();
+        EXPECT_EQ(b.app->m_framecount, 120u);
+        EXPECT_EQ(framecrc(b), at120);
+        ASSERT_TRUE(b.runto(300));
+        EXPECT_EQ(framecrc(b), at300);
+        EXPECT_TRUE(writestate(*b.app) == statev2) << "the machine differs at frame 300";
+    }
+}
+
+TEST_F(formats, AStateOfFormatTwoHoldsNoRomBytesAndHasOneSmallSize) {
+    for (const char *set : {"btime", "btime2", "btimem"}) {
+        SCOPED_TRACE(set);
+        machinerun m;
+        ASSERT_TRUE(m.start(set, "coina@30,start1@60,right1@80-200,button1@150"));
+        ASSERT_TRUE(m.runto(260));
+        std::vector<uint8_t> state = writestate(*m.app);
+        EXPECT_LE(state.size(), 32768u);
+        EXPECT_EQ(state.size(), statesize());
+        ASSERT_TRUE(m.runto(261));
+        EXPECT_EQ(writestate(*m.app).size(), state.size());
+
+        // Every 64-byte run of every ROM image of the set, as loaded.
+        const int run = 64;
+        std::set<std::string> runs;
+        const uint8_t *places[6] = {nullptr, mainmem, soundmem, gfxrom, bgtiles, bgmap};
+        for (const romset *list : {currentromset->parent, currentromset}) {
+            for (int k = 0; list && k < 16 && list->roms[k].name; k++) {
+                const rom &r = list->roms[k];
+                const uint8_t *image = places[r.memplace] + r.offset;
+                for (int at = 0; at + run <= r.size; at++) {
+                    // A run that is one byte value but for a few bytes (a 1
+                    // and 63 zeros, as colour RAM may hold) is no content.
+                    int most = 0;
+                    for (int i = 0; i < run; i++)
+                        most = std::max(
+                            most, (int)std::count(image + at, image + at + run, image[at + i]));
+                    if (most >= run - 4) continue;
+                    runs.insert(std::string((const char *)image + at, run));
+                }
+            }
+        }
+        ASSERT_GT(runs.size(), 1000u);
+        size_t found = 0;
+        for (size_t at = 0; at + run <= state.size(); at++)
+            if (runs.count(std::string((const char *)state.data() + at, run))) {
+                found++;
+                ADD_FAILURE() << "a ROM run at byte " << at << ": "
+                              << ::testing::PrintToString(
+                                     std::string((const char *)state.data() + at, run));
+            }
+        EXPECT_EQ(found, 0u);
+    }
 }
 
 } // namespace
