@@ -52,9 +52,11 @@ class headlessdesktop : public desktop {
     uint32_t frame = 0;             // the frame being emulated
     std::string title;              // the last title set
     std::vector<std::string> boxes; // every box, as "caption: text"
+    std::vector<std::string> notes; // every note on the picture, in order
 
     void messagebox(const char *text, const char *caption, unsigned flags) override;
     void settitle(const char *text) override;
+    void shownote(const char *text) override { notes.push_back(text); }
     void enablecommand(unsigned id, bool enabled) override;
     void checkcommand(unsigned id, bool checked) override;
     int keystate(int vkey) override;

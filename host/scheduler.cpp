@@ -2,6 +2,8 @@
 
 #include "host/capture.h"
 #include "host/log.h"
+#include "host/rewind.h"
+#include "host/settings.h"
 #include "host/vemra.h"
 
 namespace {
@@ -133,10 +135,31 @@ void CVemraApp::runframe() {
     }
 }
 
+namespace {
+
+// The rewind key or the rewind pad button, while rewind is on.
+bool rewindheld(CVemraApp &app) {
+    if (!settings::rewind) return false;
+    if (app.m_desktop.keystate(settings::rewindkey)) return true;
+    return app.m_pads && padpressed(padheld(app.m_pads->poll()), settings::rewindpad);
+}
+
+} // namespace
+
 bool CVemraApp::idlestep(long count) {
     (void)count;
     if (m_running) {
+        // Held, the rewind key steps back a frame at the frame pace, and
+        // holds the oldest frame kept once there is none before it.
+        if (rewindheld(*this)) {
+            rewindstep(*this);
+            pace(*this);
+            m_now = m_desktop.perfcounter();
+            m_lastframe = m_now;
+            return true;
+        }
         runframe();
+        if (m_running) rewindrecord(*this);
         return true;
     }
     if (!m_fading) return false;

@@ -8,6 +8,7 @@
 #include "host/cmdline.h"
 #include "host/loader.h"
 #include "host/log.h"
+#include "host/rewind.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ int CVemraApp::findromset(const char *name) {
 
 int CVemraApp::initemu(const char *directory, const char *name) {
     closeemu(true);
+    rewindclear(*this);
 
     // directory may be m_romsdir itself, which is replaced only on success.
     char dir[sizeof m_romsdir];
@@ -141,6 +143,7 @@ void CVemraApp::closeemu(bool updatewindow) {
     stoprecording(*this);
     stopplaying(*this);
     setshownframe(nullptr);
+    rewindclear(*this);
     if (emuloaded) {
         currentromset->exit();
         storedips(*this);

@@ -17,6 +17,10 @@ uint8_t framelimit = 0;
 int32_t x = -1, y = -1;
 int32_t w = 256, h = 256;
 uint8_t picture = 0;
+int32_t slot = 0;
+uint8_t rewind = 1;
+uint8_t rewindkey = 0x08;
+uint8_t rewindpad = pad_y;
 } // namespace settings
 
 const uint8_t defaultkeys[9] = {0x70, 0x71, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 0x20};
@@ -39,7 +43,7 @@ struct setting {
     long fallback;
 };
 
-enum { settingcount = 18 };
+enum { settingcount = 21 };
 
 // The 17 settings in the order they are read and written, then the values
 // added since, each with a default that keeps the old behaviour.
@@ -59,6 +63,9 @@ void settingtable(const keycodes &keys, setting *table) {
     for (int i = 0; i < 9; i++)
         table[8 + i] = {inputsettingnames[i], keys.codes[i], nullptr, defaultkeys[i]};
     table[17] = {"picture", &settings::picture, nullptr, 0};
+    table[18] = {"slot", nullptr, &settings::slot, 0};
+    table[19] = {"rewind", &settings::rewind, nullptr, 1};
+    table[20] = {"rewindkey", &settings::rewindkey, nullptr, 0x08};
 }
 
 // Stores a number cut to the setting's width.
@@ -88,23 +95,27 @@ void writefailed(desktop &desk, const char *name) {
 
 // The pad group: a file without it (written before pads were known) gives
 // the defaults, as does a value that names no button.
+// The nine inputs, then the rewind button.
+const char *padvaluename(int i) { return i < 9 ? inputsettingnames[i] : "rewind"; }
+
 void loadpadbuttons(registry &store, uint8_t *buttons) {
     for (int i = 0; i < 9; i++)
         buttons[i] = defaultpadbuttons[i];
+    settings::rewindpad = pad_y;
     regkey *key = nullptr;
     if (store.openkey(padskey, &key) != 0) return;
-    for (int i = 0; i < 9; i++) {
+    for (int i = 0; i < 10; i++) {
         char data[257];
         unsigned long size = 256;
-        if (key->queryvalue(inputsettingnames[i], data, &size) != 0) continue;
+        if (key->queryvalue(padvaluename(i), data, &size) != 0) continue;
         data[size < 256 ? size : 256] = 0;
         int button = strcmp(data, "none") == 0 ? pad_none : padbuttonbyname(data);
         if (button == pad_none && strcmp(data, "none") != 0) {
             logmsg("error loading pad button \"%s\": no button is called \"%.32s\"\n",
-                   inputsettingnames[i], data);
+                   padvaluename(i), data);
             continue;
         }
-        buttons[i] = (uint8_t)button;
+        (i < 9 ? buttons[i] : settings::rewindpad) = (uint8_t)button;
     }
     key->close();
 }
@@ -115,10 +126,10 @@ void savepadbuttons(registry &store, desktop &desk, const uint8_t *buttons) {
         logmsg("error saving pad buttons\n");
         return;
     }
-    for (int i = 0; i < 9; i++) {
-        const char *text = padbuttonname(buttons[i]);
+    for (int i = 0; i < 10; i++) {
+        const char *text = padbuttonname(i < 9 ? buttons[i] : settings::rewindpad);
         unsigned long size = (unsigned long)strlen(text) + 1;
-        const char *name = inputsettingnames[i];
+        const char *name = padvaluename(i);
         if (writevalue(key, name, text, size) != 0 && writevalue(key, name, text, size) != 0)
             writefailed(desk, name);
     }

@@ -19,6 +19,11 @@ extern int32_t w, h;       // client-area size
 // Beyond the 17: the picture shape chosen in the view menu, 0 for none (a
 // window stretches, fullscreen keeps the aspect), else 1 + a pictureshape.
 extern uint8_t picture;
+// The state slot chosen last (0-9), whether the last minute is kept for
+// rewinding (non-zero: yes) and the key (a virtual-key code) and pad button
+// (padbutton; in the pad group as "rewind") held to rewind.
+extern int32_t slot;
+extern uint8_t rewind, rewindkey, rewindpad;
 } // namespace settings
 
 // The nine key codes, in table order: coina, coinb, start1, start2, up1,

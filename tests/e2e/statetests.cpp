@@ -672,9 +672,8 @@ std::vector<uint8_t> writestatev1(const CVemraApp &app) {
         for (int s = 0; s < 32; s += 8)
             o.push_back((uint8_t)(v >> s));
     };
-    char name[12] = {};
-    memcpy(name, currentromset->name, strnlen(currentromset->name, 11));
-    out.insert(out.end(), name, name + 12);
+    out.resize(24);
+    memcpy(out.data() + 12, currentromset->name, strnlen(currentromset->name, 11));
     const uint8_t *places[6] = {nullptr, mainmem, soundmem, gfxrom, bgtiles, bgmap};
     put32(out, romchecksum(currentromset, places));
     auto section = [&](const char *tag, const std::vector<uint8_t> &body) {

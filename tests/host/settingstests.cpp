@@ -11,15 +11,16 @@
 
 namespace {
 
-// The 17 settings, then the values added since (the picture shape).
-enum { settingcount = 18 };
-const char *const names[settingcount] = {"blitter", "sound",   "samplerate", "framelimit", "x",
-                                         "y",       "w",       "h",          "coina",      "coinb",
-                                         "start1",  "start2",  "up1",        "down1",      "left1",
-                                         "right1",  "button1", "picture"};
-const char *const defaults[settingcount] = {"0",   "0",   "22050", "0",   "-1",  "-1",
-                                            "256", "256", "112",   "113", "114", "115",
-                                            "38",  "40",  "37",    "39",  "32",  "0"};
+// The 17 settings, then the values added since (the picture shape, the
+// state slot, rewind on or off and its key).
+enum { settingcount = 21 };
+const char *const names[settingcount] = {
+    "blitter", "sound",  "samplerate", "framelimit", "x",      "y",      "w",
+    "h",       "coina",  "coinb",      "start1",     "start2", "up1",    "down1",
+    "left1",   "right1", "button1",    "picture",    "slot",   "rewind", "rewindkey"};
+const char *const defaults[settingcount] = {"0",   "0",   "22050", "0",   "-1",  "-1", "256",
+                                            "256", "112", "113",   "114", "115", "38", "40",
+                                            "37",  "39",  "32",    "0",   "0",   "1",  "8"};
 
 class settingstest : public ::testing::Test {
   protected:
@@ -34,6 +35,8 @@ class settingstest : public ::testing::Test {
         // Values no default has, so a setting left untouched shows.
         settings::blitter = settings::sound = settings::framelimit = settings::picture = 9;
         settings::samplerate = settings::x = settings::y = settings::w = settings::h = 9;
+        settings::slot = 9;
+        settings::rewind = settings::rewindkey = 9;
         for (uint8_t &k : key)
             k = 9;
     }
@@ -175,9 +178,10 @@ TEST_F(settingstest, PadButtonsLiveInAGroupOfTheirOwn) {
     EXPECT_EQ(store.keys[settingspath].size(), (size_t)settingcount);
     const char *const expected[9] = {"back",   "none",    "start", "leftshoulder", "dpup", "dpdown",
                                      "dpleft", "dpright", "y"};
-    ASSERT_EQ(store.keys[padspath].size(), 9u);
+    ASSERT_EQ(store.keys[padspath].size(), 10u);
     for (int i = 0; i < 9; i++)
         EXPECT_EQ(store.keys[padspath][names[8 + i]], std::string(expected[i]) + '\0');
+    EXPECT_EQ(store.keys[padspath]["rewind"], std::string("y") + '\0');
 
     // Read back, with one damaged value that keeps its default and says so.
     store.keys[padspath]["start1"] = "trigger";

@@ -1,0 +1,144 @@
+#include "host/rewind.h"
+
+#include <cstring>
+
+#include "host/capture.h"
+#include "host/log.h"
+#include "host/savestate.h"
+#include "host/settings.h"
+
+namespace {
+
+// Each buffer's own size, and what a deque entry costs beside it.
+const size_t entrycost = sizeof(std::vector<uint8_t>) + 16;
+
+// A difference: pairs of a zero count and a literal count (each a u16),
+// the literals after them, over the XOR of two states of one size.
+void encode(const uint8_t *a, const uint8_t *b, size_t size, std::vector<uint8_t> *out) {
+    out->clear();
+    size_t i = 0;
+    while (i < size) {
+        size_t zeros = 0;
+        while (i + zeros < size && zeros < 0xFFFF && a[i + zeros] == b[i + zeros])
+            zeros++;
+        size_t start = i + zeros, literals = 0;
+        while (start + literals < size && literals < 0xFFFF &&
+               a[start + literals] != b[start + literals])
+            literals++;
+        out->push_back((uint8_t)zeros);
+        out->push_back((uint8_t)(zeros >> 8));
+        out->push_back((uint8_t)literals);
+        out->push_back((uint8_t)(literals >> 8));
+        for (size_t k = 0; k < literals; k++)
+            out->push_back(a[start + k] ^ b[start + k]);
+        i = start + literals;
+    }
+}
+
+void apply(const std::vector<uint8_t> &diff, std::vector<uint8_t> *state) {
+    size_t i = 0, p = 0, size = state->size();
+    uint8_t *s = state->data();
+    while (p + 4 <= diff.size()) {
+        size_t zeros = diff[p] | (size_t)diff[p + 1] << 8;
+        size_t literals = diff[p + 2] | (size_t)diff[p + 3] << 8;
+        p += 4;
+        i += zeros;
+        for (size_t k = 0; k < literals && i < size && p < diff.size(); k++)
+            s[i++] ^= diff[p++];
+    }
+}
+
+struct rewinder {
+    rewindhistory history;
+    std::vector<uint8_t> state;
+    bool rewinding = false;
+};
+
+rewinder &rewinderof(CVemraApp &app) {
+    (void)app;
+    static rewinder r;
+    return r;
+}
+
+} // namespace
+
+void rewindhistory::clear() {
+    while (!m_diffs.empty())
+        dropoldest();
+    m_newest.clear();
+}
+
+void rewindhistory::dropoldest() {
+    m_bytes -= m_diffs.front().capacity() + entrycost;
+    m_spare.push_back(std::move(m_diffs.front()));
+    m_diffs.pop_front();
+    if (m_spare.size() > 64) m_spare.pop_back();
+}
+
+void rewindhistory::record(const std::vector<uint8_t> &state) {
+    if (m_newest.size() != state.size()) {
+        clear();
+        m_newest = state;
+        return;
+    }
+    std::vector<uint8_t> diff;
+    if (!m_spare.empty()) {
+        diff = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
+    encode(state.data(), m_newest.data(), state.size(), &diff);
+    m_bytes += diff.capacity() + entrycost;
+    m_diffs.push_back(std::move(diff));
+    memcpy(m_newest.data(), state.data(), state.size());
+    while (!m_diffs.empty() && (m_diffs.size() > m_framelimit || bytes() > m_bytelimit))
+        dropoldest();
+}
+
+bool rewindhistory::stepback(std::vector<uint8_t> *state) {
+    if (m_diffs.empty()) return false;
+    apply(m_diffs.back(), &m_newest);
+    m_bytes -= m_diffs.back().capacity() + entrycost;
+    m_spare.push_back(std::move(m_diffs.back()));
+    m_diffs.pop_back();
+    *state = m_newest;
+    return true;
+}
+
+void rewindrecord(CVemraApp &app) {
+    rewinder &r = rewinderof(app);
+    if (r.rewinding) {
+        r.rewinding = false;
+        logmsg("rewound to frame %u\n", app.m_framecount);
+    }
+    if (!settings::rewind || !emuloaded) return;
+    r.history.record(writestate(app));
+}
+
+bool rewindstep(CVemraApp &app) {
+    rewinder &r = rewinderof(app);
+    if (!settings::rewind || !emuloaded) return false;
+    if (!r.rewinding) {
+        // The inputs of a recording or a playback no longer tell what
+        // happened once the machine goes back.
+        stoprecording(app);
+        stopplaying(app);
+        r.rewinding = true;
+        app.m_desktop.shownote("rewind");
+    }
+    if (!r.history.stepback(&r.state)) return false;
+    statefields fields{};
+    std::string why;
+    if (checkstate(r.state.data(), r.state.size(), &fields, &why) != 0) {
+        // A state of another set: the history is of no use any more.
+        r.history.clear();
+        return false;
+    }
+    applystate(app, fields);
+    return true;
+}
+
+void rewindclear(CVemraApp &app) {
+    rewinder &r = rewinderof(app);
+    r.history.clear();
+    r.rewinding = false;
+}
