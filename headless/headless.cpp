@@ -58,8 +58,9 @@ blitter *makememblitter(int kind) {
 
 padstate scriptpads::poll() {
     padstate pad;
+    unsigned held = m_script.mask(*m_frame);
     for (int i = 0; i < padscriptcount; i++) {
-        if (!inputheld(m_script, i, *m_frame)) continue;
+        if (!(held >> i & 1)) continue;
         const char *name = padscriptnames[i];
         int button = padbuttonbyname(name);
         if (button != pad_none) {
@@ -74,7 +75,7 @@ padstate scriptpads::poll() {
 }
 
 void headlessdesktop::setkeys(const keyscript &script, const keycodes &codes) {
-    m_script = script;
+    m_script = keyscriptcursor(script);
     m_codes = codes;
 }
 
@@ -101,9 +102,10 @@ void headlessdesktop::checkcommand(unsigned id, bool checked) {
 
 int headlessdesktop::keystate(int vkey) {
     // Two inputs may share a key; either one held makes it down.
+    unsigned held = m_script.mask(frame);
     for (int i = 0; i < inputcount; i++) {
         const uint8_t *code = m_codes.codes[i];
-        if (code && *code == vkey && inputheld(m_script, i, frame)) return 1;
+        if (code && *code == vkey && (held >> i & 1)) return 1;
     }
     return 0;
 }

@@ -37,7 +37,7 @@ class scriptpads : public gamepads {
     padstate poll() override;
 
   private:
-    keyscript m_script;
+    keyscriptcursor m_script;
     const uint32_t *m_frame;
 };
 
@@ -77,7 +77,7 @@ class headlessdesktop : public desktop {
 
   private:
     FILE *m_out;
-    keyscript m_script;
+    keyscriptcursor m_script;
     keycodes m_codes{};
 };
 

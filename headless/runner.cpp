@@ -27,10 +27,11 @@ const char usage[] =
     "                  frames count from 0, a range includes both ends); -keys @FILE\n"
     "                  reads the script from FILE, as a recording holds it\n"
     "  -pad SCRIPT     a pad's buttons and stick held in frames, as -keys, e.g.\n"
-    "                  back@60,start@120-125,dpright@200-260 (a b x y back start\n"
-    "                  leftshoulder rightshoulder dpup dpdown dpleft dpright, and the\n"
-    "                  left stick pushed fully: leftx- leftx+ lefty- lefty+); the\n"
-    "                  default pad buttons apply; -pad @FILE reads a recording's pad form\n"
+    "                  back@60,start@120-125,dpright@200-260 (a b x y back guide start\n"
+    "                  leftstick rightstick leftshoulder rightshoulder dpup dpdown\n"
+    "                  dpleft dpright, and the left stick pushed fully: leftx- leftx+\n"
+    "                  lefty- lefty+); the default pad buttons apply; -pad @FILE reads\n"
+    "                  a recording's pad form with the pad buttons it was made with\n"
     "  -png FILE       write the last picture, as the window shows it, as a PNG\n"
     "  -periods FILE   write each frame's period in nanoseconds, one a line\n"
     "  -loadstate FILE start from a save state; frame numbers of -keys and -pad then\n"
@@ -154,16 +155,23 @@ int finishoutput(outputfile *out, bool written, std::string *error) {
 }
 
 // A script as given, or from the file after '@': the key form or the pad
-// form of a recording. Returns 0, or 1 with *error.
-int scriptargument(const char *value, bool pad, std::string *script, std::string *error) {
+// form of a recording, and for the pad form the pad buttons the recording
+// was made with (*buttons left as it is when the file names none). Returns
+// 0, or 1 with *error.
+int scriptargument(const char *value, bool pad, std::string *script, uint8_t *buttons,
+                   std::string *error) {
     if (value[0] != '@') {
         *script = value;
         return 0;
     }
     std::vector<uint8_t> bytes;
     if (readregularfile(value + 1, 64u << 20, &bytes, error) != 0) return 1;
-    std::string text(bytes.begin(), bytes.end());
-    *script = pad ? padscriptoffile(text) : scriptoffile(text);
+    std::string text(bytes.begin(), bytes.end()), why;
+    if (scriptfromfile(text, pad, script, &why) != 0 ||
+        (pad && recordingbuttons(text, buttons, &why) != 0)) {
+        *error = std::string(value + 1) + " " + why;
+        return 1;
+    }
     return 0;
 }
 
@@ -256,8 +264,10 @@ int runheadless(int argc, char **argv) {
         return commandlineerror(std::string("bad frame count \"") + o.frames +
                                 "\" (a whole number from 1 to 1000000000)");
     std::string keys, pad;
-    if (scriptargument(o.keys, false, &keys, &error) != 0 ||
-        (o.pad && scriptargument(o.pad, true, &pad, &error) != 0)) {
+    uint8_t buttons[9];
+    memcpy(buttons, defaultpadbuttons, sizeof buttons);
+    if (scriptargument(o.keys, false, &keys, nullptr, &error) != 0 ||
+        (o.pad && scriptargument(o.pad, true, &pad, buttons, &error) != 0)) {
         fprintf(stderr, "vemra-headless: %s\n", error.c_str());
         return 1;
     }
@@ -285,6 +295,8 @@ int runheadless(int argc, char **argv) {
         CVemraApp app(desk, store, headlessui());
         // The settings are at their defaults now; only pacing is chosen here.
         settings::framelimit = o.framelimit ? 1 : 0;
+        // A recording's pad form holds the buttons it was made with.
+        memcpy(app.m_padbuttons, buttons, sizeof buttons);
         desk.setkeys(script, app.keys());
         scriptpads pads(padscript, &desk.frame);
         if (o.pad) app.m_pads = &pads;

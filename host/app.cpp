@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "host/capture.h"
 #include "host/cmdline.h"
@@ -29,6 +31,13 @@ void hostdipdialog() {
     if (theapp && theapp->m_ui.rundips) theapp->m_ui.rundips(*theapp);
 }
 
+int loadstatefrom(CVemraApp &app, const std::string &path) {
+    return loadstatefile(app, path, nullptr, [](CVemraApp &a) {
+        stoprecording(a);
+        stopplaying(a);
+    });
+}
+
 namespace {
 
 void tomessages(const char *text) {
@@ -47,14 +56,21 @@ void statecommand(CVemraApp &app, bool save) {
         return;
     }
     std::string path = slotpath(app.m_datahome, currentromset->name, app.m_stateslot);
+    std::string slot = std::to_string(app.m_stateslot);
     if (save) {
-        savestatefile(app, path);
+        if (savestatefile(app, path) == 0)
+            app.m_desktop.shownote(("state " + slot + " saved").c_str());
         return;
     }
-    loadstatefile(app, path, nullptr, [](CVemraApp &a) {
-        stoprecording(a);
-        stopplaying(a);
-    });
+    struct stat s {};
+    if (lstat(path.c_str(), &s) != 0 && errno == ENOENT) {
+        std::string text = "slot " + slot + " is empty";
+        logmsg("%s\n", text.c_str());
+        app.m_desktop.shownote(text.c_str());
+        return;
+    }
+    if (loadstatefrom(app, path) == 0)
+        app.m_desktop.shownote(("state " + slot + " loaded").c_str());
 }
 
 const char usagetext[] = "-roms pathname = load roms from this dir\n"
@@ -75,6 +91,9 @@ CVemraApp::CVemraApp(desktop &desk, registry &store, const uifactory &ui)
     messagelog.clear();
     logmsg("vemra v1.00 (built %s %s)\n", __DATE__, __TIME__);
     loadsettings(m_registry, keys());
+    // The slot chosen last, kept between runs.
+    if (settings::slot < 0 || settings::slot >= stateslots) settings::slot = 0;
+    m_stateslot = settings::slot;
 
     if (settings::blitter > 1) settings::blitter = 0;
     if (m_ui.makeblitter) m_blitter = m_ui.makeblitter(settings::blitter);
@@ -250,10 +269,12 @@ void CVemraApp::oncommand(unsigned id) {
     case id_emu_savestate:
     case id_emu_loadstate: statecommand(*this, id == id_emu_savestate); break;
     case id_emu_stoprecording: stoprecording(*this); break;
+    case id_emu_stopplayback: stopplaybackcommand(*this); break;
     default:
         if (id >= id_emu_slot0 && id < id_emu_slot0 + stateslots) {
             m_desktop.checkcommand(id_emu_slot0 + m_stateslot, false);
             m_stateslot = (int)(id - id_emu_slot0);
+            settings::slot = m_stateslot;
             m_desktop.checkcommand(id, true);
         }
         // e&xit closes the main frame, record inputs... and play recording...

@@ -8,9 +8,11 @@
 
 #include <zlib.h>
 
+#include "host/files.h"
 #include "host/log.h"
 #include "host/savestate.h"
 #include "host/session.h"
+#include "host/settings.h"
 #include "video/videocore.h"
 
 namespace {
@@ -57,18 +59,66 @@ std::string recordingtext(const CVemraApp &app, const inputrecorder &r, uint32_t
              r.first, r.frames, crc);
     std::string from = r.statename.empty() ? "a hard reset" : "the state " + r.statename;
     keyscript keys = r.script.script();
+    std::string buttons = "# buttons ";
+    for (int i = 0; i < 9; i++)
+        buttons += std::string(i ? "," : "") + inputsettingnames[i] + "=" +
+                   padbuttonname(app.m_padbuttons[i]);
     return std::string("# vemra recording of ") + (currentromset ? currentromset->name : "") +
-           " from " + from + "\n" + counts + "# pad " +
+           " from " + from + "\n" + counts + buttons + "\n# pad " +
            formatpadscript(padform(keys, app.m_padbuttons)) + "\n" + formatkeyscript(keys) + "\n";
+}
+
+void playbackcommands(CVemraApp &app) {
+    app.m_desktop.enablecommand(id_emu_stopplayback, app.m_player != nullptr);
 }
 
 void finishplaying(CVemraApp &app) {
     inputplayer *p = app.m_player;
     uint32_t crc = shownframecrc(app);
+    const char *verdict = crc == p->crc ? "the same" : "they differ";
     logmsg("recording %s played to frame %u: crc=%08X, recorded crc=%08X (%s)\n", p->path.c_str(),
-           app.m_framecount, crc, p->crc, crc == p->crc ? "the same" : "they differ");
+           app.m_framecount, crc, p->crc, verdict);
+    app.m_desktop.shownote((std::string("playback ended: ") + verdict).c_str());
     delete p;
     app.m_player = nullptr;
+    playbackcommands(app);
+}
+
+// A number of digits only, at most 4294967295.
+bool decimal(const std::string &text, uint32_t *value) {
+    if (text.empty() || text.size() > 10) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (uint64_t)(c - '0');
+    }
+    if (v > UINT32_MAX) return false;
+    *value = (uint32_t)v;
+    return true;
+}
+
+// "# first=F frames=N crc=XXXXXXXX", each number in range.
+bool parsecounts(const std::string &line, uint32_t *first, uint32_t *frames, uint32_t *crc) {
+    const char a[] = "# first=", b[] = " frames=", c[] = " crc=";
+    if (line.compare(0, sizeof a - 1, a) != 0) return false;
+    size_t at = line.find(b), to = line.find(c);
+    if (at == std::string::npos || to == std::string::npos || to < at) return false;
+    std::string hex = line.substr(to + sizeof c - 1);
+    if (!decimal(line.substr(sizeof a - 1, at - (sizeof a - 1)), first) ||
+        !decimal(line.substr(at + sizeof b - 1, to - at - (sizeof b - 1)), frames) ||
+        hex.size() != 8 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    *crc = (uint32_t)strtoul(hex.c_str(), nullptr, 16);
+    return (uint64_t)*first + *frames <= UINT32_MAX;
+}
+
+// Written again while the recording runs; not synced, so that a frame does
+// not wait for the disk (a kill loses nothing the system has taken).
+void writeprogress(CVemraApp &app, inputrecorder &r) {
+    std::string text = recordingtext(app, r, shownframecrc(app)), error;
+    if (writewholefile(r.path, text.data(), text.size(), &error, false) != 0)
+        logmsg("error saving recording, %s\n", error.c_str());
+    r.unwritten = 0;
 }
 
 void putbig(std::vector<uint8_t> &out, uint32_t value) {
@@ -151,10 +201,30 @@ int savescreenshot(CVemraApp &app) {
         errorbox(app, "error saving screenshot, there is no pictures folder");
         return 1;
     }
-    std::string path = app.m_pictures + "/" + screenshotname(currentromset->name, time(nullptr));
+    std::string name = screenshotname(currentromset->name, time(nullptr));
+    std::string path = app.m_pictures + "/" + name;
     std::vector<uint8_t> png = encodepng(256, 256, pixels.data());
     std::string error = "cannot encode the picture";
-    if (png.empty() || writewholefile(path, png.data(), png.size(), &error) != 0) {
+    safefile f;
+    bool ok = !png.empty() && safecreate(path, &f, &error) == 0;
+    if (ok) {
+        bool written = fwrite(png.data(), 1, png.size(), f.file) == png.size();
+        // A second screenshot of the same second gets the next free name.
+        int result = 2;
+        for (int n = 2; n < 1000 && result == 2; n++) {
+            result = safecommit(&f, written, &error, false);
+            if (result == 2) {
+                f.path = path = app.m_pictures + "/" + name.substr(0, name.size() - 4) + "-" +
+                                std::to_string(n) + ".png";
+            }
+        }
+        if (result == 2) {
+            safeabandon(&f);
+            error = "cannot write " + path + ": every name of this second is taken";
+        }
+        ok = result == 0;
+    }
+    if (!ok) {
         errorbox(app, "error saving screenshot, " + error);
         return 1;
     }
@@ -202,6 +272,7 @@ int startrecording(CVemraApp &app, const std::string &path, bool fromreset) {
     app.m_recorder = r;
     recordingcommands(app);
     logmsg("recording inputs to %s from frame %u\n", path.c_str(), r->first);
+    app.m_desktop.shownote("recording");
     return 0;
 }
 
@@ -215,13 +286,24 @@ int stoprecording(CVemraApp &app) {
     int result = writewholefile(r->path, text.data(), text.size(), &error);
     if (result != 0)
         errorbox(app, "error saving recording, " + error);
-    else
+    else {
         logmsg("recording saved to %s: frames=%u crc=%08X\n", r->path.c_str(), r->frames, crc);
+        app.m_desktop.shownote("recording saved");
+    }
     delete r;
     return result;
 }
 
-int parserecording(const std::string &text, recordinginfo *info, std::string *why) {
+int parserecording(const std::string &file, recordinginfo *info, std::string *why) {
+    if (file.find('\0') != std::string::npos) {
+        *why = "is damaged (it holds a NUL byte)";
+        return 1;
+    }
+    // CRLF line ends read as LF, as vemra-headless reads them.
+    std::string text;
+    text.reserve(file.size());
+    for (size_t i = 0; i < file.size(); i++)
+        if (!(file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n')) text += file[i];
     const char intro[] = "# vemra recording of ";
     size_t end = text.find('\n');
     if (text.compare(0, sizeof intro - 1, intro) != 0 || end == std::string::npos) {
@@ -242,19 +324,16 @@ int parserecording(const std::string &text, recordinginfo *info, std::string *wh
     else if (start == "a hard reset")
         info->statename.clear();
     else {
-        *why = "is not a vemra recording (it starts from \"" + start + "\")";
+        *why = "is not a vemra recording (it starts from \"" + quoted(start) + "\")";
         return 1;
     }
     if (info->statename.find('/') != std::string::npos) {
         *why = "is damaged (its state must lie beside it)";
         return 1;
     }
-    unsigned first = 0, frames = 0, crc = 0;
-    char tail = 0;
+    uint32_t first = 0, frames = 0, crc = 0;
     std::string counts = text.substr(end + 1, text.find('\n', end + 1) - end - 1);
-    if (sscanf(counts.c_str(), "# first=%u frames=%u crc=%8X%c", &first, &frames, &crc, &tail) !=
-            3 ||
-        (uint64_t)first + frames > UINT32_MAX) {
+    if (!parsecounts(counts, &first, &frames, &crc)) {
         *why = "is damaged (its second line is not \"# first=F frames=N crc=XXXXXXXX\")";
         return 1;
     }
@@ -287,8 +366,8 @@ int playrecording(CVemraApp &app, const std::string &path) {
         return 1;
     }
     if (info.set != currentromset->name) {
-        errorbox(app, "error playing recording, " + path + " is a recording of " + info.set +
-                          ", not of " + currentromset->name);
+        errorbox(app, "error playing recording, " + path + " is a recording of " +
+                          quoted(info.set) + ", not of " + currentromset->name);
         return 1;
     }
     if (info.statename.empty() && info.first != 0) {
@@ -306,26 +385,80 @@ int playrecording(CVemraApp &app, const std::string &path) {
     }
     inputplayer *p = new inputplayer;
     p->path = path;
-    p->script = info.script;
+    p->script = keyscriptcursor(info.script);
     p->end = info.first + info.frames;
     p->crc = info.crc;
     app.m_player = p;
+    playbackcommands(app);
     logmsg("playing recording %s: frames %u to %u\n", path.c_str(), info.first, p->end);
+    app.m_desktop.shownote("playing recording");
     return 0;
 }
 
 void stopplaying(CVemraApp &app) {
     delete app.m_player;
     app.m_player = nullptr;
+    playbackcommands(app);
+}
+
+void stopplaybackcommand(CVemraApp &app) {
+    if (!app.m_player) return;
+    logmsg("playback of %s stopped at frame %u\n", app.m_player->path.c_str(), app.m_framecount);
+    stopplaying(app);
+    app.m_desktop.shownote("playback stopped");
+}
+
+int recordingbuttons(const std::string &text, uint8_t *buttons, std::string *why) {
+    const char head[] = "# buttons ";
+    size_t at = text.rfind(std::string("\n") + head);
+    if (text.compare(0, sizeof head - 1, head) == 0)
+        at = 0;
+    else if (at == std::string::npos)
+        return 0;
+    else
+        at++;
+    size_t end = text.find('\n', at);
+    std::string line = text.substr(at + sizeof head - 1,
+                                   end == std::string::npos ? end : end - at - (sizeof head - 1));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    uint8_t found[9];
+    memcpy(found, buttons, 9);
+    size_t start = 0;
+    while (start <= line.size()) {
+        size_t comma = line.find(',', start);
+        if (comma == std::string::npos) comma = line.size();
+        std::string item = line.substr(start, comma - start);
+        size_t equals = item.find('=');
+        int input = -1;
+        for (int i = 0; i < 9 && equals != std::string::npos; i++)
+            if (item.compare(0, equals, inputsettingnames[i]) == 0 &&
+                strlen(inputsettingnames[i]) == equals)
+                input = i;
+        std::string name = equals == std::string::npos ? "" : item.substr(equals + 1);
+        int button = name == "none" ? pad_none : padbuttonbyname(name.c_str());
+        if (input < 0 || (button == pad_none && name != "none")) {
+            *why = "is damaged (bad pad button \"" + quoted(item) + "\")";
+            return 1;
+        }
+        found[input] = (uint8_t)button;
+        start = comma + 1;
+    }
+    memcpy(buttons, found, 9);
+    return 0;
 }
 
 unsigned frameinputs(CVemraApp &app, unsigned keys) {
     if (app.m_player && app.m_framecount >= app.m_player->end) finishplaying(app);
-    unsigned held = app.m_player ? heldmask(app.m_player->script, app.m_framecount) : keys;
+    unsigned held = app.m_player ? app.m_player->script.mask(app.m_framecount) : keys;
     if (inputrecorder *r = app.m_recorder) {
         if (r->frames == 0) r->first = app.m_framecount;
         r->script.add(app.m_framecount, held);
         r->frames++;
     }
     return held;
+}
+
+void recordingprogress(CVemraApp &app) {
+    inputrecorder *r = app.m_recorder;
+    if (r && ++r->unwritten >= 57) writeprogress(app, *r);
 }

@@ -6,13 +6,17 @@
 // began from a state).
 //
 // A recording's file:
-//     # vemra recording of btime from a hard reset, frames 0-1234
+//     # vemra recording of btime from a hard reset
 //     # first=0 frames=1235 crc=1A2B3C4D
+//     # buttons coina=back,coinb=rightshoulder,...,button1=a
 //     # pad back@60,start@120-125,dpright@200-260
 //     coina@60,start1@120-125,right1@200-260
 // where crc is the CRC-32 of the last recorded frame's buffer, as
-// vemra-headless prints it. From a state the first line reads "... from the
-// state NAME.state, frames 300-499", that state lying beside the recording.
+// vemra-headless prints it, and buttons the pad button of each input while
+// it was made, which -pad @FILE applies. From a state the first line reads
+// "... from the state NAME.state", that state lying beside the recording.
+// The file is written again every second while the recording runs, so that
+// a killed run leaves a recording as far as it got.
 #pragma once
 
 #include <cstdint>
@@ -42,11 +46,12 @@ struct inputrecorder {
     std::string statename; // empty: from a hard reset
     uint32_t first = 0, frames = 0;
     keyscriptwriter script;
+    uint32_t unwritten = 0; // frames since the file was last written
 };
 
 struct inputplayer {
     std::string path;
-    keyscript script;
+    keyscriptcursor script;
     uint32_t end = 0; // the frame after the last one recorded
     uint32_t crc = 0; // what the last frame recorded showed
 };
@@ -63,10 +68,15 @@ int stoprecording(CVemraApp &app);
 int playrecording(CVemraApp &app, const std::string &path);
 // Ends a playback early; the keys count again.
 void stopplaying(CVemraApp &app);
+// The "stop playback" command: the same, said in the log and on the picture.
+void stopplaybackcommand(CVemraApp &app);
 
 // The scheduler's share, in each frame's key sample: the inputs held (from
 // the recording being played, else the keys), recorded if a recording runs.
 unsigned frameinputs(CVemraApp &app, unsigned keys);
+// At the end of every frame: a recording that runs is written again once a
+// second.
+void recordingprogress(CVemraApp &app);
 
 // Parses a recording's text: its script, its first frame, the frame count,
 // the CRC and the name of its state (empty: from a hard reset). Returns 0, or
@@ -77,3 +87,7 @@ struct recordinginfo {
     keyscript script;
 };
 int parserecording(const std::string &text, recordinginfo *info, std::string *why);
+// The pad buttons of a recording's "# buttons" line into buttons (nine,
+// in the order of the inputs); buttons stay as they are when there is no
+// such line. Returns 0, or 1 with *why when the line is damaged.
+int recordingbuttons(const std::string &text, uint8_t *buttons, std::string *why);

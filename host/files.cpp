@@ -96,20 +96,28 @@ int safecreate(const std::string &path, safefile *f, std::string *error, bool ma
     return 1;
 }
 
-int safecommit(safefile *f, bool written, std::string *error) {
+int safecommit(safefile *f, bool written, std::string *error, bool replace, bool sync) {
     if (!f->file) {
         *error = "cannot write " + f->path + ": it is not open";
         return 1;
     }
     int saved = EIO;
     bool ok = written && !ferror(f->file);
-    if (ok && (fflush(f->file) != 0 || fsync(fileno(f->file)) != 0)) {
+    if (ok && (fflush(f->file) != 0 || (sync && fsync(fileno(f->file)) != 0))) {
         ok = false;
         saved = errno;
     }
     // Renamed while the lock is held, so that no other save takes the file
-    // for a leftover.
-    if (ok && rename(f->temporary.c_str(), f->path.c_str()) != 0) {
+    // for a leftover. A link never replaces a file.
+    if (ok && !replace) {
+        if (link(f->temporary.c_str(), f->path.c_str()) != 0) {
+            if (errno == EEXIST) return 2;
+            ok = false;
+            saved = errno;
+        } else {
+            unlink(f->temporary.c_str());
+        }
+    } else if (ok && rename(f->temporary.c_str(), f->path.c_str()) != 0) {
         ok = false;
         saved = errno;
     }
@@ -118,14 +126,14 @@ int safecommit(safefile *f, bool written, std::string *error) {
         // The data were synced before the rename; a failing close loses nothing.
     }
     f->file = nullptr;
-    if (ok) {
+    if (ok && sync) {
         int dir = open(folderof(f->path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             fsync(dir);
             close(dir);
         }
-        return 0;
     }
+    if (ok) return 0;
     *error = "cannot write " + f->path + ": " + strerror(saved);
     return 1;
 }
@@ -137,11 +145,12 @@ void safeabandon(safefile *f) {
     f->file = nullptr;
 }
 
-int writewholefile(const std::string &path, const void *data, size_t size, std::string *error) {
+int writewholefile(const std::string &path, const void *data, size_t size, std::string *error,
+                   bool sync) {
     safefile f;
     if (safecreate(path, &f, error) != 0) return 1;
     bool written = size == 0 || fwrite(data, 1, size, f.file) == size;
-    return safecommit(&f, written, error);
+    return safecommit(&f, written, error, true, sync);
 }
 
 int readregularfile(const std::string &path, size_t limit, std::vector<uint8_t> *data,

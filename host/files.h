@@ -29,15 +29,19 @@ struct safefile {
 // Makes the temporary file, and the folders first when makefolders is
 // true. Returns 0, or 1 with *error ("cannot write PATH: reason").
 int safecreate(const std::string &path, safefile *f, std::string *error, bool makefolders = true);
-// Flushes, syncs and renames into place when written is true and nothing
-// failed; else removes the temporary file. Returns 0, or 1 with *error.
-int safecommit(safefile *f, bool written, std::string *error);
+// Flushes, syncs (when sync is true) and renames into place when written is
+// true and nothing failed; else removes the temporary file. Returns 0, or 1
+// with *error. With replace false an existing file is never replaced: 2
+// then says the name is taken, the temporary file kept for another path.
+int safecommit(safefile *f, bool written, std::string *error, bool replace = true,
+               bool sync = true);
 // Removes the temporary file of a save that is not finished; nothing when
 // none is open.
 void safeabandon(safefile *f);
 
 // A whole file in one save. Returns 0, or 1 with *error.
-int writewholefile(const std::string &path, const void *data, size_t size, std::string *error);
+int writewholefile(const std::string &path, const void *data, size_t size, std::string *error,
+                   bool sync = true);
 
 // The temporary names a save of path uses: the folder, ".NAME." and ".tmp"
 // around six random characters.

@@ -2,12 +2,30 @@
 
 #include <algorithm>
 
+#include "host/files.h"
+
 const char *const inputnames[inputcount] = {"coina", "coinb", "start1", "start2", "up1",
                                             "down1", "left1", "right1", "button1"};
 
-const char *const padscriptnames[padscriptcount] = {
-    "a",    "b",      "x",      "y",       "back",   "start",  "leftshoulder", "rightshoulder",
-    "dpup", "dpdown", "dpleft", "dpright", "leftx-", "leftx+", "lefty-",       "lefty+"};
+const char *const padscriptnames[padscriptcount] = {"a",
+                                                    "b",
+                                                    "x",
+                                                    "y",
+                                                    "back",
+                                                    "guide",
+                                                    "start",
+                                                    "leftstick",
+                                                    "rightstick",
+                                                    "leftshoulder",
+                                                    "rightshoulder",
+                                                    "dpup",
+                                                    "dpdown",
+                                                    "dpleft",
+                                                    "dpright",
+                                                    "leftx-",
+                                                    "leftx+",
+                                                    "lefty-",
+                                                    "lefty+"};
 
 namespace {
 
@@ -44,11 +62,12 @@ int parseitem(const std::string &item, scriptnames names, keyrange *range, std::
         std::string all;
         for (int i = 0; i < names.count; i++)
             all += std::string(i ? " " : "") + names.names[i];
-        *error = "unknown input \"" + name + "\" in \"" + item + "\" (inputs: " + all + ")";
+        *error = "unknown input \"" + quoted(name) + "\" in \"" + quoted(item) +
+                 "\" (inputs: " + all + ")";
         return 1;
     }
     if (at == std::string::npos) {
-        *error = "\"" + item + "\" has no @ and frames";
+        *error = "\"" + quoted(item) + "\" has no @ and frames";
         return 1;
     }
     std::string frames = item.substr(at + 1);
@@ -58,11 +77,12 @@ int parseitem(const std::string &item, scriptnames names, keyrange *range, std::
     last = first;
     if (ok && dash != std::string::npos) ok = framenumber(frames.substr(dash + 1), &last);
     if (!ok) {
-        *error = "bad frames \"" + frames + "\" in \"" + item + "\" (F or F-G, frames from 0)";
+        *error = "bad frames \"" + quoted(frames) + "\" in \"" + quoted(item) +
+                 "\" (F or F-G, frames from 0)";
         return 1;
     }
     if (last < first) {
-        *error = "frames \"" + frames + "\" in \"" + item + "\" run backwards";
+        *error = "frames \"" + quoted(frames) + "\" in \"" + quoted(item) + "\" run backwards";
         return 1;
     }
     *range = {input, first, last};
@@ -76,17 +96,18 @@ int parsescript(const char *text, scriptnames names, keyscript *script, std::str
     while (start <= all.size()) {
         size_t comma = all.find(',', start);
         if (comma == std::string::npos) comma = all.size();
-        std::string item = all.substr(start, comma - start);
-        while (!item.empty() && blank(item.front()))
-            item.erase(item.begin());
-        while (!item.empty() && blank(item.back()))
-            item.pop_back();
+        size_t from = start, to = comma;
+        while (from < to && blank(all[from]))
+            from++;
+        while (to > from && blank(all[to - 1]))
+            to--;
+        std::string item = all.substr(from, to - from);
         bool lastitem = comma == all.size();
         if (item.empty()) {
             // Only a wholly empty script is allowed to have no item.
             if (!(lastitem && script->ranges.empty() && start == 0)) {
-                *error =
-                    "bad " + std::string(names.kind) + " script \"" + all + "\": an empty item";
+                *error = "bad " + std::string(names.kind) + " script \"" + quoted(all) +
+                         "\": an empty item";
                 script->ranges.clear();
                 return 1;
             }
@@ -126,6 +147,59 @@ unsigned heldmask(const keyscript &script, uint32_t frame) {
     for (const keyrange &r : script.ranges)
         if (frame >= r.first && frame <= r.last) mask |= 1u << r.input;
     return mask;
+}
+
+keyscriptcursor::keyscriptcursor(const keyscript &script) : m_sorted(script.ranges) {
+    std::stable_sort(m_sorted.begin(), m_sorted.end(),
+                     [](const keyrange &a, const keyrange &b) { return a.first < b.first; });
+}
+
+unsigned keyscriptcursor::mask(uint32_t frame) {
+    if (m_started && frame == m_frame) return m_mask;
+    if (m_started && frame < m_frame) {
+        m_next = 0;
+        m_active.clear();
+    }
+    m_started = true;
+    m_frame = frame;
+    while (m_next < m_sorted.size() && m_sorted[m_next].first <= frame) {
+        if (m_sorted[m_next].last >= frame) m_active.push_back(m_sorted[m_next]);
+        m_next++;
+    }
+    m_mask = 0;
+    size_t kept = 0;
+    for (const keyrange &r : m_active) {
+        if (r.last < frame) continue;
+        m_mask |= 1u << r.input;
+        m_active[kept++] = r;
+    }
+    m_active.resize(kept);
+    return m_mask;
+}
+
+int scriptfromfile(const std::string &text, bool pad, std::string *script, std::string *why) {
+    if (text.find('\0') != std::string::npos) {
+        *why = "holds a NUL byte";
+        return 1;
+    }
+    if (!pad) {
+        *script = scriptoffile(text);
+        return 0;
+    }
+    bool found = false;
+    for (size_t start = 0; start < text.size() && !found;) {
+        found = text.compare(start, 6, "# pad ") == 0 || text.compare(start, 6, "# pad\n") == 0 ||
+                text.compare(start, 7, "# pad\r\n") == 0 ||
+                (text.size() - start == 5 && text.compare(start, 5, "# pad") == 0);
+        size_t end = text.find('\n', start);
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    if (!found) {
+        *why = "has no \"# pad\" line";
+        return 1;
+    }
+    *script = padscriptoffile(text);
+    return 0;
 }
 
 namespace {

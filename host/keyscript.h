@@ -36,13 +36,38 @@ std::string padscriptoffile(const std::string &text);
 bool inputheld(const keyscript &script, int input, uint32_t frame);
 
 // A pad script has the same form with SDL's game-controller names: the
-// twelve buttons of padscriptnames and the left stick pushed fully one way
-// (leftx-, leftx+, lefty-, lefty+). Its inputs index padscriptnames.
-enum : int { padscriptcount = 16 };
+// fifteen buttons of padscriptnames (every button a pad input can be bound
+// to) and the left stick pushed fully one way (leftx-, leftx+, lefty-,
+// lefty+). Its inputs index padscriptnames.
+enum : int { padscriptcount = 19 };
 extern const char *const padscriptnames[padscriptcount];
 int parsepadscript(const char *text, keyscript *script, std::string *error);
 // The inputs held in frame as a mask.
 unsigned heldmask(const keyscript &script, uint32_t frame);
+
+// The inputs held frame by frame, for a playback: frames asked in order
+// cost what changes between them, not the script's length (a frame before
+// the last one asked starts again from the top).
+class keyscriptcursor {
+  public:
+    keyscriptcursor() = default;
+    explicit keyscriptcursor(const keyscript &script);
+    unsigned mask(uint32_t frame);
+
+  private:
+    std::vector<keyrange> m_sorted, m_active;
+    size_t m_next = 0;
+    uint32_t m_frame = 0;
+    unsigned m_mask = 0;
+    bool m_started = false;
+};
+
+// The script a file's text holds, as -keys @FILE and -pad @FILE and a
+// playback read it: the key form (scriptoffile), or with pad the pad form,
+// which needs a "# pad" line. CRLF line ends read as LF. Returns 0, or 1
+// with *why ("holds a NUL byte", "has no \"# pad\" line"), which follows the
+// file's name.
+int scriptfromfile(const std::string &text, bool pad, std::string *script, std::string *why);
 
 // Builds a script frame by frame from input masks, as few ranges as the
 // holds allow.

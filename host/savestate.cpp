@@ -450,7 +450,15 @@ int loadstatefile(CVemraApp &app, const std::string &path, const uint32_t *frame
         return 1;
     }
     if (accepted) accepted(app);
+    const dipbanks *banks = getdipbanks();
+    if (!app.m_statedips) {
+        app.m_playerdips[0] = *banks->value[0];
+        app.m_playerdips[1] = *banks->value[1];
+    }
     applystate(app, fields);
+    app.m_statedips = true;
+    app.m_statebanks[0] = *banks->value[0];
+    app.m_statebanks[1] = *banks->value[1];
     logmsg("state loaded from %s (frame %u)\n", path.c_str(), app.m_framecount);
     return 0;
 }

@@ -69,6 +69,10 @@ int savestatefile(CVemraApp &app, const std::string &path);
 int loadstatefile(CVemraApp &app, const std::string &path, const uint32_t *frame = nullptr,
                   void (*accepted)(CVemraApp &app) = nullptr);
 
+// A load from a file anywhere ("load state from..."), which ends a
+// recording or a playback once the state is taken, as a slot's load does.
+int loadstatefrom(CVemraApp &app, const std::string &path);
+
 // What a slot menu shows of a state file: whether it is one of the loaded
 // set, and its thumbnail (thumbnailsize rows of as many 0x00RRGGBB pixels;
 // black for a format 1 state). false when it is none.

@@ -121,15 +121,17 @@ void CVemraApp::runframe() {
             if ((m_framecount & 63) == 0) {
                 int64_t elapsed = m_now - m_lastframe;
                 if (elapsed != 0) {
-                    char title[48];
-                    snprintf(title, sizeof title, "vemra - %5.1f fps",
-                             (double)m_perffreq / (double)elapsed);
+                    char title[80];
+                    snprintf(title, sizeof title, "vemra - %5.1f fps%s",
+                             (double)m_perffreq / (double)elapsed,
+                             m_player ? " - playing a recording" : "");
                     m_desktop.settitle(title);
                 }
             }
             m_lastframe = m_now;
             m_framecount++;
             m_scanline = 0;
+            if (m_recorder) recordingprogress(*this);
             return;
         }
     }

@@ -75,6 +75,7 @@ int CVemraApp::findromset(const char *name) {
 int CVemraApp::initemu(const char *directory, const char *name) {
     closeemu(true);
     rewindclear(*this);
+    m_statedips = false;
 
     // directory may be m_romsdir itself, which is replaced only on success.
     char dir[sizeof m_romsdir];
@@ -129,6 +130,16 @@ int CVemraApp::initemu(const char *directory, const char *name) {
 }
 
 void storedips(CVemraApp &app) {
+    // Switches a loaded state set are the state's: the player's are stored,
+    // unless the player has changed the switches since.
+    const dipbanks *banks = getdipbanks();
+    uint8_t live[2] = {*banks->value[0], *banks->value[1]};
+    bool fromstate =
+        app.m_statedips && live[0] == app.m_statebanks[0] && live[1] == app.m_statebanks[1];
+    if (fromstate) {
+        *banks->value[0] = app.m_playerdips[0];
+        *banks->value[1] = app.m_playerdips[1];
+    }
     regkey *key = nullptr;
     if (app.m_registry.createkey(dipskey, &key) == 0) {
         savedips(key);
@@ -136,6 +147,8 @@ void storedips(CVemraApp &app) {
     } else {
         logmsg("error saving dip switches\n");
     }
+    *banks->value[0] = live[0];
+    *banks->value[1] = live[1];
 }
 
 void CVemraApp::closeemu(bool updatewindow) {

@@ -52,6 +52,9 @@ enum : unsigned {
     id_emu_recordinputs = 32903,
     id_emu_stoprecording = 32904,
     id_emu_playrecording = 32905,
+    id_emu_stopplayback = 32906,
+    id_emu_savestateas = 32907,
+    id_emu_loadstatefrom = 32908,
     id_emu_slot0 = 32910, // slot N is id_emu_slot0 + N, N from 0 to 9
     // Beyond menu 128: fullscreen and the picture's shape.
     id_view_fullscreen = 32930,
@@ -184,6 +187,10 @@ class CVemraApp {
     int m_stateslot = 0;
     inputrecorder *m_recorder = nullptr; // while recording
     inputplayer *m_player = nullptr;     // while playing a recording
+    // After a state's load: the player's DIP switches as they were, and the
+    // state's, which are the board's for the session but not stored.
+    bool m_statedips = false;
+    uint8_t m_playerdips[2] = {}, m_statebanks[2] = {};
 
   private:
     const uint8_t *m_shownframe = nullptr;

@@ -161,8 +161,9 @@ TEST_F(inputtest, BindingsPersistInTheSame17ValuesAndThePadGroup) {
         applyinput(app, b);
         // The end of the program saves them.
     }
-    // The 17 and the picture shape: bindings add no value of their own.
-    EXPECT_EQ(store.keys[settingspath].size(), 18u);
+    // The 17, the picture shape, the slot and rewind's two: bindings add no
+    // value of their own.
+    EXPECT_EQ(store.keys[settingspath].size(), 21u);
     EXPECT_EQ(store.value(settingspath, "up1"), "87");
     EXPECT_EQ(store.value(settingspath, "coina"), "112");
     EXPECT_EQ(store.value(padspath, "left1"), "x");

@@ -75,6 +75,8 @@ class schedulertest : public ::testing::Test, public appfixture {
         ASSERT_TRUE(start(""));
         screen = madebyui.blitter;
         settings::framelimit = 0;
+        // This machine is no set of the games library, which a state needs.
+        settings::rewind = 0;
 
         maincpu = cpu6502();
         maincpu.opread = mainfetch;
@@ -107,6 +109,7 @@ class schedulertest : public ::testing::Test, public appfixture {
     void TearDown() override {
         // Not a set of the games library: nothing of it to close.
         emuloaded = false;
+        settings::rewind = 1;
         app->m_running = 0;
         currentromset = nullptr;
         m = nullptr;

@@ -7,12 +7,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <deque>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <map>
 #include <string>
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +58,9 @@ class qtregistrytest : public ::testing::Test {
         settings::w = 512;
         settings::h = 768;
         settings::picture = 3;
+        settings::slot = 4;
+        settings::rewind = 0;
+        settings::rewindkey = 0x2E;
         for (int i = 0; i < 9; i++)
             codes[i] = (uint8_t)(0x41 + i);
     }
@@ -68,7 +71,8 @@ class qtregistrytest : public ::testing::Test {
                 {"w", "512"},        {"h", "768"},      {"coina", "65"},
                 {"coinb", "66"},     {"start1", "67"},  {"start2", "68"},
                 {"up1", "69"},       {"down1", "70"},   {"left1", "71"},
-                {"right1", "72"},    {"button1", "73"}, {"picture", "3"}};
+                {"right1", "72"},    {"button1", "73"}, {"picture", "3"},
+                {"slot", "4"},       {"rewind", "0"},   {"rewindkey", "46"}};
     }
 
     void expectdefaults() {
@@ -288,10 +292,11 @@ TEST_F(qtregistrytest, AWriteThatCannotReachTheFileFails) {
     key->close();
 
     savesettings(store, desk, keys);
-    ASSERT_EQ(desk.boxes.size(), 18u);
+    ASSERT_EQ(desk.boxes.size(), 21u);
     EXPECT_EQ(desk.boxes[0].text, "error trying to write key \"blitter\" to registry");
     EXPECT_EQ(desk.boxes[16].text, "error trying to write key \"button1\" to registry");
     EXPECT_EQ(desk.boxes[17].text, "error trying to write key \"picture\" to registry");
+    EXPECT_EQ(desk.boxes[20].text, "error trying to write key \"rewindkey\" to registry");
 }
 
 // A folder in which no file can be made, while the file in it stays

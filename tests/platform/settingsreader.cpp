@@ -26,5 +26,8 @@ int main(int argc, char **argv) {
     for (int i = 0; i < 9; i++)
         printf("%s=%d\n", names[i], codes[i]);
     printf("picture=%d\n", settings::picture);
+    printf("slot=%d\n", (int)settings::slot);
+    printf("rewind=%d\n", settings::rewind);
+    printf("rewindkey=%d\n", settings::rewindkey);
     return 0;
 }
