@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     applystate(app, fields);
-    fuzzcheck(writestate(app) == state, "the state written after a load is not the one read");
+    // A state of format 1 is written again in the format of today.
+    if (fields.version == stateversion)
+        fuzzcheck(writestate(app) == state, "the state written after a load is not the one read");
     machine.run(1, 0);
 
     statefields back{};
