@@ -43,12 +43,17 @@ unsigned savegamememory(uint8_t *out, unsigned size) {
     std::memcpy(p, info->soundmem + soundarea.start, soundarea.length);
     p += soundarea.length;
     const uint8_t *op = info->opcodemem, *mem = info->mainmem;
-    for (unsigned a = 0x0104; a < ramtop; a = (a + 1) | 0x0104)
-        *p++ = op[a];
+    for (unsigned a = 0x0104; a < ramtop; a = (a + 4) | 0x0104, p += 4)
+        std::memcpy(p, op + a, 4);
+    // The decodable bytes come in runs of four (bits 0 and 1 free): a run
+    // that decoding left alone, as most are, is one compare.
     std::memset(p, 0, highopcodes / 8);
     unsigned n = 0;
-    for (unsigned a = ramtop | 0x0104; a < 0x10000; a = (a + 1) | 0x0104, n++)
-        if (op[a] != mem[a]) p[n >> 3] |= uint8_t(1u << (n & 7));
+    for (unsigned a = ramtop | 0x0104; a < 0x10000; a = (a + 4) | 0x0104, n += 4) {
+        if (std::memcmp(op + a, mem + a, 4) == 0) continue;
+        for (unsigned k = 0; k < 4; k++)
+            if (op[a + k] != mem[a + k]) p[(n + k) >> 3] |= uint8_t(1u << ((n + k) & 7));
+    }
     p += highopcodes / 8;
     std::memcpy(p, drawncells, sizeof drawncells);
     p += sizeof drawncells;
@@ -64,8 +69,13 @@ int checkgamememory(const uint8_t *in, unsigned size) {
     const uint8_t *bits = in + (gamememorysize - 2 - sizeof drawncells - highopcodes / 8);
     const uint8_t *mem = info->mainmem;
     unsigned n = 0;
-    for (unsigned a = ramtop | 0x0104; a < 0x10000; a = (a + 1) | 0x0104, n++)
-        if ((bits[n >> 3] >> (n & 7) & 1) && decodeopcode(mem[a]) == mem[a]) return 1;
+    for (unsigned a = ramtop | 0x0104; a < 0x10000; a = (a + 4) | 0x0104, n += 4) {
+        // Four bits of a run lie in one byte's half.
+        if (!(bits[n >> 3] >> (n & 7) & 0x0F)) continue;
+        for (unsigned k = 0; k < 4; k++)
+            if ((bits[(n + k) >> 3] >> ((n + k) & 7) & 1) && decodeopcode(mem[a + k]) == mem[a + k])
+                return 1;
+    }
     return 0;
 }
 
@@ -80,11 +90,14 @@ int loadgamememory(const uint8_t *in, unsigned size) {
     p += soundarea.length;
     uint8_t *op = info->opcodemem;
     const uint8_t *mem = info->mainmem;
-    for (unsigned a = 0x0104; a < ramtop; a = (a + 1) | 0x0104)
-        op[a] = *p++;
+    for (unsigned a = 0x0104; a < ramtop; a = (a + 4) | 0x0104, p += 4)
+        std::memcpy(op + a, p, 4);
     unsigned n = 0;
-    for (unsigned a = ramtop | 0x0104; a < 0x10000; a = (a + 1) | 0x0104, n++)
-        op[a] = (p[n >> 3] >> (n & 7) & 1) ? decodeopcode(mem[a]) : mem[a];
+    for (unsigned a = ramtop | 0x0104; a < 0x10000; a = (a + 4) | 0x0104, n += 4) {
+        unsigned marks = p[n >> 3] >> (n & 7) & 0x0F;
+        for (unsigned k = 0; k < 4; k++)
+            op[a + k] = (marks >> k & 1) ? decodeopcode(mem[a + k]) : mem[a + k];
+    }
     p += highopcodes / 8;
     std::memcpy(drawncells, p, sizeof drawncells);
     p += sizeof drawncells;

@@ -15,6 +15,7 @@ uint8_t port0, port1, port2, port3;
 struct gameinfo gameinfo;
 const romset *currentromset;
 bool emuloaded;
+uint32_t currentromcrc;
 CVemraApp *theapp;
 uint32_t shownpalette[256];
 

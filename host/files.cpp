@@ -27,8 +27,8 @@ std::string nameof(const std::string &path) {
 const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::string randomletters() {
-    static std::mt19937_64 generator{std::random_device{}() ^
-                                     ((uint64_t)getpid() << 32 ^ (uint64_t)time(nullptr))};
+    thread_local std::mt19937_64 generator{std::random_device{}() ^
+                                           ((uint64_t)getpid() << 32 ^ (uint64_t)time(nullptr))};
     std::string six;
     for (int i = 0; i < 6; i++)
         six += letters[generator() % (sizeof letters - 1)];
@@ -36,7 +36,9 @@ std::string randomletters() {
 }
 
 // Temporary files of earlier saves of the same target whose writer is gone:
-// a live writer holds a lock on its file.
+// a live writer holds a lock on its file, and one made in the last seconds
+// may not have taken its lock yet.
+const int leftoverage = 10;
 void clearleftovers(const std::string &path) {
     std::string folder = folderof(path);
     DIR *d = opendir(folder.c_str());
@@ -48,8 +50,9 @@ void clearleftovers(const std::string &path) {
         int fd = open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat s {};
-        if (fstat(fd, &s) == 0 && S_ISREG(s.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            unlink(leftover.c_str());
+        bool old =
+            fstat(fd, &s) == 0 && S_ISREG(s.st_mode) && s.st_mtime + leftoverage < time(nullptr);
+        if (old && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(leftover.c_str());
         close(fd);
     }
     closedir(d);

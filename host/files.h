@@ -4,7 +4,8 @@
 // own folder (created exclusively, never through a symbolic link), flushed
 // to the disk and renamed over the target, so that the target is always one
 // whole file: the old one or the new one. Temporary files that a killed run
-// left behind are removed by the next save into the same folder.
+// left behind are removed by the next save of the same name (once they are
+// ten seconds old: a live save holds a lock on its own).
 //
 //     safefile f;
 //     if (safecreate(path, &f, &error) != 0) ...   // "cannot write PATH: why"

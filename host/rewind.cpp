@@ -1,5 +1,6 @@
 #include "host/rewind.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/capture.h"
@@ -14,13 +15,26 @@ const size_t entrycost = sizeof(std::vector<uint8_t>) + 16;
 
 // A difference: pairs of a zero count and a literal count (each a u16),
 // the literals after them, over the XOR of two states of one size.
+// Equal bytes from a and b on, at most limit, eight at a time where it can.
+size_t samerun(const uint8_t *a, const uint8_t *b, size_t limit) {
+    size_t n = 0;
+    while (n + 8 <= limit) {
+        uint64_t x, y;
+        memcpy(&x, a + n, 8);
+        memcpy(&y, b + n, 8);
+        if (x != y) break;
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n])
+        n++;
+    return n;
+}
+
 void encode(const uint8_t *a, const uint8_t *b, size_t size, std::vector<uint8_t> *out) {
     out->clear();
     size_t i = 0;
     while (i < size) {
-        size_t zeros = 0;
-        while (i + zeros < size && zeros < 0xFFFF && a[i + zeros] == b[i + zeros])
-            zeros++;
+        size_t zeros = samerun(a + i, b + i, std::min<size_t>(size - i, 0xFFFF));
         size_t start = i + zeros, literals = 0;
         while (start + literals < size && literals < 0xFFFF &&
                a[start + literals] != b[start + literals])

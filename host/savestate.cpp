@@ -201,9 +201,7 @@ std::vector<uint8_t> writestate(const CVemraApp &app) {
     memset(p, 0, 12);
     memcpy(p, currentromset->name, strnlen(currentromset->name, 11));
     p += 12;
-    const uint8_t *places[6];
-    byplace(liveregions().r, places);
-    p = put32(p, romchecksum(currentromset, places));
+    p = put32(p, currentromcrc);
 
     for (int i = 0; i < s_count; i++) {
         memcpy(p, sections[i].tag, 4);
@@ -317,10 +315,8 @@ int checkstate(const uint8_t *data, size_t size, statefields *fields, std::strin
         *why = std::string("is a save state of ") + name + ", not of " + currentromset->name;
         return 1;
     }
-    const uint8_t *live[6];
-    byplace(liveregions().r, live);
     uint32_t stored = get32(data + 24);
-    if (stored != romchecksum(currentromset, live)) {
+    if (stored != currentromcrc) {
         *why = std::string("was saved with other ROM images of ") + currentromset->name;
         return 1;
     }

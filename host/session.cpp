@@ -9,6 +9,7 @@
 #include "host/loader.h"
 #include "host/log.h"
 #include "host/rewind.h"
+#include "host/savestate.h"
 
 namespace {
 
@@ -30,10 +31,12 @@ void setsessioncommands(desktop &desk, bool start, bool stop, bool loaded) {
     desk.enablecommand(id_emu_hardreset, loaded);
     desk.enablecommand(id_view_debugger, loaded);
     desk.enablecommand(id_view_dipswitches, loaded);
-    for (unsigned id : {id_file_savescreenshot, id_emu_savestate, id_emu_loadstate,
-                        id_emu_recordinputs, id_emu_playrecording})
+    for (unsigned id :
+         {id_file_savescreenshot, id_emu_savestate, id_emu_loadstate, id_emu_savestateas,
+          id_emu_loadstatefrom, id_emu_recordinputs, id_emu_playrecording})
         desk.enablecommand(id, loaded);
     desk.enablecommand(id_emu_stoprecording, false);
+    desk.enablecommand(id_emu_stopplayback, false);
 }
 
 uint8_t **const regions[6] = {&mainmem, &soundmem, &opcodemem, &gfxrom, &bgtiles, &bgmap};
@@ -91,6 +94,8 @@ int CVemraApp::initemu(const char *directory, const char *name) {
     }
     logmsg("initemu: %s - %s\n", dir, m_romsetname);
     if (loadroms(m_desktop, dir, currentromset) != 0) return 1;
+    const uint8_t *places[6] = {nullptr, mainmem, soundmem, gfxrom, bgtiles, bgmap};
+    currentromcrc = romchecksum(currentromset, places);
 
     m_maincycles = currentromset->mainclock / 57 / 272;
     m_soundcycles = currentromset->soundclock / 57 / 272;

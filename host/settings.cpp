@@ -20,7 +20,7 @@ uint8_t picture = 0;
 int32_t slot = 0;
 uint8_t rewind = 1;
 uint8_t rewindkey = 0x08;
-uint8_t rewindpad = pad_y;
+uint8_t rewindpad = pad_leftstick;
 } // namespace settings
 
 const uint8_t defaultkeys[9] = {0x70, 0x71, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 0x20};
@@ -101,7 +101,7 @@ const char *padvaluename(int i) { return i < 9 ? inputsettingnames[i] : "rewind"
 void loadpadbuttons(registry &store, uint8_t *buttons) {
     for (int i = 0; i < 9; i++)
         buttons[i] = defaultpadbuttons[i];
-    settings::rewindpad = pad_y;
+    settings::rewindpad = pad_leftstick;
     regkey *key = nullptr;
     if (store.openkey(padskey, &key) != 0) return;
     for (int i = 0; i < 10; i++) {

@@ -21,7 +21,7 @@ extern int32_t w, h;       // client-area size
 extern uint8_t picture;
 // The state slot chosen last (0-9), whether the last minute is kept for
 // rewinding (non-zero: yes) and the key (a virtual-key code) and pad button
-// (padbutton; in the pad group as "rewind") held to rewind.
+// (padbutton; in the pad group as "rewind"; the left stick's click by default) held to rewind.
 extern int32_t slot;
 extern uint8_t rewind, rewindkey, rewindpad;
 } // namespace settings

@@ -103,6 +103,8 @@ extern uint8_t port0, port1, port2, port3;
 extern struct gameinfo gameinfo;
 extern const romset *currentromset;
 extern bool emuloaded;
+// The CRC-32 of the loaded set's ROM images (romchecksum), taken at the load.
+extern uint32_t currentromcrc;
 
 // The single application object, set by its construction.
 extern CVemraApp *theapp;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLayout>
@@ -53,6 +54,8 @@ const menuentry menu128[] = {
     {1, nullptr, 0},
     {1, "save state", id_emu_savestate},
     {1, "load state", id_emu_loadstate},
+    {1, "save state as...", id_emu_savestateas},
+    {1, "load state from...", id_emu_loadstatefrom},
     {1, "state slot", 0},
     {2, "slot 0", id_emu_slot0 + 0},
     {2, "slot 1", id_emu_slot0 + 1},
@@ -68,6 +71,7 @@ const menuentry menu128[] = {
     {1, "record inputs...", id_emu_recordinputs},
     {1, "stop recording", id_emu_stoprecording},
     {1, "play recording...", id_emu_playrecording},
+    {1, "stop playback", id_emu_stopplayback},
     {0, "&view", 0},
     {1, "&rom viewer...", id_view_romviewer},
     {1, "&debugger...", id_view_debugger},
@@ -148,6 +152,9 @@ void CMainFrame::buildmenu() {
     leave->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(leave, &QAction::triggered, this, [this] { setfullscreen(false); });
     addAction(leave);
+    // The slots show what they hold when the menu opens.
+    if (QMenu *slotmenu = qobject_cast<QMenu *>(command(id_emu_slot0)->parent()))
+        connect(slotmenu, &QMenu::aboutToShow, this, [this, slotmenu] { showslots(slotmenu); });
     // Sizes that do not fit the screen are not offered.
     if (QMenu *sizes = qobject_cast<QMenu *>(command(id_window_1x)->parent()))
         connect(sizes, &QMenu::aboutToShow, this, &CMainFrame::showsizes);
@@ -193,6 +200,10 @@ void CMainFrame::oncommand(QAction *action) {
         recordingcommand(id);
         return;
     }
+    if (id == id_emu_savestateas || id == id_emu_loadstatefrom) {
+        statefilecommand(id);
+        return;
+    }
     if (theapp) theapp->oncommand(id);
 }
 
@@ -210,6 +221,8 @@ void CMainFrame::recordingcommand(unsigned id) {
     QString name = folder + "/" + currentromset->name + "-" + stamp + ".keys";
     QString path = QFileDialog::getSaveFileName(this, "record inputs", name, filter);
     if (path.isEmpty()) return;
+    // A name without an extension gets the one "play recording..." shows.
+    if (QFileInfo(path).suffix().isEmpty()) path += ".keys";
     QMessageBox::StandardButton from = QMessageBox::question(
         this, "record inputs",
         "start the recording from a hard reset?\n(no: from here, with a state saved beside the "

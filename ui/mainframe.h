@@ -13,6 +13,7 @@
 #include <QMainWindow>
 
 class QAction;
+class QMenu;
 class videowidget;
 
 class CMainFrame : public QMainWindow {
@@ -55,6 +56,12 @@ class CMainFrame : public QMainWindow {
     void oncommand(QAction *action);
     // record inputs... and play recording...: their file and where to start.
     void recordingcommand(unsigned id);
+    // save state as... and load state from...: a state file anywhere
+    // (statemenu.cpp).
+    void statefilecommand(unsigned id);
+    // The slot menu: each slot's date and time and a small picture of its
+    // frame, or that it is empty (statemenu.cpp).
+    void showslots(QMenu *slotmenu);
     // The window sizes that fit, the shape's and fullscreen's check marks,
     // and the shape the blitter draws.
     void showsizes();

@@ -55,15 +55,15 @@ class inputdialog : public ::testing::Test {
 };
 
 TEST_F(inputdialog, ListsTheNineInputsWithTheirKeysAndPadButtons) {
-    const char *const rows[9][3] = {
+    const char *const rows[10][3] = {
         {"coin A", "F1", "back"},         {"coin B", "F2", "rightshoulder"},
         {"start 1", "F3", "start"},       {"start 2", "F4", "leftshoulder"},
         {"up", "up arrow", "dpup"},       {"down", "down arrow", "dpdown"},
         {"left", "left arrow", "dpleft"}, {"right", "right arrow", "dpright"},
-        {"button", "space", "a"},
+        {"button", "space", "a"},         {"rewind", "backspace", "leftstick"},
     };
-    ASSERT_EQ(list->topLevelItemCount(), 9);
-    for (int r = 0; r < 9; r++)
+    ASSERT_EQ(list->topLevelItemCount(), 10);
+    for (int r = 0; r < 10; r++)
         for (int c = 0; c < 3; c++)
             EXPECT_EQ(cell(r, c), rows[r][c]) << r << "," << c;
     EXPECT_EQ(dialog->windowTitle(), "input");

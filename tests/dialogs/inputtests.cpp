@@ -207,3 +207,24 @@ TEST(shortcuts, NoneIsADefaultGameKeyOrTwoCommandsKeys) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(inputlogic, RewindIsARowOfItsOwnWhoseKeyMovesLikeAnInputs) {
+    inputbindings b;
+    defaultinput(b);
+    EXPECT_EQ(std::string(inputtitles[rewindrow]), "rewind");
+    EXPECT_EQ(b.keys[rewindrow], 0x08);
+    EXPECT_EQ(b.pads[rewindrow], pad_leftstick);
+    // Backspace for button 1: rewind has no key then.
+    startcapture(b, 8, false);
+    EXPECT_TRUE(capturekey(b, 0x08, "backspace"));
+    EXPECT_EQ(b.keys[8], 0x08);
+    EXPECT_EQ(b.keys[rewindrow], 0);
+    EXPECT_EQ(b.note, "backspace is button's now, moved from rewind (which has none)");
+    startcapture(b, rewindrow, false);
+    EXPECT_TRUE(capturekey(b, 0x2E, "delete"));
+    EXPECT_EQ(b.keys[rewindrow], 0x2E);
+}
+
+} // namespace

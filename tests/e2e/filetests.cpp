@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -235,6 +236,10 @@ TEST_F(files, ASaveFollowsNoSymbolicLinkAndLeavesNothingBehind) {
     std::string dead = dir + "/.s.state.abcdef.tmp", live = dir + "/.s.state.ghijkl.tmp";
     writetext(dead, "half a state");
     writetext(live, "a state being written");
+    // Both of a minute ago.
+    struct timeval ago[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    ASSERT_EQ(utimes(dead.c_str(), ago), 0);
+    ASSERT_EQ(utimes(live.c_str(), ago), 0);
     int held = open(live.c_str(), O_RDONLY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);

@@ -181,7 +181,7 @@ TEST_F(settingstest, PadButtonsLiveInAGroupOfTheirOwn) {
     ASSERT_EQ(store.keys[padspath].size(), 10u);
     for (int i = 0; i < 9; i++)
         EXPECT_EQ(store.keys[padspath][names[8 + i]], std::string(expected[i]) + '\0');
-    EXPECT_EQ(store.keys[padspath]["rewind"], std::string("y") + '\0');
+    EXPECT_EQ(store.keys[padspath]["rewind"], std::string("leftstick") + '\0');
 
     // Read back, with one damaged value that keeps its default and says so.
     store.keys[padspath]["start1"] = "trigger";

@@ -165,6 +165,8 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "  -\n"
                        "  save state 32901\n"
                        "  load state 32902\n"
+                       "  save state as... 32907\n"
+                       "  load state from... 32908\n"
                        "  state slot\n"
                        "    slot 0 32910\n"
                        "    slot 1 32911\n"
@@ -180,6 +182,7 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "  record inputs... 32903\n"
                        "  stop recording 32904\n"
                        "  play recording... 32905\n"
+                       "  stop playback 32906\n"
                        "&view\n"
                        "  &rom viewer... 32771\n"
                        "  &debugger... 32772\n"
@@ -253,7 +256,7 @@ TEST(menu128, ItemsAreFoundByIdShowTheirShortcutsAndStartEnabledAndUnchecked) {
         // The picture shape a window starts with is shown checked.
         EXPECT_EQ(action->isChecked(), id == id_picture_stretch) << action->text().toStdString();
     }
-    EXPECT_EQ(commands, 19 + 16 + 4);
+    EXPECT_EQ(commands, 19 + 16 + 4 + 3); // and save as, load from, stop playback
     EXPECT_EQ(frame.command(12345), nullptr);
     EXPECT_FALSE(frame.windowIcon().isNull());
     EXPECT_EQ(frame.centralWidget(), frame.view());
@@ -261,9 +264,10 @@ TEST(menu128, ItemsAreFoundByIdShowTheirShortcutsAndStartEnabledAndUnchecked) {
 
 // The session's commands, and those that need a set loaded.
 const std::set<unsigned> sessioncommands = {
-    id_emu_start,     id_emu_stop,         id_emu_reset,           id_emu_hardreset,
-    id_view_debugger, id_view_dipswitches, id_file_savescreenshot, id_emu_savestate,
-    id_emu_loadstate, id_emu_recordinputs, id_emu_stoprecording,   id_emu_playrecording};
+    id_emu_start,       id_emu_stop,          id_emu_reset,           id_emu_hardreset,
+    id_view_debugger,   id_view_dipswitches,  id_file_savescreenshot, id_emu_savestate,
+    id_emu_loadstate,   id_emu_recordinputs,  id_emu_stoprecording,   id_emu_playrecording,
+    id_emu_savestateas, id_emu_loadstatefrom, id_emu_stopplayback};
 
 TEST_F(mainframetest, WithNoSetTheSessionCommandsAreGray) {
     ASSERT_TRUE(start(""));
@@ -274,16 +278,16 @@ TEST_F(mainframetest, WithNoSetTheSessionCommandsAreGray) {
 TEST_F(mainframetest, CommandStatesFollowLoadStopStartAndClose) {
     ASSERT_TRUE(startfixture());
     EXPECT_TRUE(app->m_running);
-    expectgray({id_emu_start, id_emu_stoprecording});
+    expectgray({id_emu_start, id_emu_stoprecording, id_emu_stopplayback});
 
     trigger(id_emu_stop);
     EXPECT_FALSE(app->m_running);
     EXPECT_EQ(frame()->windowTitle(), "vemra - btime");
-    expectgray({id_emu_stop, id_emu_stoprecording});
+    expectgray({id_emu_stop, id_emu_stoprecording, id_emu_stopplayback});
 
     trigger(id_emu_start);
     EXPECT_TRUE(app->m_running);
-    expectgray({id_emu_start, id_emu_stoprecording});
+    expectgray({id_emu_start, id_emu_stoprecording, id_emu_stopplayback});
 
     trigger(id_file_close);
     EXPECT_FALSE(emuloaded);
@@ -297,11 +301,12 @@ TEST_F(mainframetest, WhileTheDebuggerIsOpenTheRunCommandsAreGrayAndItIsChecked)
     ASSERT_TRUE(start("-roms " + folder.path().toStdString() + " -romset btime", ui));
     trigger(id_view_debugger);
     EXPECT_TRUE(frame()->command(id_view_debugger)->isChecked());
-    expectgray({id_emu_start, id_emu_stop, id_emu_reset, id_emu_hardreset, id_emu_stoprecording});
+    expectgray({id_emu_start, id_emu_stop, id_emu_reset, id_emu_hardreset, id_emu_stoprecording,
+                id_emu_stopplayback});
 
     trigger(id_view_debugger);
     EXPECT_FALSE(frame()->command(id_view_debugger)->isChecked());
-    expectgray({id_emu_stop, id_emu_stoprecording});
+    expectgray({id_emu_stop, id_emu_stoprecording, id_emu_stopplayback});
 }
 
 TEST_F(mainframetest, ACheckMarkIsWhatTheProgramSetNotWhatAClickToggled) {

@@ -123,6 +123,7 @@ class CSettingsDlg : public QDialog {
   private:
     CVemraApp &m_app;
     QCheckBox *m_check;
+    QCheckBox *m_rewind;
     QComboBox *m_combo;
     int m_limitfps = 0;
     bool m_typed = false;

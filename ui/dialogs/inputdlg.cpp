@@ -148,7 +148,7 @@ bool CInputDlg::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void CInputDlg::showbindings() {
-    for (int i = 0; i < 9; i++) {
+    for (int i = 0; i < inputrows; i++) {
         QTreeWidgetItem *item = m_list->topLevelItem(i);
         bool waiting = m_bindings.capture == i;
         item->setText(1, waiting && !m_bindings.capturepad

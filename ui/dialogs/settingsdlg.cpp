@@ -28,6 +28,14 @@ CSettingsDlg::CSettingsDlg(CVemraApp &app, QWidget *parent) : QDialog(parent), m
     place.setWidth(std::max(place.width(), m_check->sizeHint().width()));
     m_check->setGeometry(place);
 
+    // Rewind keeps the last minute of play; without it nothing is kept.
+    m_rewind = new QCheckBox("rewind (the last minute)", this);
+    m_rewind->setObjectName("rewind");
+    place = du.rect(5, 40, 100, 10);
+    place.setWidth(std::max(place.width(), m_rewind->sizeHint().width()));
+    m_rewind->setGeometry(place);
+    m_rewind->setChecked(settings::rewind != 0);
+
     QLabel *label = new QLabel("blitter:", this);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // As wide as its text where the template's width, measured for another
@@ -65,6 +73,7 @@ int CSettingsDlg::selectedblitter() const { return m_typed ? -1 : m_combo->curre
 void CSettingsDlg::accept() {
     m_limitfps = m_check->isChecked() ? 1 : 0;
     settingsok(m_app, selectedblitter(), m_limitfps);
+    rewindsetting(m_app, m_rewind->isChecked());
     QDialog::accept();
 }
 

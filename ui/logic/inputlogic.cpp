@@ -5,8 +5,8 @@
 #include "platform/gamepad.h"
 #include "ui/logic/uilogic.h"
 
-const char *const inputtitles[9] = {"coin A", "coin B", "start 1", "start 2", "up",
-                                    "down",   "left",   "right",   "button"};
+const char *const inputtitles[inputrows] = {"coin A", "coin B", "start 1", "start 2", "up",
+                                            "down",   "left",   "right",   "button",  "rewind"};
 
 namespace {
 
@@ -34,7 +34,7 @@ const keytitle keytitles[] = {
 // input that had it; returns that input, or -1.
 int bind(uint8_t *table, int input, uint8_t value, uint8_t none) {
     int from = -1;
-    for (int i = 0; i < 9; i++) {
+    for (int i = 0; i < inputrows; i++) {
         if (i != input && table[i] == value) {
             table[i] = none;
             from = i;
@@ -59,11 +59,13 @@ inputbindings readinput(const CVemraApp &app) {
         b.keys[i] = *keys[i];
         b.pads[i] = app.m_padbuttons[i];
     }
+    b.keys[rewindrow] = settings::rewindkey;
+    b.pads[rewindrow] = settings::rewindpad;
     return b;
 }
 
 void startcapture(inputbindings &b, int input, bool pad) {
-    if (input < 0 || input >= 9) return;
+    if (input < 0 || input >= inputrows) return;
     b.capture = input;
     b.capturepad = pad;
     b.padbaseline = ~0u; // taken from the first poll of the capture
@@ -118,6 +120,8 @@ void defaultinput(inputbindings &b) {
         b.keys[i] = defaultkeys[i];
         b.pads[i] = defaultpadbuttons[i];
     }
+    b.keys[rewindrow] = 0x08; // backspace
+    b.pads[rewindrow] = pad_leftstick;
     b.capture = -1;
     b.note = "the default keys and pad buttons";
 }
@@ -128,6 +132,8 @@ void applyinput(CVemraApp &app, const inputbindings &b) {
         *codes.codes[i] = b.keys[i];
         app.m_padbuttons[i] = b.pads[i];
     }
+    settings::rewindkey = b.keys[rewindrow];
+    settings::rewindpad = b.pads[rewindrow];
 }
 
 std::string keyname(int vkey) {

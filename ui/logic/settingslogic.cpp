@@ -1,3 +1,4 @@
+#include "host/rewind.h"
 #include "host/settings.h"
 #include "host/vemra.h"
 #include "ui/logic/uilogic.h"
@@ -10,6 +11,11 @@ void settingsok(CVemraApp &app, int comboindex, int limitfps) {
     uint8_t sel = (uint8_t)comboindex;
     if (sel != settings::blitter) switchblitter(app, sel);
     settings::framelimit = (uint8_t)limitfps;
+}
+
+void rewindsetting(CVemraApp &app, bool on) {
+    settings::rewind = on ? 1 : 0;
+    if (!on) rewindclear(app);
 }
 
 void switchblitter(CVemraApp &app, uint8_t sel) {

@@ -127,20 +127,24 @@ extern const char *const blitternames[2];
 // Confirming the dialog: comboindex is the selected entry (-1: none),
 // limitfps the check box (0 or 1). A different choice switches the blitter.
 void settingsok(CVemraApp &app, int comboindex, int limitfps);
+// The rewind check box: on keeps the last minute from now on, off forgets it.
+void rewindsetting(CVemraApp &app, bool on);
 // Replaces app.m_blitter by a new one of kind sel, carrying the palette over.
 void switchblitter(CVemraApp &app, uint8_t sel);
 
 // ---- input dialog ----
 
-// The nine inputs as the dialog names them, in the order of the key codes.
-extern const char *const inputtitles[9];
+// The nine inputs as the dialog names them, in the order of the key codes,
+// then rewind (held to run the game backwards), the dialog's rows.
+enum : int { inputrows = 10, rewindrow = 9 };
+extern const char *const inputtitles[inputrows];
 
 // What the input dialog edits: a copy of the nine key codes and pad
-// buttons, and the capture in progress. Nothing reaches the application
-// until applyinput (the dialog's OK).
+// buttons and rewind's, and the capture in progress. Nothing reaches the
+// application until applyinput (the dialog's OK).
 struct inputbindings {
-    uint8_t keys[9] = {};
-    uint8_t pads[9] = {};
+    uint8_t keys[inputrows] = {};
+    uint8_t pads[inputrows] = {};
     int capture = -1;         // the input waiting for a key or button; -1: none
     bool capturepad = false;  // waiting for a pad button, not a key
     uint32_t padbaseline = 0; // pad buttons already held when the capture began
@@ -149,7 +153,7 @@ struct inputbindings {
 
 // The bindings the application has now.
 inputbindings readinput(const CVemraApp &app);
-// Starts waiting for a key (or a pad button) for input (0-8).
+// Starts waiting for a key (or a pad button) for input (a row, 0-9).
 void startcapture(inputbindings &b, int input, bool pad);
 // A key pressed while waiting (virtual-key code; 0 for a key that has none,
 // named by keyname). Escape ends the capture and changes nothing; a key that

@@ -1,0 +1,91 @@
+// The main frame's state commands beyond the slots' own: the slot menu as it
+// opens (what each slot holds), and states saved to and loaded from files
+// anywhere.
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QMenu>
+#include <QPixmap>
+#include <QProxyStyle>
+
+#include "host/savestate.h"
+#include "host/vemra.h"
+#include "ui/mainframe.h"
+
+namespace {
+
+// Icons of the slot menu at the thumbnails' own size.
+class slotstyle : public QProxyStyle {
+  public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override {
+        if (metric == PM_SmallIconSize) return thumbnailsize;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QString statesfolder() {
+    QString folder = QString::fromStdString(theapp->m_datahome) + "/Kelpmoor/vemra/states";
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace
+
+void CMainFrame::showslots(QMenu *slotmenu) {
+    if (!slotmenu->property("thumbnails").toBool()) {
+        slotstyle *style = new slotstyle;
+        style->setParent(slotmenu);
+        slotmenu->setStyle(style);
+        slotmenu->setProperty("thumbnails", true);
+    }
+    for (int n = 0; n < stateslots; n++) {
+        QAction *action = command(id_emu_slot0 + n);
+        if (!action) continue;
+        QString text = QString("slot %1").arg(n);
+        QIcon icon;
+        if (theapp && emuloaded && !theapp->m_datahome.empty()) {
+            std::string path = slotpath(theapp->m_datahome, currentromset->name, n);
+            std::vector<uint32_t> pixels;
+            if (statethumbnail(path, &pixels)) {
+                QImage picture(thumbnailsize, thumbnailsize, QImage::Format_RGB32);
+                for (int y = 0; y < thumbnailsize; y++)
+                    for (int x = 0; x < thumbnailsize; x++)
+                        picture.setPixel(x, y, 0xFF000000u | pixels[y * thumbnailsize + x]);
+                icon = QIcon(QPixmap::fromImage(picture));
+                QDateTime when = QFileInfo(QString::fromStdString(path)).lastModified();
+                text += "   " + when.toString("yyyy-MM-dd hh:mm:ss");
+            } else {
+                text += "   (empty)";
+            }
+        }
+        action->setText(text);
+        action->setIcon(icon);
+    }
+}
+
+void CMainFrame::statefilecommand(unsigned id) {
+    if (!theapp || !emuloaded) return;
+    const QString filter = "save states (*.state)";
+    if (id == id_emu_loadstatefrom) {
+        QString path =
+            QFileDialog::getOpenFileName(this, "load state from", statesfolder(), filter);
+        if (path.isEmpty()) return;
+        if (loadstatefrom(*theapp, path.toStdString()) == 0)
+            theapp->m_desktop.shownote(
+                ("state " + QFileInfo(path).fileName() + " loaded").toUtf8().constData());
+        return;
+    }
+    QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    QString name = statesfolder() + "/" + currentromset->name + "-" + stamp + ".state";
+    QString path = QFileDialog::getSaveFileName(this, "save state as", name, filter);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += ".state";
+    if (savestatefile(*theapp, path.toStdString()) == 0)
+        theapp->m_desktop.shownote(
+            ("state " + QFileInfo(path).fileName() + " saved").toUtf8().constData());
+}
