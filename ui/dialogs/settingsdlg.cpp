@@ -28,14 +28,6 @@ CSettingsDlg::CSettingsDlg(CVemraApp &app, QWidget *parent) : QDialog(parent), m
     place.setWidth(std::max(place.width(), m_check->sizeHint().width()));
     m_check->setGeometry(place);
 
-    // Rewind keeps the last minute of play; without it nothing is kept.
-    m_rewind = new QCheckBox("rewind (the last minute)", this);
-    m_rewind->setObjectName("rewind");
-    place = du.rect(5, 40, 100, 10);
-    place.setWidth(std::max(place.width(), m_rewind->sizeHint().width()));
-    m_rewind->setGeometry(place);
-    m_rewind->setChecked(settings::rewind != 0);
-
     QLabel *label = new QLabel("blitter:", this);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // As wide as its text where the template's width, measured for another
@@ -55,6 +47,15 @@ CSettingsDlg::CSettingsDlg(CVemraApp &app, QWidget *parent) : QDialog(parent), m
     QRect box = du.rect(29, 15, 61, 40);
     box.setHeight(m_combo->sizeHint().height());
     m_combo->setGeometry(box);
+
+    // Rewind keeps the last minute of play; without it nothing is kept.
+    // Made last, so that the keys reach the others in their old order.
+    m_rewind = new QCheckBox("rewind (the last minute)", this);
+    m_rewind->setObjectName("rewind");
+    place = du.rect(5, 40, 100, 10);
+    place.setWidth(std::max(place.width(), m_rewind->sizeHint().width()));
+    m_rewind->setGeometry(place);
+    m_rewind->setChecked(settings::rewind != 0);
 
     // Text typed into the field deselects the entry, as picking one selects it.
     connect(m_combo->lineEdit(), &QLineEdit::textEdited, this, [this] { m_typed = true; });
