@@ -113,12 +113,18 @@ int safecommit(safefile *f, bool written, std::string *error, bool replace, bool
     // Renamed while the lock is held, so that no other save takes the file
     // for a leftover. A link never replaces a file.
     if (ok && !replace) {
-        if (link(f->temporary.c_str(), f->path.c_str()) != 0) {
-            if (errno == EEXIST) return 2;
-            ok = false;
-            saved = errno;
-        } else {
+        if (link(f->temporary.c_str(), f->path.c_str()) == 0) {
             unlink(f->temporary.c_str());
+        } else if (errno == EEXIST) {
+            return 2;
+        } else {
+            // A file system without hard links: a name seen free is taken.
+            struct stat s {};
+            if (lstat(f->path.c_str(), &s) == 0) return 2;
+            if (rename(f->temporary.c_str(), f->path.c_str()) != 0) {
+                ok = false;
+                saved = errno;
+            }
         }
     } else if (ok && rename(f->temporary.c_str(), f->path.c_str()) != 0) {
         ok = false;

@@ -142,7 +142,7 @@ namespace {
 // The rewind key or the rewind pad button, while rewind is on.
 bool rewindheld(CVemraApp &app) {
     if (!settings::rewind) return false;
-    if (app.m_desktop.keystate(settings::rewindkey)) return true;
+    if (settings::rewindkey && app.m_desktop.keystate(settings::rewindkey)) return true;
     return app.m_pads && padpressed(padheld(app.m_pads->poll()), settings::rewindpad);
 }
 

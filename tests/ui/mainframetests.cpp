@@ -537,3 +537,33 @@ TEST_F(mainframetest, AStoredPositionIsUsedAndMinusOneLeavesItToTheSystem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(mainframetest, TheSlotMenuShowsWhatEachSlotHolds) {
+    ASSERT_TRUE(startfixture());
+    app->m_datahome = folder.path().toStdString() + "/data";
+    for (int f = 0; f < 5; f++)
+        app->runframe();
+    trigger(id_emu_slot0 + 2);
+    trigger(id_emu_savestate);
+    QMenu *slotmenu = qobject_cast<QMenu *>(frame()->command(id_emu_slot0)->parent());
+    ASSERT_NE(slotmenu, nullptr);
+    emit slotmenu->aboutToShow();
+    for (int n = 0; n < stateslots; n++) {
+        QAction *slot = frame()->command(id_emu_slot0 + n);
+        std::string text = slot->text().toStdString();
+        if (n == 2) {
+            // "slot 2   2027-01-01 03:04:05" and the frame's picture.
+            EXPECT_EQ(text.rfind("slot 2   20", 0), 0u) << text;
+            EXPECT_EQ(text.size(), std::string("slot 2   yyyy-MM-dd hh:mm:ss").size()) << text;
+            EXPECT_FALSE(slot->icon().isNull());
+        } else {
+            EXPECT_EQ(text, "slot " + std::to_string(n) + "   (empty)");
+            EXPECT_TRUE(slot->icon().isNull());
+        }
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+} // namespace
