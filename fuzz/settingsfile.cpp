@@ -162,5 +162,5 @@ unsigned long saveall(registry &store, const loadedstate &state) {
         key->close();
     }
     setplatformdesktop(nullptr);
-    return desk.boxes;
+    return desk.boxcount;
 }

@@ -3,11 +3,11 @@
 # seeds and regression inputs in the ordinary test run). FUZZ_DIR is this
 # folder. A target whose libraries are not in this build is left out.
 
-# The support library: scratch folder, zip writer, memory blitter, quiet desktop.
+# The support library: scratch folder, zip writer; the fakes come with it.
 macro(vemra_fuzz_support)
   if(NOT TARGET fuzzsupport)
     add_library(fuzzsupport STATIC ${FUZZ_DIR}/support.cpp ${FUZZ_DIR}/reference.cpp)
-    target_link_libraries(fuzzsupport PUBLIC games platformcore PkgConfig::MINIZIP ZLIB::ZLIB)
+    target_link_libraries(fuzzsupport PUBLIC games platformcore platformfake videofake PkgConfig::MINIZIP ZLIB::ZLIB)
   endif()
 endmacro()
 
