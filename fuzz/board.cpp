@@ -13,9 +13,9 @@
 #include <string>
 
 #include "fuzz/check.h"
-#include "fuzz/support.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
+#include "testsupport/support.h"
 
 namespace {
 

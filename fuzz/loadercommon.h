@@ -16,9 +16,9 @@
 #include <unzip.h>
 
 #include "fuzz/check.h"
-#include "fuzz/support.h"
 #include "host/loader.h"
 #include "host/vemra.h"
+#include "testsupport/support.h"
 
 inline void allocateregions() {
     uint8_t **regions[6] = {&mainmem, &soundmem, &opcodemem, &gfxrom, &bgtiles, &bgmap};

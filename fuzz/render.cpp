@@ -12,9 +12,9 @@
 #include <cstring>
 
 #include "fuzz/check.h"
-#include "fuzz/reference.h"
-#include "fuzz/support.h"
 #include "games/games.h"
+#include "testsupport/renderreference.h"
+#include "testsupport/support.h"
 
 namespace {
 

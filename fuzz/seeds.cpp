@@ -14,9 +14,9 @@
 #include <unzip.h>
 
 #include "fuzz/statemachine.h"
-#include "fuzz/support.h"
 #include "games/games.h"
 #include "host/savestate.h"
+#include "testsupport/support.h"
 
 namespace {
 

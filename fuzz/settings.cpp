@@ -5,8 +5,8 @@
 // already parsed reads the same is another matter, kept as a regression test
 // in tests/reliability.)
 #include "fuzz/check.h"
-#include "fuzz/settingsfile.h"
 #include "platform/qt/qtregistry.h"
+#include "testsupport/settingsfile.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     settingsinit();

@@ -7,8 +7,8 @@
 #include <QStringList>
 
 #include "fuzz/check.h"
-#include "fuzz/settingsfile.h"
 #include "platform/qt/qtregistry.h"
+#include "testsupport/settingsfile.h"
 
 namespace {
 

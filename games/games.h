@@ -2,7 +2,7 @@
 // a table of romset records and, per set, the memory handlers of both CPUs,
 // init, exit and render. The host knows nothing of a board beyond this.
 //
-//     const romset *const *sets = getromsets();     // find a set by name
+//     const romset *set = setnamed("btime");         // null: no such set
 //     ... allocate regions, load the ROM images, copy mainmem to opcodemem,
 //     ... wire the CPU handlers, fill info
 //     setgameinfo(&info);
@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "cpu/cpu6502.h"
 #include "platform/registry.h"
@@ -119,3 +120,10 @@ GAMES_API int loadgamestate(const uint8_t *in, unsigned size);
 
 // screenflip, soundlatch, bgctrl, dip1, dip2.
 enum : unsigned { gamestatesize = 5 };
+
+// The set of that name in the table (names compared exactly), or null.
+inline const romset *setnamed(const char *name) {
+    for (const romset *const *set = getromsets(); *set; set++)
+        if (std::strcmp((*set)->name, name) == 0) return *set;
+    return nullptr;
+}

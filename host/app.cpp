@@ -8,6 +8,8 @@
 #include "host/vemra.h"
 
 uint8_t *mainmem, *soundmem, *opcodemem, *gfxrom, *bgtiles, *bgmap;
+const size_t regionsizes[6] = {mainmemsize, soundmemsize, opcodememsize,
+                               gfxromsize,  bgtilessize,  bgmapsize};
 cpu6502 maincpu, soundcpu;
 uint8_t port0, port1, port2, port3;
 struct gameinfo gameinfo;
@@ -23,6 +25,13 @@ void hostsetcolor(int index, uint8_t r, uint8_t g, uint8_t b) {
     theapp->m_blitter->setcolor(index, r, g, b);
     // Written while stopped (the debugger steps the game): fade it too.
     if (!theapp->m_running) theapp->wakeidle();
+}
+
+void errorbox(desktop &desk, const char *text) { desk.messagebox(text, "error", mb_iconerror); }
+
+void errorbox(CVemraApp &app, const std::string &text) {
+    logmsg("%s\n", text.c_str());
+    errorbox(app.m_desktop, text.c_str());
 }
 
 void hostdipdialog() {
@@ -41,9 +50,8 @@ void tomessages(const char *text) {
 void statecommand(CVemraApp &app, bool save) {
     if (!emuloaded) return;
     if (app.m_datahome.empty()) {
-        app.m_desktop.messagebox(save ? "error saving state, there is no data folder"
-                                      : "error loading state, there is no data folder",
-                                 "error", mb_iconerror);
+        errorbox(app.m_desktop, save ? "error saving state, there is no data folder"
+                                     : "error loading state, there is no data folder");
         return;
     }
     std::string path = slotpath(app.m_datahome, currentromset->name, app.m_stateslot);
@@ -137,7 +145,7 @@ bool CVemraApp::InitInstance(const char *cmdline) {
     m_desktop.checkcommand(id_emu_slot0 + m_stateslot, true);
 
     if (!m_blitter || !m_blitter->init(256, 256, 256, m_desktop.mainwindow())) {
-        m_desktop.messagebox("error initing blitter", "error", mb_iconerror);
+        errorbox(m_desktop, "error initing blitter");
         return false;
     }
 

@@ -19,9 +19,6 @@ const size_t picturesize = 256 * 256;
 // A state is about 330 KB; anything far larger is no state of this format.
 const size_t filelimit = 4u << 20;
 
-const size_t regionsizes[6] = {mainmemsize, soundmemsize, opcodememsize,
-                               gfxromsize,  bgtilessize,  bgmapsize};
-
 struct section {
     char tag[5];
     size_t size;
@@ -113,11 +110,6 @@ void byplace(const uint8_t *const regions[6], const uint8_t *out[6]) {
     out[3] = regions[3];
     out[4] = regions[4];
     out[5] = regions[5];
-}
-
-void errorbox(CVemraApp &app, const std::string &text) {
-    logmsg("%s\n", text.c_str());
-    app.m_desktop.messagebox(text.c_str(), "error", mb_iconerror);
 }
 
 } // namespace

@@ -13,8 +13,6 @@ namespace {
 
 const char dipskey[] = "Software\\Kelpmoor\\vemra\\dips";
 
-void errorbox(desktop &desk, const char *text) { desk.messagebox(text, "error", mb_iconerror); }
-
 void settitlename(CVemraApp &app) {
     char title[64];
     snprintf(title, sizeof title, "vemra - %s", app.m_romsetname);
@@ -36,8 +34,6 @@ void setsessioncommands(desktop &desk, bool start, bool stop, bool loaded) {
 }
 
 uint8_t **const regions[6] = {&mainmem, &soundmem, &opcodemem, &gfxrom, &bgtiles, &bgmap};
-const size_t regionsizes[6] = {mainmemsize, soundmemsize, opcodememsize,
-                               gfxromsize,  bgtilessize,  bgmapsize};
 
 // All six are cleared, the graphics ones too, so that bytes no image covers
 // read the same on every run.
@@ -60,15 +56,15 @@ void clearpages(cpu6502 &cpu) {
 } // namespace
 
 int CVemraApp::findromset(const char *name) {
-    for (const romset *const *set = getromsets(); *set; set++) {
-        if (strcmp((*set)->name, name) != 0) continue;
-        currentromset = *set;
-        // memmove: name may be m_romsetname itself; a match has at most 11 characters.
-        memmove(m_romsetname, name, strlen(name) + 1);
-        return 0;
+    const romset *set = setnamed(name);
+    if (!set) {
+        errorbox(m_desktop, "invalid rom set name");
+        return 1;
     }
-    errorbox(m_desktop, "invalid rom set name");
-    return 1;
+    currentromset = set;
+    // memmove: name may be m_romsetname itself; a match has at most 11 characters.
+    memmove(m_romsetname, name, strlen(name) + 1);
+    return 0;
 }
 
 int CVemraApp::initemu(const char *directory, const char *name) {

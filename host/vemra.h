@@ -94,6 +94,8 @@ struct uifactory {
 
 // Program-wide session state; it lives for the whole run.
 extern uint8_t *mainmem, *soundmem, *opcodemem, *gfxrom, *bgtiles, *bgmap;
+// The bytes of each region, in the order of the line above.
+extern const size_t regionsizes[6];
 extern cpu6502 maincpu, soundcpu;
 extern uint8_t port0, port1, port2, port3;
 // The variable hides the type name: write the type as `struct gameinfo`.
@@ -110,6 +112,8 @@ void hostsetcolor(int index, uint8_t r, uint8_t g, uint8_t b);
 extern uint32_t shownpalette[256];
 // The games library's dipsettings: the user interface's DIP switch dialog.
 void hostdipdialog();
+// The host's error box: caption "error", the critical icon.
+void errorbox(desktop &desk, const char *text);
 
 class CVemraApp {
   public:
@@ -189,3 +193,6 @@ class CVemraApp {
     const uint8_t *m_shownframe = nullptr;
     const blitter *m_shownby = nullptr;
 };
+
+// The same box for an application's command, its text logged too.
+void errorbox(CVemraApp &app, const std::string &text);

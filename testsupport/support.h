@@ -43,9 +43,6 @@ void splitat(const uint8_t *data, size_t size, const std::string &mark, std::str
 // Between the clone's and the parent's archive in a loaderpair input.
 inline constexpr char pairmark[] = "\n--vemra-parent-archive--\n";
 
-// The set of that name in the games table, or null.
-const romset *setnamed(const char *name);
-
 // The images of a set's own list, byte i of image k being fill(k, i).
 std::vector<zipitem> setimages(const romset *set,
                                const std::function<uint8_t(int image, unsigned i)> &fill);

@@ -1,4 +1,4 @@
-#include "fuzz/support.h"
+#include "testsupport/support.h"
 
 #include <cerrno>
 #include <csignal>
@@ -127,12 +127,6 @@ void splitat(const uint8_t *data, size_t size, const std::string &mark, std::str
     }
     *first = all.substr(0, at);
     *second = all.substr(at + mark.size());
-}
-
-const romset *setnamed(const char *name) {
-    for (const romset *const *set = getromsets(); *set; set++)
-        if (std::strcmp((*set)->name, name) == 0) return *set;
-    return nullptr;
 }
 
 std::vector<zipitem> setimages(const romset *set,

@@ -1,4 +1,4 @@
-#include "fuzz/settingsfile.h"
+#include "testsupport/settingsfile.h"
 
 #include <QCoreApplication>
 #include <cstdlib>
@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 
 #include "fuzz/check.h"
-#include "fuzz/support.h"
 #include "games/games.h"
 #include "host/settings.h"
 #include "platform/fake/fakeplatform.h"
 #include "platform/registry.h"
+#include "testsupport/support.h"
 
 namespace {
 
