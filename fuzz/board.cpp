@@ -56,8 +56,8 @@ std::vector<zipitem> images(const romset *set, const input &in, size_t *at) {
     });
     for (int k = 0; k < (int)items.size(); k++) {
         const rom &r = set->roms[k];
-        if ((r.memplace == 1 || r.memplace == 2) && r.offset + r.size == 0x10000) {
-            const uint8_t *v = in.vectors + (r.memplace == 1 ? 0 : 6);
+        if ((r.memplace == inmainmem || r.memplace == insoundmem) && r.offset + r.size == 0x10000) {
+            const uint8_t *v = in.vectors + (r.memplace == inmainmem ? 0 : 6);
             std::memcpy(items[k].data.data() + r.size - 6, v, 6);
         }
     }

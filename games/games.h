@@ -38,11 +38,14 @@ enum : unsigned {
     bgmapsize = 0x800,
 };
 
+// The regions a ROM image's memplace names.
+enum : uint8_t { inmainmem = 1, insoundmem = 2, ingfxrom = 3, inbgtiles = 4, inbgmap = 5 };
+
 // One ROM image of a set. A null name ends a set's list.
 struct rom {
     uint16_t offset;  // first byte of the region the image is loaded to
     uint16_t size;    // bytes taken from the start of the file
-    uint8_t memplace; // 1 mainmem, 2 soundmem, 3 gfxrom, 4 bgtiles, 5 bgmap
+    uint8_t memplace; // inmainmem, insoundmem, ingfxrom, inbgtiles or inbgmap
     const char *name; // file name inside the set's zip archive
 };
 

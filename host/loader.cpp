@@ -26,11 +26,11 @@ void errorbox(desktop &desk, const char *format, const char *a, const char *b = 
 // The region of a memplace, or null for a bad one.
 uint8_t *region(uint8_t memplace, size_t *size) {
     switch (memplace) {
-    case 1: *size = mainmemsize; return mainmem;
-    case 2: *size = soundmemsize; return soundmem;
-    case 3: *size = gfxromsize; return gfxrom;
-    case 4: *size = bgtilessize; return bgtiles;
-    case 5: *size = bgmapsize; return bgmap;
+    case inmainmem: *size = mainmemsize; return mainmem;
+    case insoundmem: *size = soundmemsize; return soundmem;
+    case ingfxrom: *size = gfxromsize; return gfxrom;
+    case inbgtiles: *size = bgtilessize; return bgtiles;
+    case inbgmap: *size = bgmapsize; return bgmap;
     default: *size = 0; return nullptr;
     }
 }

@@ -121,7 +121,7 @@ uint32_t romchecksum(const romset *set, const uint8_t *const places[6]) {
         if (!list) continue;
         for (int k = 0; k < 16 && list->roms[k].name; k++) {
             const rom &r = list->roms[k];
-            if (r.memplace < 1 || r.memplace > 5) continue;
+            if (r.memplace < inmainmem || r.memplace > inbgmap) continue;
             crc = crc32(crc, places[r.memplace] + r.offset, r.size);
         }
     }
@@ -270,7 +270,7 @@ int checkstate(const uint8_t *data, size_t size, statefields *fields, std::strin
         *why = "is damaged (its ROM bytes do not match its ROM checksum)";
         return 1;
     }
-    if (get16(at[s_scheduler] + 4) >= 272) {
+    if (get16(at[s_scheduler] + 4) >= framelines) {
         *why = "is damaged (its scanline is out of range)";
         return 1;
     }

@@ -85,8 +85,8 @@ int CVemraApp::initemu(const char *directory, const char *name) {
     logmsg("initemu: %s - %s\n", dir, m_romsetname);
     if (loadroms(m_desktop, dir, currentromset) != 0) return 1;
 
-    m_maincycles = currentromset->mainclock / 57 / 272;
-    m_soundcycles = currentromset->soundclock / 57 / 272;
+    m_maincycles = currentromset->mainclock / framerate / framelines;
+    m_soundcycles = currentromset->soundclock / framerate / framelines;
     maincpu.opread = maincpu.read = currentromset->mainread;
     maincpu.write = currentromset->mainwrite;
     soundcpu.opread = soundcpu.read = currentromset->soundread;
@@ -184,7 +184,7 @@ void CVemraApp::startemu() {
     m_perffreq = m_desktop.perffrequency();
     m_now = m_desktop.perfcounter();
     m_lastframe = m_now;
-    m_ticksperframe = m_perffreq / 57;
+    m_ticksperframe = m_perffreq / framerate;
     m_desktop.wakeidle();
 }
 

@@ -19,7 +19,8 @@ int32_t w = 256, h = 256;
 uint8_t picture = 0;
 } // namespace settings
 
-const uint8_t defaultkeys[9] = {0x70, 0x71, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 0x20};
+const uint8_t defaultkeys[9] = {vk_f1,   vk_f2,   vk_f3,    vk_f4,   vk_up,
+                                vk_down, vk_left, vk_right, vk_space};
 const uint8_t defaultpadbuttons[9] = {pad_back,         pad_rightshoulder, pad_start,
                                       pad_leftshoulder, pad_dpup,          pad_dpdown,
                                       pad_dpleft,       pad_dpright,       pad_a};

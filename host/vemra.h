@@ -92,6 +92,10 @@ struct uifactory {
     void (*rundips)(CVemraApp &app) = nullptr; // for the library's dipsettings
 };
 
+// The frame the scheduler runs: framelines scanlines, the picture shown and
+// the vertical blank begun at scanline vblankline, framerate frames a second.
+enum : uint32_t { framelines = 272, vblankline = 240, framerate = 57 };
+
 // Program-wide session state; it lives for the whole run.
 extern uint8_t *mainmem, *soundmem, *opcodemem, *gfxrom, *bgtiles, *bgmap;
 // The bytes of each region, in the order of the line above.
