@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz/check.h"
+#include "testsupport/check.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
 #include "testsupport/support.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz/check.h"
+#include "testsupport/check.h"
 #include "host/log.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"

@@ -15,7 +15,7 @@
 
 #include <unzip.h>
 
-#include "fuzz/check.h"
+#include "testsupport/check.h"
 #include "host/loader.h"
 #include "host/vemra.h"
 #include "testsupport/support.h"

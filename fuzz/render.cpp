@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz/check.h"
+#include "testsupport/check.h"
 #include "games/games.h"
 #include "testsupport/renderreference.h"
 #include "testsupport/support.h"

@@ -4,7 +4,7 @@
 // from a file QSettings has not seen: whether a load that finds the file
 // already parsed reads the same is another matter, kept as a regression test
 // in tests/reliability.)
-#include "fuzz/check.h"
+#include "testsupport/check.h"
 #include "platform/qt/qtregistry.h"
 #include "testsupport/settingsfile.h"
 

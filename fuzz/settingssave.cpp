@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <QStringList>
 
-#include "fuzz/check.h"
+#include "testsupport/check.h"
 #include "platform/qt/qtregistry.h"
 #include "testsupport/settingsfile.h"
 

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "fuzz/check.h"
+#include "testsupport/check.h"
 #include "games/games.h"
 #include "host/settings.h"
 #include "platform/fake/fakeplatform.h"
