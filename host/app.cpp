@@ -40,6 +40,12 @@ void hostdipdialog() {
 
 namespace {
 
+// A recording and a playback end; what was recorded so far is kept.
+void endcapture(CVemraApp &app) {
+    stoprecording(app);
+    stopplaying(app);
+}
+
 void tomessages(const char *text) {
     if (theapp && theapp->m_messages) theapp->m_messages->addline(text);
 }
@@ -59,10 +65,7 @@ void statecommand(CVemraApp &app, bool save) {
         savestatefile(app, path);
         return;
     }
-    loadstatefile(app, path, nullptr, [](CVemraApp &a) {
-        stoprecording(a);
-        stopplaying(a);
-    });
+    loadstatefile(app, path, nullptr, endcapture);
 }
 
 const char usagetext[] = "-roms pathname = load roms from this dir\n"
@@ -77,6 +80,7 @@ CVemraApp::CVemraApp(desktop &desk, registry &store, const uifactory &ui)
       m_romsetname(), m_running(0), m_fading(false), m_messages(nullptr), m_debugger(nullptr),
       m_blitter(nullptr), m_desktop(desk), m_registry(store), m_ui(ui) {
     theapp = this;
+    m_endcapture = endcapture;
     // The games library shows its boxes on the same desktop.
     setplatformdesktop(&desk);
 
@@ -92,8 +96,7 @@ CVemraApp::CVemraApp(desktop &desk, registry &store, const uifactory &ui)
 
 CVemraApp::~CVemraApp() {
     // While the last frame is still shown: a recording ends with its CRC.
-    stoprecording(*this);
-    stopplaying(*this);
+    endcapture(*this);
     if (m_blitter) {
         m_blitter->shutdown();
         delete m_blitter;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/capture.h"
 #include "host/cmdline.h"
 #include "host/loader.h"
 #include "host/log.h"
@@ -134,8 +133,7 @@ void storedips(CVemraApp &app) {
 
 void CVemraApp::closeemu(bool updatewindow) {
     // What was recorded so far is kept; the recording ends with the machine.
-    stoprecording(*this);
-    stopplaying(*this);
+    if (m_endcapture) m_endcapture(*this);
     setshownframe(nullptr);
     if (emuloaded) {
         currentromset->exit();
@@ -161,8 +159,7 @@ void CVemraApp::closeemu(bool updatewindow) {
 
 void CVemraApp::resetemu() {
     if (!emuloaded) return;
-    stoprecording(*this);
-    stopplaying(*this);
+    if (m_endcapture) m_endcapture(*this);
     selectcpu(&maincpu);
     cpureset();
     selectcpu(&soundcpu);

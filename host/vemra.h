@@ -192,6 +192,10 @@ class CVemraApp {
     int m_stateslot = 0;
     inputrecorder *m_recorder = nullptr; // while recording
     inputplayer *m_player = nullptr;     // while playing a recording
+    // Ends a recording and a playback; the session calls it when the machine
+    // is reset or closed. Recording sits above the session (it asks for hard
+    // resets), so the session reaches it only through this hook.
+    void (*m_endcapture)(CVemraApp &app) = nullptr;
 
   private:
     const uint8_t *m_shownframe = nullptr;
