@@ -20,6 +20,7 @@
 #include "host/settings.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
+#include "tests/support/fontset.h"
 #include "tests/ui/romfixture.h"
 #include "ui/mainframe.h"
 #include "ui/qtdesktop.h"
@@ -143,6 +144,8 @@ void listmenu(const QList<QAction *> &actions, int depth, std::string &out) {
         }
     }
 }
+
+TEST(fontset, TheRunHasTheFontsItAskedFor) { expectfontset(); }
 
 TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
     CMainFrame frame;
