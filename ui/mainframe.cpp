@@ -248,11 +248,11 @@ bool CMainFrame::takesgamekey(int vkey, Qt::KeyboardModifiers modifiers) const {
 }
 
 bool CMainFrame::haskeyboard() const {
-    // The menu bar takes the keys while it is browsed with them, before any
-    // of its menus opens.
-    const QWidget *focus = QApplication::focusWidget();
+    // The menu bar takes the keys while one of its entries is lit, also
+    // when it is browsed with keys before any of its menus opens (it keeps
+    // the focus after, as the picture takes none).
     return isActiveWindow() && !QApplication::activePopupWidget() &&
-           !QApplication::activeModalWidget() && !qobject_cast<const QMenuBar *>(focus);
+           !QApplication::activeModalWidget() && !menuBar()->activeAction();
 }
 
 bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
