@@ -733,8 +733,9 @@ TEST_F(windowtest, LinkUnderlinesWhileHoveredAndOpensThePage) {
     EXPECT_TRUE(dialog.isVisible());
 }
 
-// Every dialog shows its texts whole: each line of a label fits the label,
-// and each button's text (with a check box's indicator) fits the button.
+// Every dialog and window shows its texts whole: each line of a label fits
+// the label, and each button's text (with a check box's indicator) fits the
+// button, a push button's inside the frame its style draws.
 // ctest runs it once more at scale factor 2.
 TEST_F(windowtest, EveryDialogShowsItsTextsWhole) {
     uint8_t bank1 = 0x3F, bank2 = 0x00;
@@ -745,10 +746,8 @@ TEST_F(windowtest, EveryDialogShowsItsTextsWhole) {
     dialogs.emplace_back(new CRomViewerDlg(getromsets()));
     dialogs.emplace_back(new CInputDlg(app));
     dialogs.emplace_back(new CDipDlg(app, banks));
-    for (const auto &dialog : dialogs) {
+    auto expectwhole = [](QWidget *dialog) {
         SCOPED_TRACE(dialog->windowTitle().toStdString());
-        dialog->show();
-        QApplication::processEvents();
         for (QLabel *label : dialog->findChildren<QLabel *>()) {
             if (!label->isVisible() || label->wordWrap() || Qt::mightBeRichText(label->text()))
                 continue;
@@ -766,9 +765,35 @@ TEST_F(windowtest, EveryDialogShowsItsTextsWhole) {
                     button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
                     button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
             EXPECT_LE(need, button->width()) << "button \"" << text.toStdString() << "\"";
+            // A push button's text stays inside the frame the style draws.
+            if (auto *push = qobject_cast<QPushButton *>(button)) {
+                QStyleOptionButton option;
+                option.initFrom(push);
+                option.text = push->text();
+                EXPECT_LE(need, push->style()
+                                    ->subElementRect(QStyle::SE_PushButtonContents, &option, push)
+                                    .width())
+                    << "button \"" << text.toStdString() << "\" inside its frame";
+            }
         }
+    };
+    for (const auto &dialog : dialogs) {
+        dialog->show();
+        QApplication::processEvents();
+        expectwhole(dialog.get());
         dialog->hide();
     }
+    // And the two modeless windows.
+    app.toggledebugger();
+    app.togglemessages();
+    QApplication::processEvents();
+    for (QWidget *window :
+         {dynamic_cast<QWidget *>(app.m_debugger), dynamic_cast<QWidget *>(app.m_messages)}) {
+        ASSERT_NE(window, nullptr);
+        expectwhole(window);
+    }
+    app.toggledebugger();
+    app.togglemessages();
 }
 
 TEST(aboutlink, OpensTheReadmeInstalledWithTheProgram) {
