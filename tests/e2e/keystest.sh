@@ -5,8 +5,8 @@
 #
 #     keystest.sh VEMRA ROMSDIR WORKDIR
 #
-# Coin A is on Q, coin B on F9, start 1 on F11 and start 2 on P; the rest
-# are the defaults. Cases: keys typed in a menu, keys held in the messages
+# Coin A is on Q, coin B on F9, start 1 on F11, start 2 on P and left on V
+# (so Alt+V opens the view menu with V bound); the rest are the defaults. Cases: keys typed in a menu, keys held in the messages
 # window, Space on a dialog's OK, the key just captured in the input dialog,
 # a press of a key no input had, and Ctrl+Q, Shift+F9, Alt+Enter and
 # Ctrl+Shift+P with their plain keys bound. None reaches the game and each
@@ -20,7 +20,7 @@ ownserver=1
 source "$(dirname "${BASH_SOURCE[0]}")/window.sh"
 freshwork "$3"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-printf 'coina=81\ncoinb=120\nstart1=122\nstart2=80\n' >>"$conf"
+printf 'coina=81\ncoinb=120\nstart1=122\nstart2=80\nleft1=86\n' >>"$conf"
 ownserver 1280x1024x24
 
 startvemra -roms "$roms" -romset btime
@@ -58,8 +58,15 @@ finish() {
     script=$(sed -n 4p "$recording")
     echo "case $count: ${script:-no input}"
 }
-# reached INPUT: how many times INPUT is in the case's key script.
-reached() { grep -o "$1@" <<<"$script" | wc -l; }
+# only [INPUT]: the case's key script is empty, or holds INPUT once and
+# nothing else.
+only() {
+    if [ $# = 0 ]; then
+        [ -z "$script" ]
+    else
+        grep -Eqx "$1@[0-9]+(-[0-9]+)?" <<<"$script"
+    fi
+}
 fail() {
     echo "case $count: $*"
     # The settings as the program had them: SIGTERM saves them.
@@ -77,7 +84,7 @@ activate '^input$'
 xdotool key Escape
 waitfor gone '^input$'
 finish
-[ "$(reached down1)" = 0 ] || fail "Down in the menu reached the game"
+only || fail "keys in the menu reached the game"
 
 # Right held in the messages window (Alt+V, M) while frames run.
 record
@@ -89,7 +96,7 @@ xdotool keydown Right
 framesran
 xdotool keyup Right
 finish
-[ "$(reached right1)" = 0 ] || fail "Right in the messages window reached the game"
+only || fail "Right in the messages window reached the game"
 activate '^messages$'
 xdotool key Escape
 waitfor gone '^messages$'
@@ -103,7 +110,7 @@ activate '^About vemra$'
 xdotool key space
 waitfor gone '^About vemra$'
 finish
-[ "$(reached button1)" = 0 ] || fail "Space on OK reached the game"
+only || fail "Space on OK reached the game"
 
 # X captured for the button (the last input, End), then OK; X then is the
 # button in the window.
@@ -121,7 +128,7 @@ activate '^vemra'
 framesran
 xdotool key x
 finish
-[ "$(reached button1)" = 1 ] || fail "the captured X reached the game, or X as the button did not"
+only button1 || fail "the captured X reached the game, or X as the button did not"
 
 # Space, which no input has now, then defaults and OK: Space is the button
 # again, but its old press is gone.
@@ -136,7 +143,7 @@ keyseen '^input$' alt+d
 xdotool key Return
 waitfor gone '^input$'
 finish
-[ "$(reached button1)" = 0 ] || fail "the press of Space made when no input had it reached the game"
+only || fail "the press of Space made when no input had it reached the game"
 
 # With P bound (start 2), Ctrl+Shift+P still opens play recording...
 record
@@ -147,7 +154,7 @@ activate '^play recording$'
 xdotool key Escape
 waitfor gone '^play recording$'
 finish
-[ "$(reached start2)" = 1 ] || fail "P reached the game other than once"
+only start2 || fail "Ctrl+Shift+P reached the game, or P did not"
 
 # With F11 bound (start 1), Alt+Enter still toggles fullscreen.
 record
@@ -160,7 +167,7 @@ waitfor sh -c '[ "$(xdotool getwindowgeometry "$1" | sed -n "s/^ *Geometry: //p"
 xdotool key alt+Return
 waitfor sh -c '[ "$(xdotool getwindowgeometry "$1" | sed -n "s/^ *Geometry: //p")" = "$2" ]' sh "$window" "$windowed"
 finish
-[ "$(reached start1)" = 1 ] || fail "F11 reached the game other than once"
+only start1 || fail "Alt+Enter reached the game, or F11 did not"
 
 # With F9 bound (coin B), Shift+F9 is still a hard reset, which ends the
 # recording by itself.
@@ -171,7 +178,7 @@ xdotool key shift+F9
 waitfor ended
 script=$(sed -n 4p "$recording")
 echo "case $count: ${script:-no input}"
-[ "$(reached coinb)" = 1 ] || fail "F9 reached the game other than once"
+only coinb || fail "Shift+F9 reached the game, or F9 did not"
 
 # With Q bound (coin A), Ctrl+Q still ends the program; the recording is
 # written as far as it got.
@@ -184,7 +191,7 @@ wait "$pid" || true
 waitfor ended
 script=$(sed -n 4p "$recording")
 echo "case $count: ${script:-no input}"
-[ "$(reached coina)" = 1 ] || fail "Q reached the game other than once"
+only coina || fail "Ctrl+Q reached the game, or Q did not"
 
 trap - EXIT
 endserver
