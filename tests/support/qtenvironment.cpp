@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "tests/support/fontset.h"
+
 namespace {
 
 class qtenvironment : public ::testing::Environment {
@@ -31,5 +33,7 @@ class qtenvironment : public ::testing::Environment {
 };
 
 const auto *registered = ::testing::AddGlobalTestEnvironment(new qtenvironment);
+
+TEST(fontset, TheRunHasTheFontsItAskedFor) { expectfontset(); }
 
 } // namespace
