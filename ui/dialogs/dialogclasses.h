@@ -164,6 +164,7 @@ class CInputDlg : public QDialog {
     void endcapture();
     void pollpads();
     void showbindings();
+    void showpads();
 
     CVemraApp &m_app;
     inputbindings m_bindings;
@@ -171,6 +172,8 @@ class CInputDlg : public QDialog {
     QPushButton *m_setkey, *m_setpad;
     QLabel *m_note;
     QTimer *m_padtimer;
+    QLabel *m_padlist;
+    QTimer *m_padlisttimer;
 };
 
 // The DIP switch dialog: both banks of the loaded set, eight switches each,
