@@ -59,7 +59,9 @@ struct options {
     bool help = false;
 };
 
-std::string usagetext() { return std::string(usage) + gnuoptionlines + usageend; }
+std::string usagetext() {
+    return std::string(usage) + gnuoptionlines(testromsdir(programfile())) + usageend;
+}
 
 int commandlineerror(const std::string &message) {
     fprintf(stderr, "vemra-headless: %s\n", message.c_str());

@@ -138,9 +138,11 @@ class fakepads : public gamepads {
   public:
     padstate state;
     int polls = 0;
+    std::vector<std::string> names{"test pad"}; // what connected() reports
 
     padstate poll() override {
         polls++;
         return state;
     }
+    std::vector<std::string> connected() const override { return names; }
 };

@@ -125,7 +125,7 @@ TEST_F(inputtest, PadButtonsAreCapturedFreshAndMovedLikeKeys) {
     EXPECT_EQ(b.capture, 8);
     EXPECT_TRUE(capturepadbutton(b, padbit(pad_b)));
     EXPECT_EQ(b.pads[8], pad_b);
-    EXPECT_EQ(b.note, "b is button's now");
+    EXPECT_EQ(b.note, "B (right) is button's now");
 
     // Start is start 1's: taken for coin A it leaves start 1 without one.
     startcapture(b, 0, true);
@@ -133,13 +133,20 @@ TEST_F(inputtest, PadButtonsAreCapturedFreshAndMovedLikeKeys) {
     EXPECT_TRUE(capturepadbutton(b, padbit(pad_start)));
     EXPECT_EQ(b.pads[0], pad_start);
     EXPECT_EQ(b.pads[2], pad_none);
-    EXPECT_EQ(b.note, "start is coin A's now, moved from start 1 (which has none)");
+    EXPECT_EQ(b.note, "Start is coin A's now, moved from start 1 (which has none)");
 
     // Escape cancels a pad capture too.
     startcapture(b, 3, true);
     EXPECT_FALSE(capturekey(b, 0x1B, "Esc"));
     EXPECT_FALSE(capturepadbutton(b, padbit(pad_y)));
     EXPECT_EQ(b.pads[3], pad_leftshoulder);
+    // So does the last pad unplugged, saying why.
+    startcapture(b, 3, true);
+    nopadcapture(b);
+    EXPECT_EQ(b.capture, -1);
+    EXPECT_FALSE(capturepadbutton(b, padbit(pad_y)));
+    EXPECT_EQ(b.pads[3], pad_leftshoulder);
+    EXPECT_EQ(b.note, "no gamepad connected: connect one, then \"set pad button\"");
 
     // Defaults bring back the first run's keys and buttons.
     b.keys[4] = 'W';
@@ -186,6 +193,21 @@ TEST(inputnames, KeysAndButtonsAreNamedAsTheDialogShowsThem) {
     EXPECT_STREQ(padbuttonname(pad_a), "a");
     EXPECT_STREQ(padbuttonname(pad_dpright), "dpright");
     EXPECT_STREQ(padbuttonname(pad_none), "none");
+    // The dialog's names are the players'; the stored ones stay SDL's.
+    const std::pair<int, const char *> titles[] = {
+        {pad_a, "A (bottom)"},        {pad_y, "Y (top)"},
+        {pad_back, "Back"},           {pad_leftshoulder, "Left shoulder"},
+        {pad_dpright, "D-pad right"}, {pad_leftstick, "Left stick (press)"},
+        {pad_none, "none"},           {padbuttoncount, "none"},
+    };
+    for (const auto &t : titles)
+        EXPECT_STREQ(padbuttontitle(t.first), t.second);
+    for (int b = 0; b < padbuttoncount; b++)
+        EXPECT_EQ(padbuttonbyname(padbuttonname(b)), b);
+
+    EXPECT_EQ(padlisttext({}), "no gamepad connected");
+    EXPECT_EQ(padlisttext({"Pad"}), "gamepad: Pad");
+    EXPECT_EQ(padlisttext({"Pad", "Stick"}), "gamepads: Pad, Stick");
 }
 
 TEST(shortcuts, NoneIsADefaultGameKeyOrTwoCommandsKeys) {

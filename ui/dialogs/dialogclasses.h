@@ -183,6 +183,7 @@ class CInputDlg : public QDialog {
     void endcapture();
     void pollpads();
     void showbindings();
+    void showpads();
 
     CVemraApp &m_app;
     inputbindings m_bindings;
@@ -190,6 +191,8 @@ class CInputDlg : public QDialog {
     QPushButton *m_setkey, *m_setpad;
     QLabel *m_note;
     QTimer *m_padtimer;
+    QLabel *m_padlist;
+    QTimer *m_padlisttimer;
 };
 
 // The DIP switch dialog: both banks of the loaded set, eight switches each,

@@ -112,7 +112,7 @@ bool capturepadbutton(inputbindings &b, uint32_t held) {
         if (!(fresh & padbit(button))) continue;
         int input = b.capture;
         b.capture = -1;
-        boundnote(b, input, padbuttonname(button), bind(b.pads, input, (uint8_t)button, pad_none));
+        boundnote(b, input, padbuttontitle(button), bind(b.pads, input, (uint8_t)button, pad_none));
         return true;
     }
     return false;
@@ -145,4 +145,17 @@ std::string keyname(int vkey) {
     char text[16];
     snprintf(text, sizeof text, "key 0x%02X", vkey);
     return text;
+}
+
+std::string padlisttext(const std::vector<std::string> &names) {
+    if (names.empty()) return "no gamepad connected";
+    std::string text = names.size() == 1 ? "gamepad: " : "gamepads: ";
+    for (size_t i = 0; i < names.size(); i++)
+        text += (i ? ", " : "") + names[i];
+    return text;
+}
+
+void nopadcapture(inputbindings &b) {
+    b.capture = -1;
+    b.note = "no gamepad connected: connect one, then \"set pad button\"";
 }

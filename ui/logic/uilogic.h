@@ -171,6 +171,12 @@ void applyinput(CVemraApp &app, const inputbindings &b);
 // A key's name as the dialog shows it ("F1", "up arrow", "A"); "none" for 0.
 std::string keyname(int vkey);
 
+// The dialog's line about the pads connected now (gamepads::connected).
+std::string padlisttext(const std::vector<std::string> &names);
+// A pad button asked for with no pad connected (or the last one unplugged
+// during the capture): nothing waits, and the note says why.
+void nopadcapture(inputbindings &b);
+
 // ---- DIP switch dialog ----
 
 // The dialog's OK for the loaded set: the switches the board reads take the
