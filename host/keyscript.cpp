@@ -152,6 +152,8 @@ unsigned heldmask(const keyscript &script, uint32_t frame) {
 keyscriptcursor::keyscriptcursor(const keyscript &script) : m_sorted(script.ranges) {
     std::stable_sort(m_sorted.begin(), m_sorted.end(),
                      [](const keyrange &a, const keyrange &b) { return a.first < b.first; });
+    // Room for the holds of a frame up front, so that frames allocate nothing.
+    m_active.reserve(std::min<size_t>(m_sorted.size(), 256));
 }
 
 unsigned keyscriptcursor::mask(uint32_t frame) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/capture.h"
 #include "host/log.h"
 #include "host/savestate.h"
 #include "host/settings.h"
@@ -134,8 +133,7 @@ bool rewindstep(CVemraApp &app) {
     if (!r.rewinding) {
         // The inputs of a recording or a playback no longer tell what
         // happened once the machine goes back.
-        stoprecording(app);
-        stopplaying(app);
+        if (app.m_endcapture) app.m_endcapture(app);
         r.rewinding = true;
         app.m_desktop.shownote("rewind");
     }

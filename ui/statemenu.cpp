@@ -46,7 +46,8 @@ void CMainFrame::showslots(QMenu *slotmenu) {
     for (int n = 0; n < stateslots; n++) {
         QAction *action = command(id_emu_slot0 + n);
         if (!action) continue;
-        QString text = QString("slot %1").arg(n);
+        // The mnemonic stays the slot's digit.
+        QString text = QString("slot &%1").arg(n);
         QIcon icon;
         if (theapp && emuloaded && !theapp->m_datahome.empty()) {
             std::string path = slotpath(theapp->m_datahome, currentromset->name, n);

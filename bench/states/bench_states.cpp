@@ -25,7 +25,7 @@ std::string romsdir() {
 
 struct game {
     headlessdesktop desk{nullptr};
-    memregistry store;
+    fakeregistry store;
     std::unique_ptr<CVemraApp> app;
 
     bool start(uint32_t frames) {
@@ -92,14 +92,16 @@ void rewind_record(benchmark::State &state) {
     rewindclear(*g.app);
 }
 
-// A minute of play kept: the history's memory at its end.
+// A minute of play kept: the history's memory at its end, and the frames
+// it can go back.
 void rewind_minute(benchmark::State &state) {
     game g;
     if (!g.start(120)) return state.SkipWithError("the test romset is not built");
     size_t bytes = 0, frames = 0;
     for (auto _ : state) {
         rewindhistory history;
-        for (int f = 0; f < 60 * 57; f++) {
+        // The frame before the minute, then each of its frames.
+        for (int f = 0; f <= 60 * 57; f++) {
             g.run(1);
             history.record(writestate(*g.app));
         }
