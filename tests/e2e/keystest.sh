@@ -47,15 +47,23 @@ record() {
     activate '^vemra'
     framesran
 }
-# ended: the recording has been written at its end.
-ended() { grep -q '^# first=0 frames=[1-9]' "$recording" 2>/dev/null; }
+# ended: the recording has been written at its end. It is written every
+# second while it runs, so it has ended once its frame count stays.
+ended() {
+    local before
+    before=$(sed -n 2p "$recording" 2>/dev/null)
+    sleep 2.5
+    grep -q '^# first=0 frames=[1-9]' "$recording" 2>/dev/null &&
+        [ "$(sed -n 2p "$recording")" = "$before" ]
+}
 # finish: stop recording (Ctrl+Shift+R), and the recorded key script.
 finish() {
     activate '^vemra'
     framesran
     xdotool key ctrl+shift+r
     waitfor ended
-    script=$(sed -n 4p "$recording")
+    # The key form: the first line that is no comment.
+    script=$(sed -n '/^#/!{p;q}' "$recording")
     echo "case $count: ${script:-no input}"
 }
 # only [INPUT]: the case's key script is empty, or holds INPUT once and
@@ -112,14 +120,15 @@ waitfor gone '^About vemra$'
 finish
 only || fail "Space on OK reached the game"
 
-# X captured for the button (the last input, End), then OK; X then is the
-# button in the window.
+# X captured for the button (the input above rewind, the last row: End,
+# Up), then OK; X then is the button in the window.
 record
 xdotool key alt+v
 waitfor menuopen
 xdotool key i
 activate '^input$'
 keyseen '^input$' End
+keyseen '^input$' Up
 keyseen '^input$' alt+k
 keyseen '^input$' x
 xdotool key Return
@@ -176,7 +185,7 @@ xdotool key F9
 framesran
 xdotool key shift+F9
 waitfor ended
-script=$(sed -n 4p "$recording")
+script=$(sed -n '/^#/!{p;q}' "$recording")
 echo "case $count: ${script:-no input}"
 only coinb || fail "Shift+F9 reached the game, or F9 did not"
 
@@ -189,7 +198,7 @@ xdotool key ctrl+q
 waitfor sh -c '! kill -0 "$1" 2>/dev/null' sh "$pid"
 wait "$pid" || true
 waitfor ended
-script=$(sed -n 4p "$recording")
+script=$(sed -n '/^#/!{p;q}' "$recording")
 echo "case $count: ${script:-no input}"
 only coina || fail "Ctrl+Q reached the game, or Q did not"
 
