@@ -430,7 +430,15 @@ TEST_F(files, SlotsSayWhatTheyDidOnThePicture) {
     EXPECT_EQ(settings::slot, 3);
     std::vector<uint32_t> thumbnail;
     ASSERT_TRUE(statethumbnail(slotpath(dir, "btime", 3), &thumbnail));
-    EXPECT_EQ(thumbnail.size(), (size_t)thumbnailsize * thumbnailsize);
+    ASSERT_EQ(thumbnail.size(), (size_t)thumbnailsize * thumbnailsize);
+    // Every fourth pixel of the picture of frame 19, upright, as it was saved.
+    ASSERT_EQ(loadstatefile(*m.app, slotpath(dir, "btime", 3)), 0);
+    std::vector<uint32_t> picture;
+    ASSERT_TRUE(screenpicture(*m.app, &picture));
+    for (int y = 0; y < thumbnailsize; y++)
+        for (int x = 0; x < thumbnailsize; x++)
+            ASSERT_EQ(thumbnail[y * thumbnailsize + x], picture[(4 * y + 2) * 256 + 4 * x + 2])
+                << x << "," << y;
     EXPECT_FALSE(statethumbnail(slotpath(dir, "btime", 4), &thumbnail));
     settings::slot = 0;
 }
