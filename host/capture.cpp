@@ -114,6 +114,7 @@ void writeprogress(CVemraApp &app, inputrecorder &r) {
     if (writewholefile(r.path, text.data(), text.size(), &error, false) != 0)
         logmsg("error saving recording, %s\n", error.c_str());
     r.unwritten = 0;
+    r.writtenat = app.m_desktop.perfcounter();
 }
 
 void putbig(std::vector<uint8_t> &out, uint32_t value) {
@@ -264,6 +265,7 @@ int startrecording(CVemraApp &app, const std::string &path, bool fromreset) {
         delete r;
         return 1;
     }
+    r->writtenat = app.m_desktop.perfcounter();
     app.m_recorder = r;
     recordingcommands(app);
     logmsg("recording inputs to %s from frame %u\n", path.c_str(), r->first);
@@ -455,5 +457,10 @@ unsigned frameinputs(CVemraApp &app, unsigned keys) {
 
 void recordingprogress(CVemraApp &app) {
     inputrecorder *r = app.m_recorder;
-    if (r && ++r->unwritten >= 57) writeprogress(app, *r);
+    if (!r) return;
+    r->unwritten++;
+    int64_t since = app.m_desktop.perfcounter() - r->writtenat;
+    int64_t second = app.m_desktop.perffrequency();
+    if ((r->unwritten >= framerate && since >= second / 5) || since >= second)
+        writeprogress(app, *r);
 }

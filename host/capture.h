@@ -47,6 +47,7 @@ struct inputrecorder {
     uint32_t first = 0, frames = 0;
     keyscriptwriter script;
     uint32_t unwritten = 0; // frames since the file was last written
+    int64_t writtenat = 0;  // and when (the desktop's counter)
 };
 
 struct inputplayer {
@@ -74,8 +75,9 @@ void stopplaybackcommand(CVemraApp &app);
 // The scheduler's share, in each frame's key sample: the inputs held (from
 // the recording being played, else the keys), recorded if a recording runs.
 unsigned frameinputs(CVemraApp &app, unsigned keys);
-// At the end of every frame: a recording that runs is written again once a
-// second.
+// At the end of every frame: a recording that runs is written again after
+// each second's frames (57) or each second, whichever comes first, but at
+// most five times a second (an unpaced run).
 void recordingprogress(CVemraApp &app);
 
 // Parses a recording's text: its script, its first frame, the frame count,

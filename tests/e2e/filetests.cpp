@@ -28,6 +28,7 @@
 #include "host/files.h"
 #include "host/log.h"
 #include "host/savestate.h"
+#include "host/settings.h"
 #include "tests/e2e/e2e.h"
 
 namespace {
@@ -341,7 +342,9 @@ TEST_F(files, ARecordingKilledHalfwayPlaysAsFarAsItGot) {
     if (child == 0) {
         machinerun m;
         if (!m.start("btime", keys) || startrecording(*m.app, path, true) != 0) _exit(3);
-        m.runto(200);
+        // Paced, as in the window: the file is written after each second.
+        settings::framelimit = 1;
+        m.runto(150);
         raise(SIGKILL);
         _exit(4);
     }
@@ -352,8 +355,8 @@ TEST_F(files, ARecordingKilledHalfwayPlaysAsFarAsItGot) {
     std::string why;
     ASSERT_EQ(parserecording(readtext(path), &info, &why), 0) << why << readtext(path);
     // Written once a second of frames: the last second is what is lost.
-    EXPECT_GT(info.frames, 200u - 57u);
-    EXPECT_LE(info.frames, 200u);
+    EXPECT_GE(info.frames, 150u - 57u);
+    EXPECT_LE(info.frames, 150u);
     EXPECT_EQ(crcof(headless("-romset btime -frames " + std::to_string(info.frames) + " -keys @'" +
                              path + "'")),
               hex(info.crc));
