@@ -257,7 +257,11 @@ unsigned heldmodifiers(Qt::KeyboardModifiers modifiers) {
 }
 
 bool CMainFrame::takesgamekey(int vkey, Qt::KeyboardModifiers modifiers) const {
-    return theapp && gamekey(readinput(*theapp).keys, vkey, heldmodifiers(modifiers));
+    if (!theapp) return false;
+    // The rewind key, held alone, is the game's as its inputs' keys are.
+    if (settings::rewind && vkey > 0 && vkey == settings::rewindkey && !heldmodifiers(modifiers))
+        return true;
+    return gamekey(readinput(*theapp).keys, vkey, heldmodifiers(modifiers));
 }
 
 bool CMainFrame::haskeyboard() const {
