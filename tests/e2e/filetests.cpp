@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
@@ -290,8 +291,17 @@ TEST_F(files, ThreeScreenshotsInOneSecondAreThreeFiles) {
     std::vector<std::string> names = filesin(dir + "/pictures");
     ASSERT_EQ(names.size(), 3u);
     // Within one second the names are SET-DATE-TIME.png, then -2, -3.
-    for (const std::string &name : names)
-        EXPECT_EQ(name.rfind("btime-", 0), 0u) << name;
+    std::regex form("btime-[0-9]{8}-[0-9]{6}(-[23])?\\.png");
+    int numbered = 0;
+    for (const std::string &name : names) {
+        EXPECT_TRUE(std::regex_match(name, form)) << name;
+        numbered += name.size() == std::string("btime-20270101-031500-2.png").size();
+    }
+    // Unless a second began between them, two are numbered.
+    std::string stamps = names[0].substr(0, 21) + names[2].substr(0, 21);
+    if (names[0].substr(0, 21) == names[2].substr(0, 21)) {
+        EXPECT_EQ(numbered, 2) << stamps;
+    }
     EXPECT_TRUE(m.desk.boxes.empty());
 }
 
