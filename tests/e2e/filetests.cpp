@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
@@ -291,10 +290,19 @@ TEST_F(files, ThreeScreenshotsInOneSecondAreThreeFiles) {
     std::vector<std::string> names = filesin(dir + "/pictures");
     ASSERT_EQ(names.size(), 3u);
     // Within one second the names are SET-DATE-TIME.png, then -2, -3.
-    std::regex form("btime-[0-9]{8}-[0-9]{6}(-[23])?\\.png");
+    // "btime-" 8 digits "-" 6 digits, then ".png", "-2.png" or "-3.png".
+    auto wellnamed = [](const std::string &name) {
+        const std::string form = "btime-dddddddd-dddddd";
+        if (name.size() < form.size()) return false;
+        for (size_t i = 0; i < form.size(); i++)
+            if (form[i] == 'd' ? !isdigit((unsigned char)name[i]) : name[i] != form[i])
+                return false;
+        std::string tail = name.substr(form.size());
+        return tail == ".png" || tail == "-2.png" || tail == "-3.png";
+    };
     int numbered = 0;
     for (const std::string &name : names) {
-        EXPECT_TRUE(std::regex_match(name, form)) << name;
+        EXPECT_TRUE(wellnamed(name)) << name;
         numbered += name.size() == std::string("btime-20270101-031500-2.png").size();
     }
     // Unless a second began between them, two are numbered.
