@@ -258,8 +258,11 @@ unsigned heldmodifiers(Qt::KeyboardModifiers modifiers) {
 
 bool CMainFrame::takesgamekey(int vkey, Qt::KeyboardModifiers modifiers) const {
     if (!theapp) return false;
-    // The rewind key, held alone, is the game's as its inputs' keys are.
-    if (settings::rewind && vkey > 0 && vkey == settings::rewindkey && !heldmodifiers(modifiers))
+    // The rewind key, held alone, is the game's as its inputs' keys are
+    // (Pause stays the pause key, as for them).
+    const int pause = 0x13;
+    if (settings::rewind && vkey > 0 && vkey != pause && vkey == settings::rewindkey &&
+        !heldmodifiers(modifiers))
         return true;
     return gamekey(readinput(*theapp).keys, vkey, heldmodifiers(modifiers));
 }
