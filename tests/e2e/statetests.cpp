@@ -786,3 +786,28 @@ TEST_F(formats, AStateOfFormatTwoHoldsNoRomBytesAndHasOneSmallSize) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(keyscripts, ACursorGivesEveryFramesMaskAsTheWholeScriptDoes) {
+    // Overlapping, nested, single-frame and far ranges of every input.
+    std::string error;
+    keyscript script;
+    ASSERT_EQ(parsekeyscript("coina@5,right1@3-40,coina@7-9,button1@20,up1@0-1000,down1@35-36,"
+                             "start1@500,right1@10-12,left1@4000000000-4294967295",
+                             &script, &error),
+              0)
+        << error;
+    keyscriptcursor cursor(script);
+    // In order, with gaps, then backwards and on again.
+    std::vector<uint32_t> frames;
+    for (uint32_t f = 0; f < 60; f++)
+        frames.push_back(f);
+    for (uint32_t f : {100u, 499u, 500u, 501u, 1000u, 1001u, 8u, 9u, 10u, 36u, 37u, 4000000000u,
+                       4294967295u, 0u})
+        frames.push_back(f);
+    for (uint32_t f : frames)
+        ASSERT_EQ(cursor.mask(f), heldmask(script, f)) << "frame " << f;
+}
+
+} // namespace
