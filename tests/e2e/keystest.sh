@@ -6,10 +6,11 @@
 #     keystest.sh VEMRA ROMSDIR WORKDIR
 #
 # Coin A is on Q, coin B on F9, start 1 on F11, start 2 on P and left on V
-# (so Alt+V opens the view menu with V bound); the rest are the defaults. Cases: keys typed in a menu, keys held in the messages
-# window, Space on a dialog's OK, the key just captured in the input dialog,
-# a press of a key no input had, and Ctrl+Q, Shift+F9, Alt+Enter and
-# Ctrl+Shift+P with their plain keys bound. None reaches the game and each
+# (so Alt+V opens the view menu with V bound); the rest are the defaults.
+# Cases: keys typed in a menu, keys held in the messages window, Space on a
+# dialog's OK, the key just captured in the input dialog, a press of a key
+# no input had when it was pressed, and Ctrl+Shift+P, Alt+Enter, Shift+F9
+# and Ctrl+Q with their plain keys bound. None reaches the game and each
 # shortcut does its command, while the bound keys themselves do reach it.
 # Each run works in a fresh folder inside WORKDIR, removed when it passes.
 set -euo pipefail
@@ -130,8 +131,8 @@ xdotool key x
 finish
 only button1 || fail "the captured X reached the game, or X as the button did not"
 
-# Space, which no input has now, then defaults and OK: Space is the button
-# again, but its old press is gone.
+# Space, which no input has now, then Space bound to the button again and
+# OK: its old press is gone.
 record
 xdotool key space
 framesran
@@ -139,7 +140,9 @@ xdotool key alt+v
 waitfor menuopen
 xdotool key i
 activate '^input$'
-keyseen '^input$' alt+d
+keyseen '^input$' End
+keyseen '^input$' alt+k
+keyseen '^input$' space
 xdotool key Return
 waitfor gone '^input$'
 finish

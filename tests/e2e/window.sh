@@ -63,30 +63,35 @@ active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 activate() {
     waitfor shown "$1"
     local found
-    found=$(xdotool search --onlyvisible --name "$1" | tail -1)
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
     xdotool windowactivate --sync "$found" 2>/dev/null || true
     waitfor active "$found"
 }
 
+# shot WINDOW: a fingerprint of the window's picture.
+shot() { import -window "$1" png:- 2>/dev/null | md5sum; }
+
 # keyseen TITLE KEY: sends KEY to the window of that title, which has the
-# keyboard, and waits until the window shows it took the key (its picture
-# changes).
+# keyboard, once its picture has settled (two shots alike), and waits until
+# the picture changes and settles again: the window took the key.
 keyseen() {
     local found before
-    found=$(xdotool search --onlyvisible --name "$1" | tail -1)
-    before=$(import -window "$found" png:- | md5sum)
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
+    waitfor sh -c '[ "$(import -window "$1" png:- | md5sum)" = "$(import -window "$1" png:- | md5sum)" ]' sh "$found"
+    before=$(shot "$found")
     xdotool key "$2"
     waitfor sh -c '[ "$(import -window "$1" png:- | md5sum)" != "$2" ]' sh "$found" "$before"
+    waitfor sh -c '[ "$(import -window "$1" png:- | md5sum)" = "$(import -window "$1" png:- | md5sum)" ]' sh "$found"
 }
 
 # framesran: waits until the main window's picture has changed twice, so
 # that the game has sampled its keys since the call.
 framesran() {
     local first
-    first=$(import -window "$window" png:- | md5sum)
+    first=$(shot "$window")
     for _ in 1 2; do
         waitfor sh -c '[ "$(import -window "$1" png:- | md5sum)" != "$2" ]' sh "$window" "$first"
-        first=$(import -window "$window" png:- | md5sum)
+        first=$(shot "$window")
     done
 }
 
