@@ -26,6 +26,6 @@ class qtenvironment : public ::testing::Environment {
 
 const auto *registered = ::testing::AddGlobalTestEnvironment(new qtenvironment);
 
-TEST(fontset, TheRunHasTheFontsItAskedFor) { expectfontset(); }
+const bool fontsetchecked = checkfontset();
 
 } // namespace

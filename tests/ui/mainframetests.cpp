@@ -145,7 +145,7 @@ void listmenu(const QList<QAction *> &actions, int depth, std::string &out) {
     }
 }
 
-TEST(fontset, TheRunHasTheFontsItAskedFor) { expectfontset(); }
+const bool fontsetchecked = checkfontset();
 
 TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
     CMainFrame frame;
