@@ -3,7 +3,10 @@
 # shortcuts: vemra on an X server of this test's own under openbox, each case
 # inside a recording of its own, whose key script says what reached the game.
 #
-#     keystest.sh VEMRA ROMSDIR WORKDIR
+#     keystest.sh VEMRA ROMSDIR WORKDIR MANAGER FONTCONFIG
+#
+# MANAGER is openbox or none; FONTCONFIG the fontconfig file of the run's
+# fonts.
 #
 # Coin A is on Q, coin B on F9, start 1 on F11, start 2 on P and left on V
 # (so Alt+V opens the view menu with V bound); the rest are the defaults.
@@ -20,9 +23,9 @@ roms=$2
 ownserver=1
 source "$(dirname "${BASH_SOURCE[0]}")/window.sh"
 freshwork "$3"
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy FONTCONFIG_FILE=$5
 printf 'coina=81\ncoinb=120\nstart1=122\nstart2=80\nleft1=86\n' >>"$conf"
-ownserver 1280x1024x24
+ownserver 1280x1024x24 "$4"
 
 startvemra -roms "$roms" -romset btime
 activate '^vemra'
@@ -32,6 +35,7 @@ count=0
 record() {
     count=$((count + 1))
     recording="$work/case$count.keys"
+    activate '^vemra'
     xdotool key ctrl+r
     activate '^record inputs$'
     local chooser
@@ -163,12 +167,24 @@ only start2 || fail "Ctrl+Shift+P reached the game, or P did not"
 record
 xdotool key F11
 framesran
+# Fullscreen covers the screen under openbox; without a window manager the
+# window keeps its size, and the picture takes the menu bar's place.
 size() { xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p'; }
+sized() { [ "$(size)" = "$1" ]; }
+menubar() { import -window "$window" png:- | convert - -crop 48x8+0+0 +repage -depth 8 rgb:- | md5sum; }
+menubaris() { [ "$(menubar)" = "$1" ]; }
+menubarnot() { [ "$(menubar)" != "$1" ]; }
 windowed=$(size)
+bar=$(menubar)
 xdotool key alt+Return
-waitfor sh -c '[ "$(xdotool getwindowgeometry "$1" | sed -n "s/^ *Geometry: //p")" = 1280x1024 ]' sh "$window"
+if [ "$manager" = openbox ]; then
+    waitfor sized 1280x1024
+else
+    waitfor menubarnot "$bar"
+fi
 xdotool key alt+Return
-waitfor sh -c '[ "$(xdotool getwindowgeometry "$1" | sed -n "s/^ *Geometry: //p")" = "$2" ]' sh "$window" "$windowed"
+waitfor sized "$windowed"
+waitfor menubaris "$bar"
 finish
 only start1 || fail "Alt+Enter reached the game, or F11 did not"
 
