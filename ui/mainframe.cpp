@@ -92,6 +92,21 @@ const menuentry menu128[] = {
 // A size the window system can be asked for, whatever the settings hold.
 int boundedsize(long long size) { return (int)std::clamp(size, 0LL, (long long)QWIDGETSIZE_MAX); }
 
+// Qt's modifiers as the bits of ui/logic (mod_shift ...).
+unsigned heldmodifiers(Qt::KeyboardModifiers modifiers) {
+    const struct {
+        Qt::KeyboardModifier qt;
+        unsigned bit;
+    } bits[] = {{Qt::ShiftModifier, mod_shift},
+                {Qt::ControlModifier, mod_ctrl},
+                {Qt::AltModifier, mod_alt},
+                {Qt::MetaModifier, mod_meta}};
+    unsigned held = 0;
+    for (const auto &b : bits)
+        if (modifiers & b.qt) held |= b.bit;
+    return held;
+}
+
 void notifyblitter() {
     // The blitter exists before the frame but is initialised only after it
     // is shown; updaterect tolerates that.
@@ -227,20 +242,6 @@ void CMainFrame::recordingcommand(unsigned id) {
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (from == QMessageBox::Cancel) return;
     startrecording(*theapp, path.toStdString(), from == QMessageBox::Yes);
-}
-
-unsigned heldmodifiers(Qt::KeyboardModifiers modifiers) {
-    const struct {
-        Qt::KeyboardModifier qt;
-        unsigned bit;
-    } bits[] = {{Qt::ShiftModifier, mod_shift},
-                {Qt::ControlModifier, mod_ctrl},
-                {Qt::AltModifier, mod_alt},
-                {Qt::MetaModifier, mod_meta}};
-    unsigned held = 0;
-    for (const auto &b : bits)
-        if (modifiers & b.qt) held |= b.bit;
-    return held;
 }
 
 bool CMainFrame::takesgamekey(int vkey, Qt::KeyboardModifiers modifiers) const {

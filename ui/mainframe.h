@@ -17,9 +17,6 @@
 class QAction;
 class videowidget;
 
-// Qt's modifiers as the bits of ui/logic (mod_shift ...).
-unsigned heldmodifiers(Qt::KeyboardModifiers modifiers);
-
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 
