@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
@@ -107,6 +108,20 @@ unsigned heldmodifiers(Qt::KeyboardModifiers modifiers) {
     return held;
 }
 
+// A lone Alt lights the menu bar, which then takes the keys: not while Alt
+// is a game key and a set runs.
+class menubarstyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation && theapp && theapp->m_running &&
+            gamekey(readinput(*theapp).keys, vk_alt, mod_alt))
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+    static const int vk_alt = 0x12;
+};
+
 void notifyblitter() {
     // The blitter exists before the frame but is initialised only after it
     // is shown; updaterect tolerates that.
@@ -119,6 +134,9 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), m_view(new videow
     Q_INIT_RESOURCE(vemra);
     setCentralWidget(m_view);
     buildmenu();
+    auto *style = new menubarstyle;
+    style->setParent(this);
+    menuBar()->setStyle(style);
     QIcon icon;
     icon.addFile(":/icons/vemra-32.xpm", QSize(32, 32));
     icon.addFile(":/icons/vemra-16.xpm", QSize(16, 16));

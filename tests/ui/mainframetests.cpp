@@ -411,6 +411,17 @@ TEST_F(mainframetest, TheGameGetsOnlyTheMainFramesOwnKeys) {
     EXPECT_TRUE(frame()->haskeyboard());
     EXPECT_EQ(desk.keystate(0x27), 0) << "the press before the menu is forgotten";
 
+    // A lone Alt lights the menu bar, which then has the keys; not while Alt
+    // is a game key.
+    for (uint8_t alt : {(uint8_t)0x20, (uint8_t)0x12}) {
+        app->button1 = alt;
+        QTest::keyClick(window, Qt::Key_Alt);
+        EXPECT_EQ(frame()->haskeyboard(), alt == 0x12) << (int)alt;
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(frame()->haskeyboard()) << (int)alt;
+    }
+
     bool duringbox = true;
     QTimer::singleShot(0, [&] {
         duringbox = frame()->haskeyboard();
