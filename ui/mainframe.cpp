@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
@@ -92,6 +93,35 @@ const menuentry menu128[] = {
 // A size the window system can be asked for, whatever the settings hold.
 int boundedsize(long long size) { return (int)std::clamp(size, 0LL, (long long)QWIDGETSIZE_MAX); }
 
+// Qt's modifiers as the bits of ui/logic (mod_shift ...).
+unsigned heldmodifiers(Qt::KeyboardModifiers modifiers) {
+    const struct {
+        Qt::KeyboardModifier qt;
+        unsigned bit;
+    } bits[] = {{Qt::ShiftModifier, mod_shift},
+                {Qt::ControlModifier, mod_ctrl},
+                {Qt::AltModifier, mod_alt},
+                {Qt::MetaModifier, mod_meta}};
+    unsigned held = 0;
+    for (const auto &b : bits)
+        if (modifiers & b.qt) held |= b.bit;
+    return held;
+}
+
+// A lone Alt lights the menu bar, which then takes the keys: not while Alt
+// is a game key and a set runs.
+class menubarstyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation && theapp && theapp->m_running &&
+            gamekey(readinput(*theapp).keys, vk_alt, mod_alt))
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+    static const int vk_alt = 0x12;
+};
+
 void notifyblitter() {
     // The blitter exists before the frame but is initialised only after it
     // is shown; updaterect tolerates that.
@@ -104,6 +134,9 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), m_view(new videow
     Q_INIT_RESOURCE(vemra);
     setCentralWidget(m_view);
     buildmenu();
+    auto *style = new menubarstyle;
+    style->setParent(this);
+    menuBar()->setStyle(style);
     QIcon icon;
     icon.addFile(":/icons/vemra-32.xpm", QSize(32, 32));
     icon.addFile(":/icons/vemra-16.xpm", QSize(16, 16));
@@ -227,20 +260,6 @@ void CMainFrame::recordingcommand(unsigned id) {
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (from == QMessageBox::Cancel) return;
     startrecording(*theapp, path.toStdString(), from == QMessageBox::Yes);
-}
-
-unsigned heldmodifiers(Qt::KeyboardModifiers modifiers) {
-    const struct {
-        Qt::KeyboardModifier qt;
-        unsigned bit;
-    } bits[] = {{Qt::ShiftModifier, mod_shift},
-                {Qt::ControlModifier, mod_ctrl},
-                {Qt::AltModifier, mod_alt},
-                {Qt::MetaModifier, mod_meta}};
-    unsigned held = 0;
-    for (const auto &b : bits)
-        if (modifiers & b.qt) held |= b.bit;
-    return held;
 }
 
 bool CMainFrame::takesgamekey(int vkey, Qt::KeyboardModifiers modifiers) const {

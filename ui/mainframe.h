@@ -2,7 +2,9 @@
 // area (the central widget, which only the blitter paints), icon 128. Every
 // menu command goes to the application object, except "e&xit", which closes
 // the frame; closing the frame ends the program. The commands' shortcuts show
-// in the menu; a key bound to a game input is the game's while a set runs.
+// in the menu; a key bound to a game input is the game's while a set runs,
+// alone or with modifiers that are game keys too, and the game's keys come
+// from this window only.
 //
 //     CMainFrame *frame = new CMainFrame;
 //     frame->setclientsize(settings::w, settings::h);   // stores w and h
@@ -14,9 +16,6 @@
 
 class QAction;
 class videowidget;
-
-// Qt's modifiers as the bits of ui/logic (mod_shift ...).
-unsigned heldmodifiers(Qt::KeyboardModifiers modifiers);
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT

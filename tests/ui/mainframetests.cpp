@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -145,7 +146,7 @@ void listmenu(const QList<QAction *> &actions, int depth, std::string &out) {
     }
 }
 
-TEST(fontset, TheRunHasTheFontsItAskedFor) { expectfontset(); }
+const bool fontsetchecked = checkfontset();
 
 TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
     CMainFrame frame;
@@ -202,6 +203,27 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "  &fullscreen\tF11, Alt+Enter 32930\n"
                        "&help\n"
                        "  &about vemra... 57664\n");
+}
+
+// Every item of every menu, the popups of the bar too, has a mnemonic of its
+// own within its menu.
+void expectmnemonics(const QList<QAction *> &actions, const std::string &menu) {
+    std::set<QChar> taken;
+    for (QAction *action : actions) {
+        if (action->isSeparator()) continue;
+        const QString text = action->text().section('\t', 0, 0);
+        const int at = text.indexOf('&');
+        ASSERT_TRUE(at >= 0 && at + 1 < text.size() && text[at + 1] != '&')
+            << menu << ": " << text.toStdString();
+        EXPECT_TRUE(taken.insert(text[at + 1].toLower()).second)
+            << menu << ": " << text.toStdString() << " shares its mnemonic";
+        if (action->menu()) expectmnemonics(action->menu()->actions(), text.toStdString());
+    }
+}
+
+TEST(menu128, EveryItemHasAMnemonicOfItsOwn) {
+    CMainFrame frame;
+    expectmnemonics(frame.menuBar()->actions(), "menu bar");
 }
 
 // Every command's shortcuts; the others have none.
@@ -359,6 +381,56 @@ TEST_F(mainframetest, PauseKeyStopsAndStartsUnlessAGameKeyHasIt) {
     app->m_framecount = 50;
     QTest::keyClick(frame(), Qt::Key_F9);
     EXPECT_EQ(app->m_framecount, 50u);
+}
+
+// The game's keys come from the main frame while nothing else takes the
+// keyboard, and only as the bound key alone: a menu that opens forgets what
+// was pressed, a modal box keeps the keys, and Shift+Q is no coin on Q.
+TEST_F(mainframetest, TheGameGetsOnlyTheMainFramesOwnKeys) {
+    ASSERT_TRUE(startfixture());
+    frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+    QWindow *window = frame()->windowHandle();
+    app->coina = 'Q';
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_EQ(desk.keystate(0x27), 1) << "a tap in the main frame";
+    QTest::keyClick(window, Qt::Key_Q, Qt::ShiftModifier);
+    EXPECT_EQ(desk.keystate('Q'), 0) << "Shift+Q";
+    QTest::keyClick(window, Qt::Key_Z);
+    app->button1 = 'Z';
+    EXPECT_EQ(desk.keystate('Z'), 0) << "pressed while no input had it";
+
+    QTest::keyPress(window, Qt::Key_Right);
+    QMenu *menu = frame()->menuBar()->actions().first()->menu();
+    menu->popup(frame()->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    EXPECT_FALSE(frame()->haskeyboard());
+    EXPECT_EQ(desk.keystate(0x27), 0) << "a menu has the keyboard";
+    menu->hide();
+    QTest::keyRelease(window, Qt::Key_Right);
+    EXPECT_TRUE(frame()->haskeyboard());
+    EXPECT_EQ(desk.keystate(0x27), 0) << "the press before the menu is forgotten";
+
+    // A lone Alt lights the menu bar, which then has the keys; not while Alt
+    // is a game key.
+    for (uint8_t alt : {(uint8_t)0x20, (uint8_t)0x12}) {
+        app->button1 = alt;
+        QTest::keyClick(window, Qt::Key_Alt);
+        EXPECT_EQ(frame()->haskeyboard(), alt == 0x12) << (int)alt;
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(frame()->haskeyboard()) << (int)alt;
+    }
+
+    bool duringbox = true;
+    QTimer::singleShot(0, [&] {
+        duringbox = frame()->haskeyboard();
+        if (QWidget *box = QApplication::activeModalWidget()) box->close();
+    });
+    boxwatch.stop();
+    QMessageBox box(QMessageBox::NoIcon, "box", "text", QMessageBox::Ok, frame());
+    box.exec();
+    EXPECT_FALSE(duringbox) << "a modal box has the keyboard";
 }
 
 TEST_F(mainframetest, WindowSizeCommandsSizeTheClientAreaAndStoreTheSize) {
