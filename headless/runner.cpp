@@ -303,7 +303,7 @@ int runheadless(int argc, char **argv) {
 
     if (o.verbose) logsink = logtostderr;
     headlessdesktop desk(stderr);
-    memregistry store;
+    fakeregistry store;
     int result = 1;
     {
         CVemraApp app(desk, store, headlessui());

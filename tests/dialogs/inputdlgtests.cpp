@@ -109,7 +109,8 @@ TEST_F(inputdialog, KeysPressedDuringACaptureBindAndOkAppliesThem) {
     // P is the pause shortcut: binding it says so.
     QTest::keyClick(list, Qt::Key_P);
     EXPECT_EQ(cell(5, 1), "P");
-    EXPECT_EQ(note(), "P is down's now; while a set runs it is no longer the shortcut P");
+    EXPECT_EQ(note(), "P is down's now; while a set runs it is no longer the shortcut P; "
+                      "Ctrl+Shift+P stays a shortcut");
 
     EXPECT_EQ(app->button1, 0x20) << "nothing is applied before OK";
     QTest::mouseClick(button("1"), Qt::LeftButton);
