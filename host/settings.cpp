@@ -42,8 +42,8 @@ struct setting {
 
 enum { settingcount = 18 };
 
-// The 17 settings in the order they are read and written, then the values
-// added since, each with a default that keeps the old behaviour.
+// The 17 settings in the order they are read and written, then the others,
+// each with a default that draws and plays as a file without it does.
 void settingtable(const keycodes &keys, setting *table) {
     const setting fixed[8] = {
         {"blitter", &settings::blitter, nullptr, 0},

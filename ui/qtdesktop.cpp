@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "platform/monotonic.h"
+#include "platform/paths.h"
 #include "platform/qt/qtservices.h"
 #include "ui/mainframe.h"
 #include "video/qt/videowidget.h"

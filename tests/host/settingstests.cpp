@@ -11,7 +11,7 @@
 
 namespace {
 
-// The 17 settings, then the values added since (the picture shape).
+// The 17 settings, then the picture shape.
 enum { settingcount = 18 };
 const char *const names[settingcount] = {"blitter", "sound",   "samplerate", "framelimit", "x",
                                          "y",       "w",       "h",          "coina",      "coinb",

@@ -102,13 +102,18 @@ for blitter in 0 1; do
     ASAN_OPTIONS="$asan" XDG_CONFIG_HOME="$config" WAYLAND_DEBUG=client \
         "$vemra" -roms "$roms" -romset btime 2>"$log" &
     pid=$!
-    # Running once the title shows a frame rate; then a few seconds more.
+    # Running once the title shows a frame rate; then until more frames than
+    # the check below asks for have reached the compositor.
     for _ in $(seq 200); do
         titles "$log" | grep -qE '^vemra - +[1-9][0-9.]* fps$' && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
-    sleep 3
+    for _ in $(seq 300); do
+        [ "$(frames "$log")" -ge 120 ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
     (cd "$work/$name" && timeout 20 weston-screenshooter >/dev/null 2>&1) || true
     running=yes
     kill -0 "$pid" 2>/dev/null || running=no

@@ -146,7 +146,7 @@ class dxdisplay : public blittertest {
     }
 };
 
-TEST_F(dxdisplay, initreports32onthe24bitscreen) {
+TEST_F(dxdisplay, InitReports32OnThe24BitScreen) {
     ASSERT_EQ(QGuiApplication::primaryScreen()->depth(), 24);
     frame f(256, 256);
     dxblitter b;
@@ -170,7 +170,7 @@ class dxpicture : public dxdisplay, public testing::WithParamInterface<placement
 
 // Wherever the window is, the picture lies in the client area as the shape
 // places it, nothing shifted or cut, with black beside it.
-TEST_P(dxpicture, theframeliesintheclientareaastheshapeplacesit) {
+TEST_P(dxpicture, TheFrameLiesInTheClientAreaAsTheShapePlacesIt) {
     const placement p = GetParam();
     frame f(256, 256);
     dxblitter b;
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(placements, dxpicture,
                                     "_" + std::to_string(p.y);
                          });
 
-TEST_F(dxdisplay, alostsurfaceismadeagainandthenextframeshows) {
+TEST_F(dxdisplay, ALostSurfaceIsMadeAgainAndTheNextFrameShows) {
     frame f(256, 256);
     dxblitter b;
     ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
@@ -219,7 +219,7 @@ TEST_F(dxdisplay, alostsurfaceismadeagainandthenextframeshows) {
     EXPECT_EQ(compare(b, f.client(b), 256, 256, 1).picture, 0);
 }
 
-TEST_F(dxdisplay, asecondlockwithoutablitreportsabusysurface) {
+TEST_F(dxdisplay, ASecondLockWithoutABlitReportsABusySurface) {
     frame f(256, 256);
     dxblitter b;
     ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
@@ -247,7 +247,7 @@ QSurfaceFormat bits101010(QOpenGLContext *s) { return withbits(s, 10, 10, 10); }
 QSurfaceFormat bits844(QOpenGLContext *s) { return withbits(s, 8, 4, 4); }
 QSurfaceFormat unknownbits(QOpenGLContext *s) { return withbits(s, -1, -1, -1); }
 
-TEST_F(dxdisplay, thesurfacesbitsizesgivethedepthcode) {
+TEST_F(dxdisplay, TheSurfacesBitSizesGiveTheDepthCode) {
     struct format {
         dxblitter::surfaceformatfn bits;
         int depth, result;
@@ -276,7 +276,7 @@ TEST_F(dxdisplay, thesurfacesbitsizesgivethedepthcode) {
     }
 }
 
-TEST_F(dxdisplay, failedinitsshowtheirboxandleavenosurface) {
+TEST_F(dxdisplay, FailedInitsShowTheirBoxAndLeaveNoSurface) {
     struct failure {
         dxblitter::surfaceformatfn bits;
         bool window, shown;
@@ -319,7 +319,7 @@ TEST_F(dxdisplay, failedinitsshowtheirboxandleavenosurface) {
     }
 }
 
-TEST_F(dxdisplay, shutdownremovesthesurfaceandthewidgetmaygofirst) {
+TEST_F(dxdisplay, ShutdownRemovesTheSurfaceAndTheWidgetMayGoFirst) {
     dxblitter b;
     {
         frame f(256, 256);
@@ -337,7 +337,7 @@ TEST_F(dxdisplay, shutdownremovesthesurfaceandthewidgetmaygofirst) {
 }
 
 // The settings dialog's switch, both ways on one window.
-TEST_F(dxdisplay, switchingbetweenthetwoblitterskeepsthecolours) {
+TEST_F(dxdisplay, SwitchingBetweenTheTwoBlittersKeepsTheColours) {
     frame f(256, 256);
     blitter *current = new dxblitter;
     ASSERT_EQ(current->init(256, 256, 256, f.video), 32);
@@ -374,7 +374,7 @@ std::string run(const std::string &command) {
     return output;
 }
 
-TEST(sixteenbitdisplay, dxfinds565andgdi16andbothshowthepicture) {
+TEST(sixteenbitdisplay, DxFinds565AndGdi16AndBothShowThePicture) {
     xserver server("640x480x16");
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const std::string output =

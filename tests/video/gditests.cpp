@@ -50,7 +50,7 @@ struct picturecase {
 
 class gdipicture : public blittertest, public testing::WithParamInterface<picturecase> {};
 
-TEST_P(gdipicture, everyframepixelcoversitsshareoftheclientarea) {
+TEST_P(gdipicture, EveryFramePixelCoversItsShareOfTheClientArea) {
     const picturecase c = GetParam();
     videowidget video;
     video.resize(c.width, c.height);
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(sizes, gdipicture,
 
 using gdiblittertest = blittertest;
 
-TEST_F(gdiblittertest, updaterectfollowstheclientarea) {
+TEST_F(gdiblittertest, UpdaterectFollowsTheClientArea) {
     videowidget video;
     video.resize(256, 256);
     video.show();
@@ -114,7 +114,7 @@ TEST_F(gdiblittertest, updaterectfollowstheclientarea) {
     EXPECT_EQ(shot.pixel(0, 0), qRgb(255, 0, 0));
 }
 
-TEST_F(gdiblittertest, thescreensdepthdecidestheformat) {
+TEST_F(gdiblittertest, TheScreensDepthDecidesTheFormat) {
     videowidget video;
     video.show();
     gdiblitter b;
@@ -124,7 +124,7 @@ TEST_F(gdiblittertest, thescreensdepthdecidestheformat) {
     EXPECT_TRUE(desk.boxes.empty());
 }
 
-TEST_F(gdiblittertest, failedinitsshowtheirboxandleaveablitterthatdoesnothing) {
+TEST_F(gdiblittertest, FailedInitsShowTheirBoxAndLeaveABlitterThatDoesNothing) {
     struct failure {
         gdiblitter::screendepthfn screen;
         int width, height;
@@ -166,7 +166,7 @@ TEST_F(gdiblittertest, failedinitsshowtheirboxandleaveablitterthatdoesnothing) {
     }
 }
 
-TEST_F(gdiblittertest, shutdownreleasesthepictureandcanberepeated) {
+TEST_F(gdiblittertest, ShutdownReleasesThePictureAndCanBeRepeated) {
     videowidget video;
     video.show();
     gdiblitter b(screen32);
@@ -182,7 +182,7 @@ TEST_F(gdiblittertest, shutdownreleasesthepictureandcanberepeated) {
     video.grab(); // the widget no longer calls into the blitter
 }
 
-TEST_F(gdiblittertest, awidgetdestroyedfirstleavestheblittersafe) {
+TEST_F(gdiblittertest, AWidgetDestroyedFirstLeavesTheBlitterSafe) {
     gdiblitter b(screen32);
     {
         videowidget video;
@@ -195,7 +195,7 @@ TEST_F(gdiblittertest, awidgetdestroyedfirstleavestheblittersafe) {
     b.shutdown();
 }
 
-TEST_F(gdiblittertest, theblitterswitchkeepsthecolours) {
+TEST_F(gdiblittertest, TheBlitterSwitchKeepsTheColours) {
     videowidget video;
     video.show();
     gdiblitter *old = new gdiblitter(screen32);
@@ -219,7 +219,7 @@ TEST_F(gdiblittertest, theblitterswitchkeepsthecolours) {
 
 using offscreendx = blittertest;
 
-TEST_F(offscreendx, initfailsquietlywherethereisnoopengl) {
+TEST_F(offscreendx, InitFailsQuietlyWhereThereIsNoOpengl) {
     videowidget video;
     video.show();
     dxblitter b;
@@ -233,7 +233,7 @@ TEST_F(offscreendx, initfailsquietlywherethereisnoopengl) {
     EXPECT_EQ(video.findChild<QWidget *>(), nullptr);
 }
 
-TEST(makeblitter, thekindpickstheblitter) {
+TEST(makeblitter, TheKindPicksTheBlitter) {
     struct kind {
         int number;
         bool dx;

@@ -2,18 +2,6 @@
 
 #include "video/blitter.h"
 
-QApplication &qtapp() {
-    static int argc = 1;
-    static char name[] = "videotests";
-    static char *argv[] = {name, nullptr};
-#ifdef VIDEOTESTPLATFORM
-    // Each test program is for one platform, whatever the environment says.
-    qputenv("QT_QPA_PLATFORM", VIDEOTESTPLATFORM);
-#endif
-    static QApplication *app = new QApplication(argc, argv);
-    return *app;
-}
-
 shown shownentry(int depth, uint32_t e) {
     // Qt widens 5 and 6 bits by repeating their top bits.
     auto widen5 = [](uint32_t v) { return (int)((v << 3) | (v >> 2)); };

@@ -1,6 +1,6 @@
-// What the widget and display tests share: one QApplication for the test
-// program, made on first use, and a fake desktop that catches the blitters'
-// message boxes.
+// What the widget and display tests share: a fake desktop that catches the
+// blitters' message boxes. Their QApplication is the one of the tests' Qt
+// environment (tests/support/qtenvironment.cpp).
 #pragma once
 
 #include <QApplication>
@@ -8,14 +8,9 @@
 
 #include "platform/fake/fakeplatform.h"
 
-QApplication &qtapp();
-
 class blittertest : public testing::Test {
   protected:
-    void SetUp() override {
-        qtapp();
-        setplatformdesktop(&desk);
-    }
+    void SetUp() override { setplatformdesktop(&desk); }
     void TearDown() override { setplatformdesktop(nullptr); }
 
     fakedesktop desk;
