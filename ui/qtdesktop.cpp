@@ -35,6 +35,10 @@ void qtdesktop::checkcommand(unsigned id, bool checked) {
     if (m_frame) m_frame->checkcommand(id, checked);
 }
 
+void qtdesktop::shownote(const char *text) {
+    if (m_frame) m_frame->view()->setnote(QString::fromUtf8(text));
+}
+
 int qtdesktop::keystate(int vkey) { return m_keys.keystate(vkey); }
 
 void qtdesktop::beginrun() {

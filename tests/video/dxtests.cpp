@@ -234,6 +234,45 @@ TEST_F(dxdisplay, asecondlockwithoutablitreportsabusysurface) {
     EXPECT_EQ(b.framestart(), fb);
 }
 
+struct notecase {
+    int colour; // of the whole picture; -1: the test frame
+    int width, height, shape;
+};
+
+class dxnote : public dxdisplay, public testing::WithParamInterface<notecase> {};
+
+// The note is blended over the picture the texture holds, also when it is
+// drawn again without a new frame.
+TEST_P(dxnote, anoteshowsoverthepicturetwosecondswithoutnewframes) {
+    const notecase c = GetParam();
+    frame f(c.width, c.height);
+    dxblitter b;
+    ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
+    f.video->setshape(c.shape);
+    b.updaterect();
+    drawtestframe(b, 0);
+    if (c.colour >= 0) {
+        b.setcolor(0, c.colour, c.colour, c.colour);
+        memset(b.framestart(), 0, 256 * 256);
+        b.blit();
+    }
+    expectnote(
+        *f.video, [&] { return f.client(b); }, picturerect(c.shape, c.width, c.height, 256, 256));
+}
+
+INSTANTIATE_TEST_SUITE_P(pictures, dxnote,
+                         testing::Values(notecase{255, 256, 256, shape_stretch},
+                                         notecase{0, 256, 256, shape_stretch},
+                                         notecase{-1, 256, 256, shape_stretch},
+                                         notecase{255, 800, 600, shape_keepaspect}),
+                         [](const testing::TestParamInfo<notecase> &info) {
+                             const notecase &c = info.param;
+                             return (c.colour < 0 ? std::string("frame")
+                                                  : "grey" + std::to_string(c.colour)) +
+                                    "client" + std::to_string(c.width) + "x" +
+                                    std::to_string(c.height);
+                         });
+
 QSurfaceFormat withbits(QOpenGLContext *context, int red, int green, int blue) {
     QSurfaceFormat format = context->format();
     format.setRedBufferSize(red);
