@@ -93,7 +93,7 @@ void qtdesktop::setclientsize(int cx, int cy) {
 }
 
 void qtdesktop::showmainframe() {
-    if (m_frame) m_frame->show();
+    if (m_frame) m_frame->showonscreen();
 }
 
 windowhandle qtdesktop::mainwindow() { return m_frame ? m_frame->view() : nullptr; }
