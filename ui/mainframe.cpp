@@ -233,7 +233,8 @@ void CMainFrame::recordingcommand(unsigned id) {
 }
 
 bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
-    if (m_placing && watched == static_cast<QObject *>(windowHandle()) && event->type() == QEvent::Expose) {
+    if (m_placing && watched == static_cast<QObject *>(windowHandle()) &&
+        event->type() == QEvent::Expose) {
         // Framed by now: the window manager's borders and title are known.
         m_placing = false;
         fitonscreen();
@@ -302,10 +303,9 @@ bool CMainFrame::fullscreenevent(QObject *watched, QEvent *event) {
 
 void CMainFrame::openmenus(const QPoint &at, QMenu *menu) {
     showpointer();
-    QMenu *shown = menu ? menu : m_menus;
-    shown->popup(at);
-    // From the keyboard the first entry is chosen, so arrows and letters work.
-    if (!shown->actions().isEmpty()) shown->setActiveAction(shown->actions().first());
+    // No entry chosen: a chosen popup entry would open its menu at once and
+    // take the letters; arrows choose from here.
+    (menu ? menu : m_menus)->popup(at);
 }
 
 void CMainFrame::showpointer() {

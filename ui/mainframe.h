@@ -91,6 +91,6 @@ class CMainFrame : public QMainWindow {
     bool m_placing = false; // the first expose fits the window on its screen
     QMenu *m_menus;
     QTimer *m_pointertimer;
-    QPointF m_pointer;      // where the pointer last moved to
+    QPointF m_pointer;       // where the pointer last moved to
     bool m_altalone = false; // Alt is down, with no other key or click since
 };

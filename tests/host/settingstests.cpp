@@ -80,7 +80,7 @@ TEST_F(settingstest, StoredTextIsReadWithStrtolAndCutToWidth) {
     } cases[] = {
         {"coina", std::string("300\0", 4), "44"},
         {"x", std::string("-5\0", 3), "-5"},
-        {"w", std::string("abc\0", 4), "256"}, // no window: the 1x size
+        {"w", std::string("abc\0", 4), "256"},     // no window: the 1x size
         {"h", "  42xyz", "42"},                    // no NUL, trailing letters
         {"sound", std::string("999\0", 4), "231"}, // 8 bits of 999
         {"coinb", std::string("-1\0", 3), "255"},
@@ -117,11 +117,16 @@ TEST_F(settingstest, AClientSizeOfNoWindowIsThe1xSize) {
         std::string bytes;
         int32_t read;
     } cases[] = {
-        {std::string("0\0", 2), 256},     {std::string("-300\0", 5), 256},
-        {std::string("abc\0", 4), 256},   {std::string("\0", 1), 256},
-        {"99999999999", 256},             {std::string("-4294967000\0", 12), 256},
-        {std::string("1\0", 2), 1},       {std::string("5000\0", 5), 5000},
-        {std::string("300px\0", 6), 300}, {std::string("2147483647\0", 11), 2147483647},
+        {std::string("0\0", 2), 256},
+        {std::string("-300\0", 5), 256},
+        {std::string("abc\0", 4), 256},
+        {std::string("\0", 1), 256},
+        {"99999999999", 256},
+        {std::string("-4294967000\0", 12), 256},
+        {std::string("1\0", 2), 1},
+        {std::string("5000\0", 5), 5000},
+        {std::string("300px\0", 6), 300},
+        {std::string("2147483647\0", 11), 2147483647},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.bytes.c_str());
