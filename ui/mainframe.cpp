@@ -409,12 +409,12 @@ void CMainFrame::showshape() {
 void CMainFrame::setfullscreen(bool on) {
     if (on == m_fullscreen) return;
     if (on) {
+        // What a close in fullscreen stores; a maximised window goes back
+        // by its state, not by this rectangle.
         m_windowedmaximized = isMaximized();
-        if (!m_windowedmaximized) {
-            m_windowedpos = pos();
-            m_windowedgeometry = geometry();
-            m_windowedclient = m_view->size();
-        }
+        m_windowedpos = pos();
+        m_windowedgeometry = geometry();
+        m_windowedclient = m_view->size();
         m_fullscreen = true;
         menuBar()->hide();
         // Maximised stays among the states, so that the window manager keeps

@@ -639,4 +639,28 @@ TEST_F(mainframetest, FullscreenHidesThePointerAndOpensTheMenusOnAltAndARightCli
     EXPECT_EQ(shape(), Qt::ArrowCursor) << "a window never hides it";
 }
 
+// A maximised window closed in fullscreen stores its maximised client size
+// and place, and leaving fullscreen gives the maximised state back.
+TEST_F(mainframetest, AMaximisedWindowInFullscreenStoresItsWindowAndComesBackMaximised) {
+    ASSERT_TRUE(start(""));
+    frame()->showMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame()->isMaximized());
+    const QSize client = frame()->view()->size();
+    const QPoint place = frame()->pos();
+    frame()->setfullscreen(true);
+    QCoreApplication::processEvents();
+    frame()->setfullscreen(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame()->isMaximized());
+    EXPECT_FALSE(frame()->isFullScreen());
+    frame()->setfullscreen(true);
+    QCoreApplication::processEvents();
+    desk.closemainframe();
+    EXPECT_EQ(settings::w, client.width());
+    EXPECT_EQ(settings::h, client.height());
+    EXPECT_EQ(settings::x, place.x());
+    EXPECT_EQ(settings::y, place.y());
+}
+
 } // namespace
