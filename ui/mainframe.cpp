@@ -279,9 +279,11 @@ bool CMainFrame::fullscreenevent(QObject *watched, QEvent *event) {
         // Alt alone opens the menus, unless the game has the key.
         m_altalone = false;
         bool game = false;
-        if (theapp && theapp->m_running)
-            for (uint8_t *code : theapp->keys().codes)
+        if (theapp && theapp->m_running) {
+            const keycodes keys = theapp->keys();
+            for (uint8_t *code : keys.codes)
                 game = game || *code == virtualkey(Qt::Key_Alt);
+        }
         if (!game) openmenus(mapToGlobal(QPoint(0, 0)));
         return false;
     }
