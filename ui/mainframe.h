@@ -17,6 +17,9 @@ class QMenu;
 class QTimer;
 class videowidget;
 
+// Qt's modifiers as the bits of ui/logic (mod_shift ...).
+unsigned heldmodifiers(Qt::KeyboardModifiers modifiers);
+
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 
@@ -52,6 +55,11 @@ class CMainFrame : public QMainWindow {
     QMenu *fullscreenmenus() const { return m_menus; }
     // How long the pointer stays over the picture in fullscreen without moving.
     static const int pointertime = 1500;
+    // The game's keys come from this window alone: it is active and no menu
+    // (nor the menu bar, browsed with keys) or dialog is taking the keyboard.
+    bool haskeyboard() const;
+    // A press of vkey with these modifiers is a game key's (gamekey).
+    bool takesgamekey(int vkey, Qt::KeyboardModifiers modifiers) const;
 
   signals:
     // The frame has closed, its position and client size stored.
