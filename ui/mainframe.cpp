@@ -290,7 +290,12 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
 
 bool CMainFrame::fullscreenevent(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::MouseMove && watched == static_cast<QObject *>(windowHandle())) {
+    // The frame's own window, or one inside it: on Wayland the dx blitter's
+    // surface takes the pointer over the picture itself.
+    QWindow *from = watched->isWindowType() ? static_cast<QWindow *>(watched) : nullptr;
+    while (from && from != windowHandle())
+        from = from->parent();
+    if (type == QEvent::MouseMove && from) {
         // Only a real move: showing and hiding things under the pointer
         // sends moves of their own.
         const QPointF at = static_cast<QMouseEvent *>(event)->globalPosition();
@@ -299,6 +304,12 @@ bool CMainFrame::fullscreenevent(QObject *watched, QEvent *event) {
         return false;
     }
     if (type == QEvent::MouseButtonPress) m_altalone = false;
+    // A click there reaches no widget, so no context menu event comes of it.
+    if (type == QEvent::MouseButtonPress && from && watched != static_cast<QObject *>(from) &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+        openmenus(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        return true;
+    }
     if ((type != QEvent::KeyPress && type != QEvent::KeyRelease &&
          type != QEvent::ShortcutOverride) ||
         !watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this)

@@ -631,6 +631,19 @@ TEST_F(mainframetest, FullscreenHidesThePointerAndOpensTheMenusOnAltAndARightCli
     EXPECT_EQ(popups(), "emulation");
     QTest::mouseClick(window, Qt::RightButton, {}, QPoint(300, 200));
     EXPECT_EQ(popups(), "menus");
+    // A window inside the frame that takes the pointer itself, as the dx
+    // blitter's surface does on Wayland: its moves and right clicks count.
+    QWindow *inside = new QWindow;
+    QWidget *container = QWidget::createWindowContainer(inside, frame()->view());
+    container->setGeometry(frame()->view()->rect());
+    container->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shape() == Qt::BlankCursor; }, 5000));
+    QTest::mouseMove(inside, QPoint(50, 60));
+    EXPECT_EQ(shape(), Qt::ArrowCursor);
+    QTest::mouseClick(inside, Qt::RightButton, {}, QPoint(70, 60));
+    EXPECT_EQ(popups(), "menus");
+    delete container;
     // Alt+Enter leaves fullscreen; the Alt let go after it opens nothing.
     QTest::keyPress(frame(), Qt::Key_Alt);
     QTest::keyClick(frame(), Qt::Key_Return, Qt::AltModifier);

@@ -6,6 +6,7 @@
 #include <QOpenGLContext>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 #include <random>
 #include <string>
@@ -272,6 +273,26 @@ INSTANTIATE_TEST_SUITE_P(pictures, dxnote,
                                     "client" + std::to_string(c.width) + "x" +
                                     std::to_string(c.height);
                          });
+
+// The surface shows the widget's pointer shape: where the pointer is over
+// the surface itself (Wayland), the picture hides it as the widget does.
+TEST_F(dxdisplay, thesurfaceshowsthewidgetspointershape) {
+    frame f(256, 256);
+    dxblitter b;
+    ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
+    QWindow *surface = nullptr;
+    for (QWindow *w : QGuiApplication::allWindows())
+        if (w != f.window.windowHandle() && w->parent() &&
+            w->surfaceType() == QSurface::OpenGLSurface)
+            surface = w;
+    ASSERT_NE(surface, nullptr);
+    for (Qt::CursorShape shape : {Qt::BlankCursor, Qt::ArrowCursor, Qt::BlankCursor}) {
+        f.video->setCursor(shape);
+        EXPECT_EQ(surface->cursor().shape(), shape);
+    }
+    f.video->unsetCursor();
+    EXPECT_EQ(surface->cursor().shape(), Qt::ArrowCursor);
+}
 
 QSurfaceFormat withbits(QOpenGLContext *context, int red, int green, int blue) {
     QSurfaceFormat format = context->format();

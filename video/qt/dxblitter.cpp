@@ -93,8 +93,14 @@ class dxsurface : public QWindow, protected QOpenGLFunctions {
     // The picture each present uploads, m_texwidth x m_texheight pixels back to back.
     void setsource(const uint8_t *pixels) { m_source = pixels; }
     void setshape(int shape) { m_shape = shape; }
-    // The widget whose note is drawn over the picture.
-    void setnotes(videowidget *notes) { m_notes = notes; }
+    // The widget whose note is drawn over the picture and whose pointer
+    // shape the surface shows (on Wayland the pointer is over the surface
+    // itself).
+    void setnotes(videowidget *notes) {
+        m_notes = notes;
+        setCursor(notes->cursor());
+        notes->installEventFilter(this);
+    }
 
     // Shows the last picture again, as it is in the texture.
     void redraw() {
@@ -130,6 +136,12 @@ class dxsurface : public QWindow, protected QOpenGLFunctions {
     }
 
   protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::CursorChange && watched == m_notes)
+            setCursor(m_notes->cursor());
+        return QWindow::eventFilter(watched, event);
+    }
+
     void exposeEvent(QExposeEvent *) override {
         if (isExposed() && usable() && m_texture && m_context.makeCurrent(this)) {
             render(devicesize());
