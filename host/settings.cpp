@@ -1,5 +1,6 @@
 #include "host/settings.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,7 +139,12 @@ void loadsettings(registry &store, const keycodes &keys) {
         unsigned long size = 256;
         if (key->queryvalue(s.name, data, &size) != 0) continue;
         data[size < 256 ? size : 256] = 0;
-        assign(s, strtol(data, nullptr, 10));
+        long value = strtol(data, nullptr, 10);
+        // A client size that gives no usable window (none, or no number at
+        // all) is the 1x size.
+        if ((s.word == &settings::w || s.word == &settings::h) && (value <= 0 || value > INT32_MAX))
+            value = s.fallback;
+        assign(s, value);
     }
     key->close();
     logmsg("settings loaded\n");

@@ -606,4 +606,148 @@ TEST_F(mainframetest, AStoredPositionIsUsedAndMinusOneLeavesItToTheSystem) {
     }
 }
 
+// At start the window comes onto the offscreen screen (800 x 600) whatever
+// place and size are stored: whole, the client area smaller where it must
+// be; a place that fits stays. What is stored changes only when the frame
+// closes.
+TEST_F(mainframetest, AtStartTheWindowIsBroughtOntoItsScreen) {
+    const struct {
+        int w, h, x, y;
+        QPoint at; // (-1, -1): anywhere on the screen
+    } cases[] = {
+        {1024, 1024, 10, 10, QPoint(-1, -1)}, {256, 256, 5000, 5000, QPoint(-1, -1)},
+        {256, 256, -400, -300, QPoint(0, 0)}, {256, 256, 50, 60, QPoint(50, 60)},
+        {600, 300, 400, 100, QPoint(-1, -1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " at " + std::to_string(c.x));
+        qtdesktop own;
+        CVemraApp local(own, store, testui());
+        settings::x = c.x;
+        settings::y = c.y;
+        settings::w = c.w;
+        settings::h = c.h;
+        ASSERT_TRUE(local.InitInstance(""));
+        QCoreApplication::processEvents();
+        CMainFrame *f = own.frame();
+        const QRect available = f->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(f->frameGeometry()));
+        if (c.at.x() >= 0) {
+            EXPECT_EQ(f->pos(), c.at);
+        }
+        if (c.w > available.width()) {
+            EXPECT_LT(f->view()->width(), c.w);
+            EXPECT_LT(f->view()->height(), c.h);
+            EXPECT_GE(f->view()->height(), 256);
+        } else {
+            EXPECT_EQ(f->view()->size(), QSize(c.w, c.h));
+        }
+        EXPECT_EQ(settings::w, c.w) << "stored as it was";
+        EXPECT_EQ(settings::x, c.x);
+        const QSize client = f->view()->size();
+        const QPoint place = f->pos();
+        own.closemainframe();
+        EXPECT_EQ(settings::w, client.width());
+        EXPECT_EQ(settings::x, place.x());
+        local.ExitInstance();
+    }
+}
+
+// In fullscreen the pointer hides while it rests over the picture and shows
+// when it moves; Alt alone, Alt with a menu's letter and a right click open
+// the menus, but not Alt+Enter nor anything in a window, where the menu bar
+// has them.
+TEST_F(mainframetest, FullscreenHidesThePointerAndOpensTheMenusOnAltAndARightClick) {
+    ASSERT_TRUE(start(""));
+    frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+    QWindow *window = frame()->windowHandle();
+    QMenu *menus = frame()->fullscreenmenus();
+    QStringList names;
+    for (QAction *popup : menus->actions())
+        names << popup->text();
+    EXPECT_EQ(names.join(' '), "&file &emulation &view &help");
+    QMenu *emulation = menus->actions()[1]->menu();
+    auto popups = [&] {
+        QStringList open;
+        if (menus->isVisible()) open << "menus";
+        if (emulation->isVisible()) open << "emulation";
+        menus->hide();
+        emulation->hide();
+        return open.join(' ');
+    };
+    auto pressalt = [this] {
+        QTest::keyPress(frame(), Qt::Key_Alt);
+        QTest::keyRelease(frame(), Qt::Key_Alt);
+    };
+    auto shape = [this] { return frame()->view()->cursor().shape(); };
+
+    pressalt();
+    QTest::mouseClick(window, Qt::RightButton, {}, QPoint(100, 100));
+    EXPECT_EQ(popups(), "") << "in a window";
+
+    trigger(id_view_fullscreen);
+    ASSERT_TRUE(frame()->fullscreen());
+    QTest::mouseMove(window, QPoint(200, 200));
+    EXPECT_EQ(shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shape() == Qt::BlankCursor; }, 5000));
+    QTest::mouseMove(window, QPoint(210, 205));
+    EXPECT_EQ(shape(), Qt::ArrowCursor) << "a move shows it";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shape() == Qt::BlankCursor; }, 5000));
+
+    pressalt();
+    EXPECT_EQ(popups(), "menus");
+    EXPECT_EQ(shape(), Qt::ArrowCursor) << "shown for the menus";
+    QTest::keyClick(frame(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(popups(), "emulation");
+    QTest::mouseClick(window, Qt::RightButton, {}, QPoint(300, 200));
+    EXPECT_EQ(popups(), "menus");
+    // A window inside the frame that takes the pointer itself, as the dx
+    // blitter's surface does on Wayland: its moves and right clicks count.
+    QWindow *inside = new QWindow;
+    QWidget *container = QWidget::createWindowContainer(inside, frame()->view());
+    container->setGeometry(frame()->view()->rect());
+    container->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shape() == Qt::BlankCursor; }, 5000));
+    QTest::mouseMove(inside, QPoint(50, 60));
+    EXPECT_EQ(shape(), Qt::ArrowCursor);
+    QTest::mouseClick(inside, Qt::RightButton, {}, QPoint(70, 60));
+    EXPECT_EQ(popups(), "menus");
+    delete container;
+    // Alt+Enter leaves fullscreen; the Alt let go after it opens nothing.
+    QTest::keyPress(frame(), Qt::Key_Alt);
+    QTest::keyClick(frame(), Qt::Key_Return, Qt::AltModifier);
+    QTest::keyRelease(frame(), Qt::Key_Alt);
+    EXPECT_FALSE(frame()->fullscreen());
+    EXPECT_EQ(popups(), "");
+    EXPECT_EQ(shape(), Qt::ArrowCursor);
+    QTest::qWait(frame()->pointertime + 500);
+    EXPECT_EQ(shape(), Qt::ArrowCursor) << "a window never hides it";
+}
+
+// A maximised window closed in fullscreen stores its maximised client size
+// and place, and leaving fullscreen gives the maximised state back.
+TEST_F(mainframetest, AMaximisedWindowInFullscreenStoresItsWindowAndComesBackMaximised) {
+    ASSERT_TRUE(start(""));
+    frame()->showMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame()->isMaximized());
+    const QSize client = frame()->view()->size();
+    const QPoint place = frame()->pos();
+    frame()->setfullscreen(true);
+    QCoreApplication::processEvents();
+    frame()->setfullscreen(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame()->isMaximized());
+    EXPECT_FALSE(frame()->isFullScreen());
+    frame()->setfullscreen(true);
+    QCoreApplication::processEvents();
+    desk.closemainframe();
+    EXPECT_EQ(settings::w, client.width());
+    EXPECT_EQ(settings::h, client.height());
+    EXPECT_EQ(settings::x, place.x());
+    EXPECT_EQ(settings::y, place.y());
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <QOpenGLContext>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 #include <random>
 #include <string>
@@ -232,6 +233,65 @@ TEST_F(dxdisplay, ASecondLockWithoutABlitReportsABusySurface) {
     EXPECT_EQ(desk.boxes[0].flags, (unsigned)mb_iconerror);
     b.blit();
     EXPECT_EQ(b.framestart(), fb);
+}
+
+struct notecase {
+    int colour; // of the whole picture; -1: the test frame
+    int width, height, shape;
+};
+
+class dxnote : public dxdisplay, public testing::WithParamInterface<notecase> {};
+
+// The note is blended over the picture the texture holds, also when it is
+// drawn again without a new frame.
+TEST_P(dxnote, anoteshowsoverthepicturetwosecondswithoutnewframes) {
+    const notecase c = GetParam();
+    frame f(c.width, c.height);
+    dxblitter b;
+    ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
+    f.video->setshape(c.shape);
+    b.updaterect();
+    drawtestframe(b, 0);
+    if (c.colour >= 0) {
+        b.setcolor(0, c.colour, c.colour, c.colour);
+        memset(b.framestart(), 0, 256 * 256);
+        b.blit();
+    }
+    expectnote(
+        *f.video, [&] { return f.client(b); }, picturerect(c.shape, c.width, c.height, 256, 256));
+}
+
+INSTANTIATE_TEST_SUITE_P(pictures, dxnote,
+                         testing::Values(notecase{255, 256, 256, shape_stretch},
+                                         notecase{0, 256, 256, shape_stretch},
+                                         notecase{-1, 256, 256, shape_stretch},
+                                         notecase{255, 800, 600, shape_keepaspect}),
+                         [](const testing::TestParamInfo<notecase> &info) {
+                             const notecase &c = info.param;
+                             return (c.colour < 0 ? std::string("frame")
+                                                  : "grey" + std::to_string(c.colour)) +
+                                    "client" + std::to_string(c.width) + "x" +
+                                    std::to_string(c.height);
+                         });
+
+// The surface shows the widget's pointer shape: where the pointer is over
+// the surface itself (Wayland), the picture hides it as the widget does.
+TEST_F(dxdisplay, thesurfaceshowsthewidgetspointershape) {
+    frame f(256, 256);
+    dxblitter b;
+    ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
+    QWindow *surface = nullptr;
+    for (QWindow *w : QGuiApplication::allWindows())
+        if (w != f.window.windowHandle() && w->parent() &&
+            w->surfaceType() == QSurface::OpenGLSurface)
+            surface = w;
+    ASSERT_NE(surface, nullptr);
+    for (Qt::CursorShape shape : {Qt::BlankCursor, Qt::ArrowCursor, Qt::BlankCursor}) {
+        f.video->setCursor(shape);
+        EXPECT_EQ(surface->cursor().shape(), shape);
+    }
+    f.video->unsetCursor();
+    EXPECT_EQ(surface->cursor().shape(), Qt::ArrowCursor);
 }
 
 QSurfaceFormat withbits(QOpenGLContext *context, int red, int green, int blue) {

@@ -217,6 +217,49 @@ TEST_F(gdiblittertest, TheBlitterSwitchKeepsTheColours) {
     EXPECT_EQ(b, 120);
 }
 
+struct notecase {
+    int colour; // of the whole picture; -1: the test frame
+    int width, height, shape;
+};
+
+class gdinote : public blittertest, public testing::WithParamInterface<notecase> {};
+
+// The note is drawn in the paint, so it shows and goes with no frame drawn,
+// as while the emulation is stopped.
+TEST_P(gdinote, anoteshowsoverthepicturetwosecondswithoutnewframes) {
+    const notecase c = GetParam();
+    videowidget video;
+    video.resize(c.width, c.height);
+    video.setshape(c.shape);
+    video.show();
+    gdiblitter b(screen32);
+    ASSERT_EQ(b.init(256, 256, 256, &video), 32);
+    uint8_t *frame = b.framestart();
+    drawtestframe(b, frame);
+    if (c.colour >= 0) {
+        b.setcolor(0, c.colour, c.colour, c.colour);
+        memset(frame, 0, 256 * 256);
+    }
+    b.blit();
+    expectnote(
+        video, [&] { return video.grab().toImage(); },
+        picturerect(c.shape, c.width, c.height, 256, 256));
+}
+
+INSTANTIATE_TEST_SUITE_P(pictures, gdinote,
+                         testing::Values(notecase{255, 256, 256, shape_stretch},
+                                         notecase{0, 256, 256, shape_stretch},
+                                         notecase{-1, 256, 256, shape_stretch},
+                                         notecase{255, 800, 600, shape_keepaspect},
+                                         notecase{-1, 1024, 768, shape_integer}),
+                         [](const testing::TestParamInfo<notecase> &info) {
+                             const notecase &c = info.param;
+                             return (c.colour < 0 ? std::string("frame")
+                                                  : "grey" + std::to_string(c.colour)) +
+                                    "client" + std::to_string(c.width) + "x" +
+                                    std::to_string(c.height);
+                         });
+
 using offscreendx = blittertest;
 
 TEST_F(offscreendx, InitFailsQuietlyWhereThereIsNoOpengl) {
