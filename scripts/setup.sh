@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES="qt6-base-dev libqt6opengl6-dev libgl-dev libgl1-mesa-dri libminizip-dev zlib1g-dev
 libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev cmake ninja-build g++ pkgconf cc65 xvfb
 xauth xdotool imagemagick x11-apps x11-utils zip fonts-dejavu-core valgrind libsdl2-dev dpkg-dev
-lintian desktop-file-utils appstream man-db openbox qt6-wayland weston"
+lintian desktop-file-utils appstream man-db openbox qt6-wayland weston retroarch-dev retroarch dbus"
 
 install_packages() {
     local missing=""
