@@ -3,6 +3,10 @@
 #include <cstring>
 #include <filesystem>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <libretro.h>
 
 #include "platform/monotonic.h"
@@ -49,6 +53,24 @@ bool copyresult(const std::string &text, char *result, size_t size) {
 }
 
 enum : int { picturesize = 256 };
+
+// Bit n set where byte n of the two 64-byte runs differs.
+inline uint64_t changedbytes(const uint8_t *a, const uint8_t *b) {
+#if defined(__SSE2__)
+    uint64_t same = 0;
+    for (int k = 0; k < 4; k++) {
+        __m128i x = _mm_loadu_si128((const __m128i *)(a + 16 * k));
+        __m128i y = _mm_loadu_si128((const __m128i *)(b + 16 * k));
+        same |= (uint64_t)(uint16_t)_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) << (16 * k);
+    }
+    return ~same;
+#else
+    uint64_t differ = 0;
+    for (int n = 0; n < 64; n++)
+        differ |= (uint64_t)(a[n] != b[n]) << n;
+    return differ;
+#endif
+}
 alignas(picturealignment) uint32_t shownpicture[picturesize * picturesize];
 
 blitter *makecoreblitter(int kind) {
@@ -190,32 +212,27 @@ void coreblitter::blit() {
 
 // Picture row i, column j shows buffer row j, column width - 1 - i. The
 // buffer is compared in runs of 64 bytes, which a frame of the board mostly
-// leaves as they were.
+// leaves as they were; within a run that changed, a mask of the bytes that
+// did picks them out.
 void coreblitter::convertchanged() {
-    const size_t run = 64;
     const uint32_t *colours = palette.entries.data();
+    auto convert = [&](int row, int column, uint8_t *now, uint8_t *was) {
+        was[column] = now[column];
+        picture[(size_t)(width - 1 - column) * height + row] = colours[now[column]];
+    };
     for (int row = 0; row < height; row++) {
         uint8_t *now = framebuffer.data() + (size_t)row * width;
         uint8_t *was = converted.data() + (size_t)row * width;
-        for (int at = 0; at + (int)run <= width; at += (int)run) {
-            uint64_t a[run / 8], b[run / 8], differ = 0;
-            memcpy(a, now + at, run);
-            memcpy(b, was + at, run);
-            for (size_t k = 0; k < run / 8; k++)
-                differ |= a[k] ^ b[k];
-            if (!differ) continue;
-            for (int column = at; column < at + (int)run; column++) {
-                if (now[column] == was[column]) continue;
-                was[column] = now[column];
-                picture[(size_t)(width - 1 - column) * height + row] = colours[now[column]];
+        int column = 0;
+        for (; column + 64 <= width; column += 64) {
+            uint64_t differ = changedbytes(now + column, was + column);
+            while (differ) {
+                convert(row, column + __builtin_ctzll(differ), now, was);
+                differ &= differ - 1;
             }
         }
-        // A width that is no multiple of the run: its last columns one by one.
-        for (int column = width - width % (int)run; column < width; column++) {
-            if (now[column] == was[column]) continue;
-            was[column] = now[column];
-            picture[(size_t)(width - 1 - column) * height + row] = colours[now[column]];
-        }
+        for (; column < width; column++)
+            if (now[column] != was[column]) convert(row, column, now, was);
     }
 }
 
