@@ -86,7 +86,7 @@ EOF
 esac
 
 status=0
-env HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" \
+env -u DISPLAY -u WAYLAND_DISPLAY HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" \
     XDG_DATA_HOME="$scratch/home/.local/share" XDG_CACHE_HOME="$scratch/home/.cache" \
     XDG_RUNTIME_DIR="$scratch/runtime" TMPDIR="$scratch/tmp" \
     timeout 120 dbus-run-session --config-file="$scratch/bus.conf" -- \
