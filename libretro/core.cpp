@@ -223,6 +223,8 @@ void coreblitter::convertchanged() {
     for (int row = 0; row < height; row++) {
         uint8_t *now = framebuffer.data() + (size_t)row * width;
         uint8_t *was = converted.data() + (size_t)row * width;
+        // Most rows are as they were, which the library's compare sees fastest.
+        if (memcmp(now, was, (size_t)width) == 0) continue;
         int column = 0;
         for (; column + 64 <= width; column += 64) {
             uint64_t differ = changedbytes(now + column, was + column);
