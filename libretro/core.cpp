@@ -15,7 +15,7 @@ namespace {
 
 class memkey : public regkey {
   public:
-    memkey(memregistry &store, std::string path) : m_store(store), m_path(std::move(path)) {}
+    memkey(coreregistry &store, std::string path) : m_store(store), m_path(std::move(path)) {}
 
     int queryvalue(const char *name, char *data, unsigned long *size) override {
         auto key = m_store.keys.find(m_path);
@@ -42,7 +42,7 @@ class memkey : public regkey {
     }
 
   private:
-    memregistry &m_store;
+    coreregistry &m_store;
     std::string m_path;
 };
 
@@ -150,13 +150,13 @@ void coredesktop::setclientsize(int cx, int cy) {
     (void)cy;
 }
 
-int memregistry::openkey(const char *path, regkey **result) {
+int coreregistry::openkey(const char *path, regkey **result) {
     if (keys.find(path) == keys.end()) return 1;
     *result = new memkey(*this, path);
     return 0;
 }
 
-int memregistry::createkey(const char *path, regkey **result) {
+int coreregistry::createkey(const char *path, regkey **result) {
     keys[path];
     *result = new memkey(*this, path);
     return 0;

@@ -5,7 +5,7 @@
 // a registry that lives for the run only, a blitter that hands the frontend
 // the rotated picture, and pads read from the frontend's joypad of port 0.
 //
-//     coredesktop desk;  memregistry store;
+//     coredesktop desk;  coreregistry store;
 //     CVemraApp app(desk, store, coreui());
 //     app.InitInstance("");
 //     desk.content = "/roms/btime2.zip";  opencommand(app);    // as file > open
@@ -54,7 +54,7 @@ class coredesktop : public desktop {
 };
 
 // Settings and DIP switches at their defaults, kept for this load only.
-class memregistry : public registry {
+class coreregistry : public registry {
   public:
     std::map<std::string, std::map<std::string, std::string>> keys;
 
