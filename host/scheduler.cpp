@@ -6,8 +6,6 @@
 
 namespace {
 
-const uint32_t badopcode = 0x80000000u;
-
 // How long before a frame's deadline the paced loop wakes to spin. A period
 // may end at most 0.1 ms late, so the margin covers all but the rarest
 // wake-ups: bench/pacing/wakelate finds the paced sleep's lateness about
@@ -85,20 +83,20 @@ void CVemraApp::runframe() {
     // Continues a frame cut short by a bad opcode or a failed framestart.
     for (;;) {
         selectcpu(&maincpu);
-        if (cpurun(m_maincycles) & badopcode) {
+        if (cpurun(m_maincycles) & cpustopped) {
             logmsg("main: bad opcode at %04x, stopping emulation", maincpu.pc);
             stopemu();
             return;
         }
         selectcpu(&soundcpu);
-        if (cpurun(m_soundcycles) & badopcode) {
+        if (cpurun(m_soundcycles) & cpustopped) {
             logmsg("sound: bad opcode at %04x, stopping emulation", soundcpu.pc);
             stopemu();
             return;
         }
         m_scanline++;
 
-        if (m_scanline == 240) {
+        if (m_scanline == vblankline) {
             samplekeys(*this);
             uint8_t *framebuffer = m_blitter->framestart();
             if (!framebuffer) {
@@ -112,7 +110,7 @@ void CVemraApp::runframe() {
             port3 = 0x00;
         }
 
-        if (m_scanline >= 272) {
+        if (m_scanline >= framelines) {
             port3 = 0x80;
             if (settings::framelimit) pace(*this);
             m_now = m_desktop.perfcounter();

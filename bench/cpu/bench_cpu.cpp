@@ -15,7 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "cpu/cpu6502.h"
-#include "tests/cpu/model/broadmix.h"
+#include "testsupport/cpumodel/broadmix.h"
 
 namespace {
 

@@ -11,12 +11,7 @@ const char nomachinetext[] = "no romset loaded";
 
 namespace {
 
-// 57 frames per second of 272 scanlines.
-const uint32_t scanlinesperframe = 272, vblankline = 240, linespersecond = 15504;
-
-const uint32_t badopcode = 0x80000000u;
-
-uint32_t cyclesperline(uint32_t clock) { return clock / linespersecond; }
+uint32_t cyclesperline(uint32_t clock) { return clock / (framerate * framelines); }
 
 const char *cpuname(const debugger &d) { return d.currentcpu == 0 ? "main" : "sound"; }
 
@@ -57,9 +52,9 @@ void setmachine(debugger &d, cpu6502 *main, cpu6502 *sound, const romset *set) {
     d.m_romset = set;
     uint32_t mainline = set ? cyclesperline(set->mainclock) : 0;
     uint32_t soundline = set ? cyclesperline(set->soundclock) : 0;
-    d.m_mainframe = mainline * scanlinesperframe;
+    d.m_mainframe = mainline * framelines;
     d.m_mainvblank = mainline * vblankline;
-    d.m_soundframe = soundline * scanlinesperframe;
+    d.m_soundframe = soundline * framelines;
     d.m_soundvblank = soundline * vblankline;
     d.m_maincount = 0;
     d.m_soundcount = 0;
@@ -122,9 +117,9 @@ void buildview(debugger &d) {
     // The vectors are memory reads: none once the set's regions are gone.
     if (machineloaded(d)) {
         selectcpu(d.m_cpu);
-        nmi = getvector(1);
-        irq = getvector(2);
-        reset = getvector(4);
+        nmi = getvector(vectornmi);
+        irq = getvector(vectorirq);
+        reset = getvector(vectorreset);
     }
     char text[256];
     snprintf(text, sizeof text,
@@ -176,7 +171,7 @@ bool stepcommand(debugger &d, desktop &desk) {
         uint64_t wanted = (uint32_t)count, total = 0;
         while (total < wanted) {
             uint32_t c = cpurun(1);
-            if (c & badopcode) {
+            if (c & cpustopped) {
                 logbadopcode(d);
                 break;
             }
@@ -203,7 +198,7 @@ bool breakcommand(debugger &d, desktop &desk) {
     {
         runscope run(desk);
         uint32_t c = cpurun(1);
-        if (c & badopcode) {
+        if (c & cpustopped) {
             logbadopcode(d);
         } else {
             for (;;) {
@@ -215,7 +210,7 @@ bool breakcommand(debugger &d, desktop &desk) {
                 prev = p;
                 if (desk.keystate(vk_f1)) break;
                 c = cpurun(1);
-                if (c & badopcode) {
+                if (c & cpustopped) {
                     logbadopcode(d);
                     break;
                 }
