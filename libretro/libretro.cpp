@@ -57,8 +57,11 @@ void logline(enum retro_log_level level, const char *text) {
 
 void tofrontend(const char *text) { logline(RETRO_LOG_INFO, text); }
 
+// A box is also a note on the frontend's screen, for three seconds.
 void boxtofrontend(bool error, const char *text) {
     logline(error ? RETRO_LOG_ERROR : RETRO_LOG_WARN, text);
+    retro_message note = {text, 3 * framespersecond};
+    environment(RETRO_ENVIRONMENT_SET_MESSAGE, &note);
 }
 
 void pollinput() {

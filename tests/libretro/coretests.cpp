@@ -288,30 +288,39 @@ TEST_F(core, DamagedArchivesAreRefusedWithTheProgramsMessage) {
     writebytes(dir + "/cut/btime.zip", zip);
     writebytes(dir + "/noext", zip);
     struct refusal {
-        std::string path, logged;
+        std::string path, logged, shown; // shown: the box, also on the screen
     };
     const refusal cases[] = {
-        {dir + "/missing/btime.zip", "error error loading roms, file/dir doesnt exist"},
+        {dir + "/missing/btime.zip", "error error loading roms, file/dir doesnt exist",
+         "error loading roms, file/dir doesnt exist"},
         {dir + "/alone/btime2.zip",
-         "error error opening zip file btime.zip, you need this to run this game"},
-        {dir + "/cut/btime.zip", "error error opening zip file btime.zip"},
-        {dir + "/alone/bogus.zip", "error invalid rom set name"},
-        {dir + "/noext", "not loaded"},
-        {"", "needs a romset archive"},
+         "error error opening zip file btime.zip, you need this to run this game",
+         "error opening zip file btime.zip, you need this to run this game"},
+        {dir + "/cut/btime.zip", "error error opening zip file btime.zip",
+         "error opening zip file btime.zip"},
+        {dir + "/alone/bogus.zip", "error invalid rom set name", "invalid rom set name"},
+        {dir + "/noext", "not loaded", ""},
+        {"", "needs a romset archive", ""},
     };
     for (const refusal &r : cases) {
         SCOPED_TRACE(r.path);
         fe.log.clear();
+        fe.messages.clear();
         EXPECT_FALSE(fe.load(r.path));
         EXPECT_TRUE(fe.logged(r.logged)) << (fe.log.empty() ? "" : fe.log.back());
+        if (!r.shown.empty()) {
+            EXPECT_EQ(fe.messages, std::vector<std::string>{r.shown});
+        }
         EXPECT_EQ(fe.serialize_size(), 0u);
         EXPECT_EQ(fe.get_memory_data(RETRO_MEMORY_SYSTEM_RAM), nullptr);
         fe.run_frame(); // nothing loaded: does nothing
     }
     retro_game_info none = {nullptr, nullptr, 0, nullptr};
     EXPECT_FALSE(fe.load_game(&none));
-    // The frontend goes on and loads a good one.
+    // The frontend goes on and loads a good one, which shows no box.
+    fe.messages.clear();
     ASSERT_TRUE(fe.load(archive("btime")));
+    EXPECT_TRUE(fe.messages.empty());
     fe.run(50);
     ASSERT_EQ(headless("-romset btime -frames 50 -savestate '" + dir + "/h.state'"), 0);
     EXPECT_TRUE(readbytes(dir + "/h.state") == fe.serialize());

@@ -153,6 +153,9 @@ bool corefrontend::environment(unsigned cmd, void *data) {
     case RETRO_ENVIRONMENT_SET_PIXEL_FORMAT:
         fe.pixelformat = *static_cast<const retro_pixel_format *>(data);
         return fe.pixelformat == RETRO_PIXEL_FORMAT_XRGB8888;
+    case RETRO_ENVIRONMENT_SET_MESSAGE:
+        fe.messages.push_back(static_cast<const retro_message *>(data)->msg);
+        return true;
     case RETRO_ENVIRONMENT_GET_CAN_DUPE: *static_cast<bool *>(data) = true; return true;
     case RETRO_ENVIRONMENT_GET_CORE_OPTIONS_VERSION:
         *static_cast<unsigned *>(data) = fe.optionsversion;

@@ -72,11 +72,12 @@ class corefrontend {
     std::vector<uint32_t> picture;  // the last picture, packed rows
     unsigned width = 0, height = 0; // of the last picture
     uint32_t pictures = 0, dupes = 0;
-    uint64_t samples = 0;         // stereo frames of sound
-    int16_t loudest = 0;          // the largest sample value heard
-    uint32_t polls = 0;           // input polls
-    int pixelformat = -1;         // as the core set it
-    std::vector<std::string> log; // "LEVEL text" with LEVEL info, warn, error...
+    uint64_t samples = 0;              // stereo frames of sound
+    int16_t loudest = 0;               // the largest sample value heard
+    uint32_t polls = 0;                // input polls
+    int pixelformat = -1;              // as the core set it
+    std::vector<std::string> log;      // "LEVEL text" with LEVEL info, warn, error...
+    std::vector<std::string> messages; // shown on the screen (SET_MESSAGE)
     struct option {
         std::string defaultvalue;
         std::vector<std::string> values;
