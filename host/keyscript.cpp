@@ -7,15 +7,14 @@
 const char *const inputnames[inputcount] = {"coina", "coinb", "start1", "start2", "up1",
                                             "down1", "left1", "right1", "button1"};
 
+// The twelve buttons and the stick first, in the order pad scripts have
+// always indexed; the buttons added since after them.
 const char *const padscriptnames[padscriptcount] = {"a",
                                                     "b",
                                                     "x",
                                                     "y",
                                                     "back",
-                                                    "guide",
                                                     "start",
-                                                    "leftstick",
-                                                    "rightstick",
                                                     "leftshoulder",
                                                     "rightshoulder",
                                                     "dpup",
@@ -25,7 +24,10 @@ const char *const padscriptnames[padscriptcount] = {"a",
                                                     "leftx-",
                                                     "leftx+",
                                                     "lefty-",
-                                                    "lefty+"};
+                                                    "lefty+",
+                                                    "guide",
+                                                    "leftstick",
+                                                    "rightstick"};
 
 namespace {
 

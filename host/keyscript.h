@@ -38,7 +38,8 @@ bool inputheld(const keyscript &script, int input, uint32_t frame);
 // A pad script has the same form with SDL's game-controller names: the
 // fifteen buttons of padscriptnames (every button a pad input can be bound
 // to) and the left stick pushed fully one way (leftx-, leftx+, lefty-,
-// lefty+). Its inputs index padscriptnames.
+// lefty+). Its inputs index padscriptnames: twelve buttons, the stick's
+// four, then guide, leftstick and rightstick.
 enum : int { padscriptcount = 19 };
 extern const char *const padscriptnames[padscriptcount];
 int parsepadscript(const char *text, keyscript *script, std::string *error);
