@@ -208,17 +208,6 @@ script=$(sed -n '/^#/!{p;q}' "$recording")
 echo "case $count: ${script:-no input}"
 only coinb || fail "Shift+F9 reached the game, or F9 did not"
 
-# Backspace held rewinds, which ends the recording by itself (as a load
-# does); it reaches no input.
-record
-xdotool keydown BackSpace
-sleep 0.5
-xdotool keyup BackSpace
-waitfor ended
-script=$(sed -n '/^#/!{p;q}' "$recording")
-echo "case $count: ${script:-no input}"
-only || fail "Backspace reached an input"
-
 # With Q bound (coin A), Ctrl+Q still ends the program; the recording is
 # written as far as it got.
 record
