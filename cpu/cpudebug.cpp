@@ -133,6 +133,8 @@ bool debugstopped(cpu6502 *cpu) {
     cpudebug *d = find(cpu);
     if (!d || !d->stopped) return false;
     d->stopped = false;
+    // The run that goes on from here starts with the instruction stopped at.
+    d->passonce = cpu->pc;
     return true;
 }
 

@@ -66,7 +66,8 @@ void debugdetach(cpu6502 *cpu);
 // What is attached to cpu, or null.
 cpudebug *debugof(cpu6502 *cpu);
 // True when cpu's last cpurun stopped for a hook (and not on a real
-// unimplemented opcode); clears that.
+// unimplemented opcode); clears that, and lets the next run pass the stop's
+// address once.
 bool debugstopped(cpu6502 *cpu);
 
 // A page entry as the board made it, attached or not.

@@ -117,5 +117,23 @@ GAMES_API unsigned savegamestate(uint8_t *out, unsigned size);
 GAMES_API int loadgamestate(const uint8_t *in, unsigned size);
 }
 
+// A part of the board's memory as a debugger shows it: bytes of one of the
+// host's regions and, where the board has one, the CPU address that reaches
+// its first byte (a write there takes the board's own path).
+struct memregion {
+    const char *name; // null ends the table
+    uint8_t memplace; // 1 mainmem, 2 soundmem, 3 gfxrom, 4 bgtiles, 5 bgmap
+    uint32_t offset;  // first byte in that region
+    uint32_t size;    // bytes
+    int8_t cpu;       // 0 main, 1 sound, -1: no CPU reaches it
+    uint16_t address; // where that CPU sees the first byte
+    bool readback;    // reads there give these bytes (palette RAM is write-only)
+};
+
+extern "C" {
+// The regions of the board, ended by a null name. Callable at any time.
+GAMES_API const memregion *getmemregions();
+}
+
 // screenflip, soundlatch, bgctrl, dip1, dip2.
 enum : unsigned { gamestatesize = 5 };

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "cpu/cpudebug.h"
 #include "host/capture.h"
 #include "host/log.h"
 #include "host/vemra.h"
@@ -79,6 +80,14 @@ void samplekeys(CVemraApp &app) {
     if (held & 0x100) port0 &= ~0x10;
 }
 
+// A breakpoint or watchpoint of the debugger stopped a CPU between two
+// instructions; the hit has said why in the log.
+void breakstop(CVemraApp &app, int cpu) {
+    app.stopemu();
+    if (!app.m_debugger) app.toggledebugger();
+    if (app.m_debugger) app.m_debugger->showstop(cpu);
+}
+
 } // namespace
 
 void CVemraApp::runframe() {
@@ -86,12 +95,14 @@ void CVemraApp::runframe() {
     for (;;) {
         selectcpu(&maincpu);
         if (cpurun(m_maincycles) & badopcode) {
+            if (debugstopped(&maincpu)) return breakstop(*this, 0);
             logmsg("main: bad opcode at %04x, stopping emulation", maincpu.pc);
             stopemu();
             return;
         }
         selectcpu(&soundcpu);
         if (cpurun(m_soundcycles) & badopcode) {
+            if (debugstopped(&soundcpu)) return breakstop(*this, 1);
             logmsg("sound: bad opcode at %04x, stopping emulation", soundcpu.pc);
             stopemu();
             return;

@@ -76,6 +76,11 @@ class debuggerview {
   public:
     virtual ~debuggerview() = default;
     virtual void refreshview() = 0;
+    // A breakpoint or watchpoint stopped CPU cpu (0 main, 1 sound).
+    virtual void showstop(int cpu) {
+        (void)cpu;
+        refreshview();
+    }
 };
 
 // What the user interface provides to the application: blitters by kind, the

@@ -111,7 +111,9 @@ TEST_P(debugpaths, aHookThatSaysGoOnChangesNothingTheProgramSees) {
     EXPECT_EQ(m.cpu.a, 0x77);
     EXPECT_EQ(r.hits.size(), 30u);
     // Mapped, the watched pages were read and written through their entries.
-    if (GetParam()) EXPECT_TRUE(m.log.empty());
+    if (GetParam()) {
+        EXPECT_TRUE(m.log.empty());
+    }
 }
 
 TEST_P(debugpaths, detachingGivesBackTheTablesAndHandlersAndQuietAccessesAskNothing) {

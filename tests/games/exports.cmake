@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails unless LIBRARY defines exactly the eight exports of the games library
+# Fails unless LIBRARY defines exactly the nine exports of the games library
 # as functions, besides the linker's own section markers.
-set(wanted dipsettings getdipbanks getromsets loaddips loadgamestate savedips savegamestate setgameinfo)
+set(wanted dipsettings getdipbanks getmemregions getromsets loaddips loadgamestate savedips savegamestate setgameinfo)
 set(linker _init _fini _edata _end __bss_start)
 
 execute_process(COMMAND nm -D --defined-only ${LIBRARY}
