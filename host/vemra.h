@@ -58,6 +58,9 @@ enum : unsigned {
     id_picture_stretch = 32931, // the shapes in pictureshape order
     id_picture_keepaspect = 32932,
     id_picture_integer = 32933,
+    // Beyond menu 128: the debugger's memory window and breakpoint list.
+    id_view_memory = 32940,
+    id_view_breakpoints = 32941,
 };
 
 enum : int { stateslots = 10 };
@@ -95,6 +98,9 @@ struct uifactory {
     void (*runabout)(CVemraApp &app);
     void (*runinput)(CVemraApp &app) = nullptr;
     void (*rundips)(CVemraApp &app) = nullptr; // for the library's dipsettings
+    // Open (or raise) the modeless memory window and breakpoint list.
+    void (*runmemory)(CVemraApp &app) = nullptr;
+    void (*runbreakpoints)(CVemraApp &app) = nullptr;
 };
 
 // Program-wide session state; it lives for the whole run.

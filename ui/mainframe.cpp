@@ -71,6 +71,8 @@ const menuentry menu128[] = {
     {0, "&view", 0},
     {1, "&rom viewer...", id_view_romviewer},
     {1, "&debugger...", id_view_debugger},
+    {1, "memory...", id_view_memory},
+    {1, "breakpoints...", id_view_breakpoints},
     {1, "&settings...", id_view_settings},
     {1, "&input...", id_view_input},
     {1, "&messages", id_view_messages},

@@ -183,6 +183,8 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "&view\n"
                        "  &rom viewer... 32771\n"
                        "  &debugger... 32772\n"
+                       "  memory... 32940\n"
+                       "  breakpoints... 32941\n"
                        "  &settings... 32773\n"
                        "  &input... 32786\n"
                        "  &messages 32774\n"
@@ -253,7 +255,7 @@ TEST(menu128, ItemsAreFoundByIdShowTheirShortcutsAndStartEnabledAndUnchecked) {
         // The picture shape a window starts with is shown checked.
         EXPECT_EQ(action->isChecked(), id == id_picture_stretch) << action->text().toStdString();
     }
-    EXPECT_EQ(commands, 19 + 16 + 4);
+    EXPECT_EQ(commands, 19 + 16 + 4 + 2);
     EXPECT_EQ(frame.command(12345), nullptr);
     EXPECT_FALSE(frame.windowIcon().isNull());
     EXPECT_EQ(frame.centralWidget(), frame.view());

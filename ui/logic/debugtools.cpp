@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/log.h"
 #include "host/vemra.h"
@@ -557,6 +558,23 @@ bool loadbreakpoints(debugsession &s, const std::string &path, std::string *erro
     }
     s.list = std::move(list);
     return true;
+}
+
+void followset(debugsession &s, CVemraApp &app) {
+    s.frame = &app.m_framecount;
+    s.line = &app.m_scanline;
+    if (!emuloaded || !currentromset || s.setname == currentromset->name) return;
+    s.setname = currentromset->name;
+    s.labels = labelset();
+    std::string error;
+    std::string labels = std::string(app.m_romsdir) + "/" + s.setname + ".lbl";
+    if (access(labels.c_str(), R_OK) == 0 && !loadlabelfile(labels, &s.labels, &error))
+        logmsg("%s", error.c_str());
+    s.list.clear();
+    if (!app.m_datahome.empty() &&
+        !loadbreakpoints(s, breakpointpath(app.m_datahome, s.setname.c_str()), &error))
+        logmsg("%s", error.c_str());
+    applybreakpoints(s, &maincpu, &soundcpu);
 }
 
 // ---- memory view ----

@@ -111,6 +111,8 @@ struct debugsession {
     unsigned tracecpus = 0;
     uint64_t traceleft = 0;
     bool tracelimited = false;
+    // The set whose labels and list these are (followset).
+    std::string setname;
     // Where the trace's frame and line come from; null: shown as 0.
     const uint32_t *frame = nullptr;
     const uint16_t *line = nullptr;
@@ -143,6 +145,13 @@ bool savebreakpoints(const debugsession &s, const std::string &path, std::string
 // Reads a list: a missing file is an empty list; a bad line is an error
 // naming it and leaves the list as it was.
 bool loadbreakpoints(debugsession &s, const std::string &path, std::string *error);
+
+class CVemraApp;
+// When the loaded set is not the one s holds: the set's label file beside
+// its archive (DIR/SET.lbl, when there is one) and its stored list are read
+// and taken into the CPUs; frame and line follow app. A bad file is said in
+// the log and leaves the labels or the list empty.
+void followset(debugsession &s, CVemraApp &app);
 
 // ---- memory view ----
 
