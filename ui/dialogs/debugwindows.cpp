@@ -304,7 +304,7 @@ CBreakpointsDlg::CBreakpointsDlg(CVemraApp &app) : QDialog(nullptr), m_app(app) 
     m_entry = new QLineEdit(this);
     m_entry->setObjectName("bpentry");
     m_entry->setFont(fixedfont());
-    m_entry->setPlaceholderText("main exec C23E if a == $20 count 3");
+    m_entry->setPlaceholderText("main exec $C23E if a == $20 count 3");
     QFontMetrics fixed(m_entry->font());
     m_entry->setMinimumWidth(fixed.horizontalAdvance(m_entry->placeholderText() + "WWWW"));
     QPushButton *add = toolbutton(this, "bpadd", "add");

@@ -88,7 +88,7 @@ class CBreakpointsDlg : public QDialog {
 
   public:
     explicit CBreakpointsDlg(CVemraApp &app);
-    // Adds an entry as typed ("main exec C23E if a == $20 count 3"); false
+    // Adds an entry as typed ("main exec $C23E if a == $20 count 3"); false
     // with the reason in the note.
     bool addentry(const QString &text);
     void removeselected();

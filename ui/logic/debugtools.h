@@ -83,7 +83,7 @@ struct breakpoint {
     struct condition parsed;
 };
 
-// "main exec C23E", "sound write $0200-$020F if a == 3 count 5",
+// "main exec $C23E", "sound write $0200-$020F if a == 3 count 5",
 // "main access buffer", "main read $00B6 off": the CPU, the kind (exec,
 // read, write, access), an address or a range, then optionally "if" and a
 // condition, "count N", and "off" for a disabled one.
