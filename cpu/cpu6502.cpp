@@ -293,6 +293,8 @@ done:
     return runcycles < budget ? runcycles | 0x80000000u : runcycles;
 }
 
+void cpuendrun() { runlimit = 0; }
+
 void cpunmi() { curcpu->pending |= 1; }
 
 void cpuirq() { curcpu->pending |= 2; }

@@ -16,21 +16,30 @@ cpudebug *find(cpu6502 *cpu) {
     return nullptr;
 }
 
-// Only reached through a context's handler fields, so the current CPU has an
-// attachment.
-uint8_t checkedopread(unsigned address) {
-    cpudebug *d = find(curcpu);
-    address &= 0xFFFF;
+void rethink(cpudebug *d) { d->attention = d->stopping || d->everyfetch || d->passonce >= 0; }
+
+// The opcode pages a data hit took out come back once its stop is taken
+// (cpurun's loop ends at the stop, so its tables may change here).
+void restorepages(cpudebug *d) {
+    if (d->everyfetch) return;
+    for (int i = 0; i < 32; i++)
+        if (!d->execpage[i]) d->cpu->oppage[i] = d->oppage[i];
+}
+
+__attribute__((noinline)) uint8_t checkedfetch(cpudebug *d, unsigned address) {
     if (!quietdepth) {
         if (d->stopping) {
             d->stopping = false;
             d->stopped = true;
+            rethink(d);
+            restorepages(d);
             return debugstopopcode;
         }
         // The resume is the first fetch after a stop, wherever an interrupt
         // may have taken it.
         bool pass = int(address) == d->passonce;
         d->passonce = -1;
+        rethink(d);
         uint8_t kind = pass ? 0 : d->watch[address] & watchexec;
         if ((kind || d->everyfetch) && d->hook(d->user, kind, uint16_t(address), 0)) {
             d->stopped = true;
@@ -41,19 +50,42 @@ uint8_t checkedopread(unsigned address) {
     return page ? page[address & 0x7FF] : d->opread(address);
 }
 
-uint8_t checkedread(unsigned address) {
-    cpudebug *d = find(curcpu);
+// Nearly every fetch is of an address with no breakpoint, with nothing else
+// asked: one test, and the byte the page entry or the board gives.
+// Each slot has handlers of its own, so that they find their attachment
+// without a search.
+template <int slot> uint8_t checkedopread(unsigned address) {
+    cpudebug *d = attached[slot];
+    address &= 0xFFFF;
+    if (__builtin_expect((d->watch[address] & watchexec) | d->attention | quietdepth, 0))
+        return checkedfetch(d, address);
+    const uint8_t *page = d->oppage[address >> 11];
+    return page ? page[address & 0x7FF] : d->opread(address);
+}
+
+// A data hit: the instruction finishes, cpurun ends after it, and the next
+// fetch, wherever it is, stops.
+__attribute__((noinline)) void datahit(cpudebug *d) {
+    d->stopping = true;
+    rethink(d);
+    for (int i = 0; i < 32; i++)
+        d->cpu->oppage[i] = nullptr;
+    cpuendrun();
+}
+
+template <int slot> uint8_t checkedread(unsigned address) {
+    cpudebug *d = attached[slot];
     address &= 0xFFFF;
     const uint8_t *page = d->readpage[address >> 11];
     uint8_t value = page ? page[address & 0x7FF] : d->read(address);
     if (!quietdepth && (d->watch[address] & watchread) &&
         d->hook(d->user, watchread, uint16_t(address), value))
-        d->stopping = true;
+        datahit(d);
     return value;
 }
 
-void checkedwrite(unsigned address, uint8_t value) {
-    cpudebug *d = find(curcpu);
+template <int slot> void checkedwrite(unsigned address, uint8_t value) {
+    cpudebug *d = attached[slot];
     address &= 0xFFFF;
     uint8_t *page = d->writepage[address >> 11];
     if (page)
@@ -62,11 +94,24 @@ void checkedwrite(unsigned address, uint8_t value) {
         d->write(address, value);
     if (!quietdepth && (d->watch[address] & watchwrite) &&
         d->hook(d->user, watchwrite, uint16_t(address), value))
-        d->stopping = true;
+        datahit(d);
 }
 
+struct handlers {
+    readhandler opread, read;
+    writehandler write;
+};
+const handlers slothandlers[4] = {
+    {checkedopread<0>, checkedread<0>, checkedwrite<0>},
+    {checkedopread<1>, checkedread<1>, checkedwrite<1>},
+    {checkedopread<2>, checkedread<2>, checkedwrite<2>},
+    {checkedopread<3>, checkedread<3>, checkedwrite<3>},
+};
+
 bool ours(const cpu6502 *cpu) {
-    return cpu->opread == checkedopread && cpu->read == checkedread && cpu->write == checkedwrite;
+    for (const handlers &h : slothandlers)
+        if (cpu->opread == h.opread && cpu->read == h.read && cpu->write == h.write) return true;
+    return false;
 }
 
 } // namespace
@@ -95,11 +140,11 @@ void debugdetach(cpu6502 *cpu) {
 void debugattach(cpu6502 *cpu, cpudebug *d) {
     debugdetach(cpu);
     if (d->cpu) debugdetach(d->cpu);
-    cpudebug **slot = nullptr;
-    for (cpudebug *&s : attached)
-        if (!s) slot = &s;
-    if (!slot) return; // more CPUs than the board has
-    *slot = d;
+    int slot = -1;
+    for (int i = 0; i < 4; i++)
+        if (!attached[i]) slot = i;
+    if (slot < 0) return; // more CPUs than the board has
+    attached[slot] = d;
     d->cpu = cpu;
     d->opread = cpu->opread;
     d->read = cpu->read;
@@ -107,35 +152,50 @@ void debugattach(cpu6502 *cpu, cpudebug *d) {
     d->stopping = false;
     d->stopped = false;
 
-    bool execpage[32] = {}, readpage[32] = {}, writepage[32] = {}, data = false;
+    bool readpage[32] = {}, writepage[32] = {};
+    for (bool &e : d->execpage)
+        e = false;
     for (unsigned a = 0; a < 0x10000; a++) {
         uint8_t kinds = d->watch[a];
         if (!kinds) continue;
-        execpage[a >> 11] |= (kinds & watchexec) != 0;
+        d->execpage[a >> 11] |= (kinds & watchexec) != 0;
         readpage[a >> 11] |= (kinds & watchread) != 0;
         writepage[a >> 11] |= (kinds & watchwrite) != 0;
-        data |= (kinds & (watchread | watchwrite)) != 0;
     }
+    rethink(d);
     for (int i = 0; i < 32; i++) {
         d->oppage[i] = cpu->oppage[i];
         d->readpage[i] = cpu->readpage[i];
         d->writepage[i] = cpu->writepage[i];
-        if (execpage[i] || data || d->everyfetch) cpu->oppage[i] = nullptr;
+        if (d->execpage[i] || d->everyfetch) cpu->oppage[i] = nullptr;
         if (readpage[i]) cpu->readpage[i] = nullptr;
         if (writepage[i]) cpu->writepage[i] = nullptr;
     }
-    cpu->opread = checkedopread;
-    cpu->read = checkedread;
-    cpu->write = checkedwrite;
+    cpu->opread = slothandlers[slot].opread;
+    cpu->read = slothandlers[slot].read;
+    cpu->write = slothandlers[slot].write;
 }
 
 bool debugstopped(cpu6502 *cpu) {
     cpudebug *d = find(cpu);
-    if (!d || !d->stopped) return false;
+    if (!d || !ours(cpu)) return false;
+    if (d->stopping) {
+        // A data hit ended the run after its instruction, before the fetch
+        // that would have stopped: the stop is taken here.
+        d->stopping = false;
+        restorepages(d);
+    } else if (!d->stopped) {
+        return false;
+    }
     d->stopped = false;
     // The run that goes on from here starts with the instruction stopped at.
-    d->passonce = cpu->pc;
+    debugpassonce(d, cpu->pc);
     return true;
+}
+
+void debugpassonce(cpudebug *d, int address) {
+    d->passonce = address;
+    rethink(d);
 }
 
 uint8_t *debugpage(cpu6502 *cpu, uint8_t kind, unsigned index) {

@@ -15,11 +15,11 @@
 //     if ((used & 0x80000000u) && debugstopped(&maincpu)) { /* a hit */ }
 //     debugdetach(&maincpu);
 //
-// While a read or write watch or a trace is on, every opcode page of that
-// CPU is taken out as well, so that the stop or the trace line comes at the
-// very next instruction. Whoever replaces the context's handlers or clears
-// its page tables (a romset load) ends the attachment; the next attach or
-// detach notices and keeps the new tables.
+// A data hit ends the cpurun in progress after its instruction and takes
+// every opcode page out until the stop, so that the stop comes at the very
+// next fetch; a trace takes them all out while it runs. Whoever replaces the context's handlers or
+// clears its page tables (a romset load) ends the attachment; the next attach or detach notices and
+// keeps the new tables.
 #pragma once
 
 #include <cstdint>
@@ -41,12 +41,16 @@ struct cpudebug {
     debughook hook = nullptr;
     void *user = nullptr;
     // Address whose fetch asks no exec question once (the resume after a
-    // stop there); -1: none.
+    // stop there); -1: none. Set it with debugpassonce.
     int passonce = -1;
 
     // Kept by the checking handlers.
     bool stopping = false; // a data hit asked for a stop at the next fetch
     bool stopped = false;  // the last stop was asked for here
+    // Nonzero while a fetch needs more than its byte: a stop asked for, a
+    // trace, a pass (the core's own, kept by debugpassonce and the handlers).
+    int attention = 0;
+    bool execpage[32] = {}; // pages kept out of oppage for exec breakpoints
 
     // What the context had before attaching.
     cpu6502 *cpu = nullptr;
@@ -66,9 +70,12 @@ void debugdetach(cpu6502 *cpu);
 // What is attached to cpu, or null.
 cpudebug *debugof(cpu6502 *cpu);
 // True when cpu's last cpurun stopped for a hook (and not on a real
-// unimplemented opcode); clears that, and lets the next run pass the stop's
-// address once.
+// unimplemented opcode), or a data hit of its last instruction still waits
+// for its stop; takes the stop, and lets the next run pass pc once.
 bool debugstopped(cpu6502 *cpu);
+
+// The next fetch at address asks no exec question (a resume from a stop there).
+void debugpassonce(cpudebug *d, int address);
 
 // A page entry as the board made it, attached or not.
 uint8_t *debugpage(cpu6502 *cpu, uint8_t kind, unsigned index);

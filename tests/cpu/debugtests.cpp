@@ -89,7 +89,6 @@ TEST_P(debugpaths, theResumePassesTheBreakOnceAndStopsThereAgainNextTime) {
     cpurun(1000);
     ASSERT_TRUE(debugstopped(&m.cpu));
     ASSERT_EQ(m.cpu.pc, 0x0300);
-    d.passonce = m.cpu.pc;
     uint32_t used = cpurun(1000);
     EXPECT_TRUE(used & 0x80000000u);
     EXPECT_TRUE(debugstopped(&m.cpu));
@@ -154,6 +153,26 @@ TEST_P(debugpaths, aLoadThatReplacedTheHandlersKeepsItsOwnTablesOnDetach) {
     for (int i = 0; i < 32; i++)
         EXPECT_EQ(m.cpu.oppage[i], loaded.oppage[i]);
     attach(m, GetParam());
+}
+
+TEST_P(debugpaths, aDataHitAtTheEndOfTheBudgetStillStopsAndGivesBackTheOpcodePages) {
+    d.watch[0x0210] = watchwrite;
+    debugattach(&m.cpu, &d);
+    // LDA #$5A and STA $0210 use the 6 cycles exactly: the run ends as usual.
+    uint32_t used = cpurun(6);
+    EXPECT_EQ(used, 6u);
+    EXPECT_EQ(m.cpu.pc, 0x0305);
+    for (int i = 0; i < 32; i++)
+        EXPECT_EQ(m.cpu.oppage[i], nullptr) << "the next fetch must reach the check";
+    EXPECT_TRUE(debugstopped(&m.cpu)) << "the stop still waits";
+    EXPECT_EQ(m.cpu.oppage[0], GetParam() ? m.mem.data() : nullptr);
+    EXPECT_EQ(m.cpu.pc, 0x0305);
+    // Going on, nothing stops until the next round's write.
+    used = cpurun(1000);
+    EXPECT_TRUE(used & 0x80000000u);
+    EXPECT_TRUE(debugstopped(&m.cpu));
+    EXPECT_EQ(m.cpu.x, 1);
+    EXPECT_EQ(r.hits.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(paths, debugpaths, ::testing::Bool(), pathname);

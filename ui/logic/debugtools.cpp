@@ -467,18 +467,12 @@ void releasebreakpoints(debugsession &s) {
 
 bool takehit(debugsession &s, cpu6502 *cpu) {
     (void)s;
-    if (debugstopped(cpu)) return true;
-    cpudebug *d = debugof(cpu);
-    if (d && d->stopping) {
-        d->stopping = false;
-        return true;
-    }
-    return false;
+    return debugstopped(cpu);
 }
 
 void resumefrom(debugsession &s, cpu6502 *cpu) {
     for (int which = 0; which < 2; which++)
-        if (s.cpus[which] == cpu) s.debug[which].passonce = cpu->pc;
+        if (s.cpus[which] == cpu) debugpassonce(&s.debug[which], cpu->pc);
 }
 
 bool starttrace(debugsession &s, const std::string &path, unsigned cpus, uint64_t count,
