@@ -118,6 +118,8 @@ bool ours(const cpu6502 *cpu) {
 
 cpudebug *debugof(cpu6502 *cpu) { return find(cpu); }
 
+bool debugattached(cpu6502 *cpu) { return find(cpu) && ours(cpu); }
+
 void debugdetach(cpu6502 *cpu) {
     cpudebug *d = find(cpu);
     if (!d) return;

@@ -69,6 +69,8 @@ void debugattach(cpu6502 *cpu, cpudebug *d);
 void debugdetach(cpu6502 *cpu);
 // What is attached to cpu, or null.
 cpudebug *debugof(cpu6502 *cpu);
+// Whether cpu's checks are in place: attached, and not replaced by a load since.
+bool debugattached(cpu6502 *cpu);
 // True when cpu's last cpurun stopped for a hook (and not on a real
 // unimplemented opcode), or a data hit of its last instruction still waits
 // for its stop; takes the stop, and lets the next run pass pc once.

@@ -233,11 +233,12 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
         // The machine's own frame number, which a loaded state continues.
         desk.frame = app.m_framecount;
         app.runframe();
-        if (breakreached()) {
-            printbreak(stdout, app);
-            return 0;
-        }
         if (!app.m_running) {
+            // A break stops emulation as any stop does.
+            if (breakreached()) {
+                printbreak(stdout, app);
+                return 0;
+            }
             const char *why = messagelog.empty() ? "" : messagelog.back().c_str();
             fprintf(stderr, "vemra-headless: emulation stopped in frame %u: %s\n", desk.frame, why);
             return 1;

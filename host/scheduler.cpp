@@ -80,12 +80,25 @@ void samplekeys(CVemraApp &app) {
     if (held & 0x100) port0 &= ~0x10;
 }
 
-// A breakpoint or watchpoint of the debugger stopped a CPU between two
-// instructions; the hit has said why in the log.
-void breakstop(CVemraApp &app, int cpu) {
+// A CPU stopped: a bad opcode, or a breakpoint or watchpoint of the
+// debugger between two instructions (the hit has said why in the log).
+// Kept out of line, so that the scanline loop keeps its registers.
+// The CPU goes by number (0 main, 1 sound), so that the loop holds no
+// address for it across cpurun.
+__attribute__((noinline, cold)) void cpustopped(CVemraApp &app, int which) {
+    const bool main = which == 0;
+    cpu6502 &cpu = main ? maincpu : soundcpu;
+    if (debugstopped(&cpu)) {
+        app.stopemu();
+        if (!app.m_debugger) app.toggledebugger();
+        if (app.m_debugger) app.m_debugger->showstop(which);
+        return;
+    }
+    if (main)
+        logmsg("main: bad opcode at %04x, stopping emulation", cpu.pc);
+    else
+        logmsg("sound: bad opcode at %04x, stopping emulation", cpu.pc);
     app.stopemu();
-    if (!app.m_debugger) app.toggledebugger();
-    if (app.m_debugger) app.m_debugger->showstop(cpu);
 }
 
 } // namespace
@@ -94,19 +107,9 @@ void CVemraApp::runframe() {
     // Continues a frame cut short by a bad opcode or a failed framestart.
     for (;;) {
         selectcpu(&maincpu);
-        if (cpurun(m_maincycles) & badopcode) {
-            if (debugstopped(&maincpu)) return breakstop(*this, 0);
-            logmsg("main: bad opcode at %04x, stopping emulation", maincpu.pc);
-            stopemu();
-            return;
-        }
+        if (cpurun(m_maincycles) & badopcode) return cpustopped(*this, 0);
         selectcpu(&soundcpu);
-        if (cpurun(m_soundcycles) & badopcode) {
-            if (debugstopped(&soundcpu)) return breakstop(*this, 1);
-            logmsg("sound: bad opcode at %04x, stopping emulation", soundcpu.pc);
-            stopemu();
-            return;
-        }
+        if (cpurun(m_soundcycles) & badopcode) return cpustopped(*this, 1);
         m_scanline++;
 
         if (m_scanline == 240) {

@@ -238,6 +238,21 @@ TEST_F(debugrun, stepOverAndOutGoAcrossJsrRtsRtiAndAnNmiArrivingInTheMiddle) {
     EXPECT_EQ(curop, 0x40) << "it ended on the RTI";
 }
 
+TEST_F(debugrun, aNewLoadOfTheSetTakesTheListIntoItsNewTables) {
+    debugtools.setname = "btime";
+    add("main exec nmi");
+    std::string dir = romsdir();
+    run->app->loadandstart(dir.c_str(), "btime"); // as a hard reset does
+    ASSERT_FALSE(debugattached(&maincpu)) << "the load put the board's own tables back";
+    followset(debugtools, *run->app);
+    EXPECT_TRUE(debugattached(&maincpu));
+    EXPECT_FALSE(debugattached(&soundcpu)) << "the sound CPU has nothing to check";
+    uint32_t frame = 0;
+    uint16_t line = 0;
+    ASSERT_TRUE(runtostop(400, &frame, &line));
+    EXPECT_EQ(maincpu.pc, at("nmi"));
+}
+
 TEST_F(debugrun, anEditInTheMemoryWindowChangesThePicture) {
     ASSERT_TRUE(run->runto(150));
     run->app->stopemu();

@@ -185,6 +185,7 @@ void buildview(debugger &d) {
     // The vectors are memory reads: none once the set's regions are gone.
     if (machineloaded(d)) {
         selectcpu(d.m_cpu);
+        debugquiet quiet; // the window's reads are not the program's
         nmi = getvector(1);
         irq = getvector(2);
         reset = getvector(4);

@@ -132,7 +132,13 @@ bool parseaddress(const std::string &typed, const labelset &labels, uint16_t *ad
         offset = trim(text.substr(sign + 1));
     }
     long value = 0;
-    if (!number(base, &value)) {
+    bool numeric = number(base, &value);
+    // "A-B" of two numbers is a range, never a difference.
+    if (numeric && sign != std::string::npos && sign > 0 && text[sign] == '-') {
+        *error = "\"" + text + "\" is no address (a range goes low-high)";
+        return false;
+    }
+    if (!numeric) {
         std::string name = !base.empty() && base[0] == '.' ? base.substr(1) : base;
         auto it = labels.byname.find(name);
         if (it == labels.byname.end()) {
@@ -246,6 +252,28 @@ int peekbyte(cpu6502 *cpu, uint16_t address) {
     return -1;
 }
 
+namespace {
+
+std::string termtext(const conditionterm &t) {
+    char text[16];
+    switch (t.kind) {
+    case conditionterm::literal:
+        snprintf(text, sizeof text, t.value > 0xFF ? "$%04X" : "$%02X", t.value);
+        break;
+    case conditionterm::memory: snprintf(text, sizeof text, "[$%04X]", t.value); break;
+    default:
+        snprintf(text, sizeof text, "%s", t.reg == 'c' ? "pc" : std::string(1, t.reg).c_str());
+        break;
+    }
+    return text;
+}
+
+} // namespace
+
+std::string conditiontext(const condition &c) {
+    return c.always ? std::string() : termtext(c.left) + " " + c.op + " " + termtext(c.right);
+}
+
 bool conditionholds(const condition &c, cpu6502 *cpu) {
     if (c.always) return true;
     unsigned l = 0, r = 0;
@@ -310,26 +338,18 @@ bool parsebreakpoint(const std::string &text, const labelset &labels, breakpoint
         *error = "\"" + w[1] + "\" is no kind (exec, read, write or access)";
         return false;
     }
-    // A range is "A-B"; a label may hold '-' only as an offset, so the range
-    // mark is the '-' that leaves two addresses.
+    // A range is "A-B" with A up to B; "reset-1" is one address, an offset.
     const std::string &range = w[2];
     bool ranged = false;
-    for (size_t dash = range.find('-', 1); dash != std::string::npos;
+    for (size_t dash = range.find('-', 1); dash != std::string::npos && !ranged;
          dash = range.find('-', dash + 1)) {
         std::string e1, e2;
-        if (parseaddress(range.substr(0, dash), labels, &b.first, &e1) &&
-            parseaddress(range.substr(dash + 1), labels, &b.last, &e2)) {
-            ranged = true;
-            break;
-        }
+        ranged = parseaddress(range.substr(0, dash), labels, &b.first, &e1) &&
+                 parseaddress(range.substr(dash + 1), labels, &b.last, &e2) && b.first <= b.last;
     }
     if (!ranged) {
         if (!parseaddress(range, labels, &b.first, error)) return false;
         b.last = b.first;
-    }
-    if (b.last < b.first) {
-        *error = "\"" + range + "\" ends before it starts";
-        return false;
     }
     if (b.kinds == watchexec && b.last != b.first) {
         *error = "an exec breakpoint takes one address";
@@ -384,7 +404,7 @@ std::string breakpointtext(const breakpoint &b, const labelset &labels) {
         snprintf(range, sizeof range, "$%04X-$%04X", b.first, b.last);
     (void)labels;
     text += range;
-    if (!b.condition.empty()) text += " if " + b.condition;
+    if (!b.parsed.always) text += " if " + conditiontext(b.parsed);
     if (b.count) text += " count " + std::to_string(b.count);
     if (!b.enabled) text += " off";
     return text;
@@ -557,7 +577,16 @@ bool loadbreakpoints(debugsession &s, const std::string &path, std::string *erro
 void followset(debugsession &s, CVemraApp &app) {
     s.frame = &app.m_framecount;
     s.line = &app.m_scanline;
-    if (!emuloaded || !currentromset || s.setname == currentromset->name) return;
+    if (!emuloaded || !currentromset) return;
+    if (s.setname == currentromset->name) {
+        // A load of the same set (a hard reset) put the board's own tables back.
+        bool wanted[2] = {s.trace != nullptr && (s.tracecpus & 1), s.trace && (s.tracecpus & 2)};
+        for (const breakpoint &b : s.list)
+            wanted[b.cpu & 1] |= b.enabled;
+        if ((wanted[0] && !debugattached(&maincpu)) || (wanted[1] && !debugattached(&soundcpu)))
+            applybreakpoints(s, &maincpu, &soundcpu);
+        return;
+    }
     s.setname = currentromset->name;
     s.labels = labelset();
     std::string error;

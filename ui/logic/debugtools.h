@@ -41,8 +41,9 @@ bool loadlabelfile(const std::string &path, labelset *labels, std::string *error
 std::string labelat(const labelset &labels, uint16_t address);
 
 // An address as typed: "$C23E" or "0xC23E" (hex), digits alone (decimal),
-// a label's name (with or without its dot), each optionally followed by
-// "+N" or "-N" in the same forms. Out of 0-$FFFF, or unknown, is an error.
+// or a label's name (with or without its dot), optionally followed by "+N"
+// (and after a label "-N") in the same forms. Out of 0-$FFFF, or unknown,
+// is an error.
 bool parseaddress(const std::string &text, const labelset &labels, uint16_t *address,
                   std::string *error);
 
@@ -69,6 +70,8 @@ bool parsecondition(const std::string &text, const labelset &labels, condition *
 // handler of the board could answer.
 int peekbyte(cpu6502 *cpu, uint16_t address);
 bool conditionholds(const condition &c, cpu6502 *cpu);
+// The condition with numbers for its labels: "[$0012] != $00".
+std::string conditiontext(const condition &c);
 
 // ---- breakpoints ----
 
@@ -89,8 +92,8 @@ struct breakpoint {
 // condition, "count N", and "off" for a disabled one.
 bool parsebreakpoint(const std::string &text, const labelset &labels, breakpoint *b,
                      std::string *error);
-// The same form back, with labels where they are known; parsebreakpoint
-// reads it again.
+// The same form back, with numbers for the labels, so that parsebreakpoint
+// reads it again without them.
 std::string breakpointtext(const breakpoint &b, const labelset &labels);
 // What the breakpoint list shows in its columns.
 std::string kindtext(uint8_t kinds);
