@@ -224,14 +224,14 @@ uint32_t cpurun(uint32_t budget) {
     livepc = c->pc;
     livecycles = 0;
     if (c->pending) {
-        if (c->pending & 1) {
+        if (c->pending & pendingnmi) {
             service(c, nmivector);
-            c->pending &= ~1;
+            c->pending &= ~pendingnmi;
         }
         // An IRQ that finds I set is dropped, not held until I clears.
-        if (c->pending & 2) {
+        if (c->pending & pendingirq) {
             if (!(c->p & flagi)) service(c, irqvector);
-            c->pending &= ~2;
+            c->pending &= ~pendingirq;
         }
     }
     // Opcode fetches: the page pc is in stays good for the whole call, so
@@ -290,14 +290,14 @@ done:
     oprstart = 0x10000; // a handler called outside cpurun reads through the tables
     c->cycles += runcycles;
     // Only a stop ends the loop before the budget is used up.
-    return runcycles < budget ? runcycles | 0x80000000u : runcycles;
+    return runcycles < budget ? runcycles | cpustopped : runcycles;
 }
 
 void cpuendrun() { runlimit = 0; }
 
-void cpunmi() { curcpu->pending |= 1; }
+void cpunmi() { curcpu->pending |= pendingnmi; }
 
-void cpuirq() { curcpu->pending |= 2; }
+void cpuirq() { curcpu->pending |= pendingirq; }
 
 uint8_t cpuread(uint16_t address) { return rd<false>(curcpu, address); }
 
@@ -307,9 +307,9 @@ uint16_t nextpc() { return curinstr + lengthtable[curop]; }
 
 uint16_t getvector(uint8_t kind) {
     switch (kind) {
-    case 1: return readvector<false>(curcpu, nmivector);
-    case 2: return readvector<false>(curcpu, irqvector);
-    case 4: return readvector<false>(curcpu, resetvector);
+    case vectornmi: return readvector<false>(curcpu, nmivector);
+    case vectorirq: return readvector<false>(curcpu, irqvector);
+    case vectorreset: return readvector<false>(curcpu, resetvector);
     default: return 0;
     }
 }

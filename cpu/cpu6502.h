@@ -5,7 +5,7 @@
 //
 //     selectcpu(&maincpu);
 //     uint32_t used = cpurun(96);            // services pending interrupts first
-//     if (used & 0x80000000u) { /* unimplemented opcode at maincpu.pc */ }
+//     if (used & cpustopped) { /* unimplemented opcode at maincpu.pc */ }
 //
 // The core is not re-entrant: a memory handler may call curpc, nextpc, cpunmi
 // and cpuirq, but never selectcpu, cpureset or cpurun. While cpurun runs, the
@@ -27,7 +27,7 @@ struct cpu6502 {
     uint8_t p; // N V 1 B D I Z C
     uint16_t pc;
     uint32_t cycles;     // since the last reset, wraps modulo 2^32
-    uint8_t pending;     // bit 0 NMI, bit 1 IRQ
+    uint8_t pending;     // pendingnmi, pendingirq
     readhandler opread;  // opcode fetches of pages without an oppage entry
     readhandler read;    // reads of pages without a readpage entry
     writehandler write;  // writes to pages without a writepage entry
@@ -42,9 +42,16 @@ extern uint32_t runcycles; // cycles used so far in the current cpurun
 extern uint16_t curinstr;  // address of the opcode being executed
 extern uint8_t curop;      // opcode being executed
 
+// The bits of a context's pending.
+enum : uint8_t { pendingnmi = 1, pendingirq = 2 };
+// Bit 31 of cpurun's result.
+enum : uint32_t { cpustopped = 0x80000000u };
+// The kinds of getvector.
+enum : uint8_t { vectornmi = 1, vectorirq = 2, vectorreset = 4 };
+
 void selectcpu(cpu6502 *cpu);
 void cpureset();
-// Bit 31 of the result: stopped on an unimplemented opcode, pc left on it.
+// cpustopped in the result: stopped on an unimplemented opcode, pc left on it.
 uint32_t cpurun(uint32_t budget);
 void cpunmi();
 void cpuirq();
@@ -54,7 +61,8 @@ void cpuendrun();
 uint8_t cpuread(uint16_t address);
 uint16_t curpc();
 uint16_t nextpc();
-// kind 1: NMI, 2: IRQ/BRK, 4: reset; any other kind gives 0 without a read.
+// vectornmi, vectorirq (also BRK's), vectorreset; any other kind gives 0
+// without a read.
 uint16_t getvector(uint8_t kind);
 
 // Per-opcode tables, written as 16 x 16 grids.

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz/check.h"
-#include "fuzz/support.h"
+#include "testsupport/check.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
+#include "testsupport/support.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ std::vector<zipitem> images(const romset *set, const input &in, size_t *at) {
     });
     for (int k = 0; k < (int)items.size(); k++) {
         const rom &r = set->roms[k];
-        if ((r.memplace == 1 || r.memplace == 2) && r.offset + r.size == 0x10000) {
-            const uint8_t *v = in.vectors + (r.memplace == 1 ? 0 : 6);
+        if ((r.memplace == inmainmem || r.memplace == insoundmem) && r.offset + r.size == 0x10000) {
+            const uint8_t *v = in.vectors + (r.memplace == inmainmem ? 0 : 6);
             std::memcpy(items[k].data.data() + r.size - 6, v, 6);
         }
     }
@@ -68,10 +68,9 @@ std::vector<zipitem> images(const romset *set, const input &in, size_t *at) {
 void presskeys(quietdesktop &desk, CVemraApp &app, unsigned bits) {
     const uint8_t codes[9] = {app.coina, app.coinb, app.start1, app.start2, app.up1,
                               app.down1, app.left1, app.right1, app.button1};
-    for (bool &k : desk.held)
-        k = false;
+    desk.keysdown.clear();
     for (int i = 0; i < 9; i++)
-        if (bits & (1u << i)) desk.held[codes[i]] = true;
+        if (bits & (1u << i)) desk.keysdown.insert(codes[i]);
 }
 
 } // namespace
@@ -110,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             fuzzcheck(more || !app.m_running, "frame %u: running, yet no more work", f);
             if (!app.m_running) continue; // the fade shows the last picture again
             for (unsigned i = 0; i < 256 * 256; i++)
-                fuzzcheck(screen->frame[i] <= 15, "frame %u byte %u is %u", f, i, screen->frame[i]);
+                fuzzcheck(screen->framebuffer[i] <= 15, "frame %u byte %u is %u", f, i,
+                          screen->framebuffer[i]);
         }
         app.ExitInstance();
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/check.h"
+#include "testsupport/check.h"
 #include "host/cmdline.h"
 #include "platform/fake/fakeplatform.h"
 

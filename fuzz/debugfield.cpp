@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz/check.h"
-#include "fuzz/support.h"
+#include "testsupport/check.h"
 #include "host/log.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
+#include "testsupport/support.h"
 #include "ui/logic/uilogic.h"
 
 namespace {

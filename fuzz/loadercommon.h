@@ -15,10 +15,10 @@
 
 #include <unzip.h>
 
-#include "fuzz/check.h"
-#include "fuzz/support.h"
+#include "testsupport/check.h"
 #include "host/loader.h"
 #include "host/vemra.h"
+#include "testsupport/support.h"
 
 inline void allocateregions() {
     uint8_t **regions[6] = {&mainmem, &soundmem, &opcodemem, &gfxrom, &bgtiles, &bgmap};
@@ -107,8 +107,8 @@ inline void checkedload(const romset *set) {
     int result = loadroms(desk, scratchdir().c_str(), set);
     int after = lowestfreefd();
     fuzzcheck(result == 0 || result == 1, "loadroms returned %d", result);
-    fuzzcheck(result == 0 ? desk.boxes == 0 : desk.boxes == 1,
-              "loadroms returned %d after %lu boxes (last: %s)", result, desk.boxes,
+    fuzzcheck(result == 0 ? desk.boxcount == 0 : desk.boxcount == 1,
+              "loadroms returned %d after %lu boxes (last: %s)", result, desk.boxcount,
               desk.lastbox.c_str());
     fuzzcheck(before == after, "a descriptor stayed open (lowest free %d, then %d)", before, after);
     if (result == 0) checkplaced(set);

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz/check.h"
-#include "fuzz/reference.h"
-#include "fuzz/support.h"
+#include "testsupport/check.h"
 #include "games/games.h"
+#include "testsupport/renderreference.h"
+#include "testsupport/support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/support.h"
+#include "testsupport/support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);

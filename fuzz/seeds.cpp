@@ -14,9 +14,9 @@
 #include <unzip.h>
 
 #include "fuzz/statemachine.h"
-#include "fuzz/support.h"
 #include "games/games.h"
 #include "host/savestate.h"
+#include "testsupport/support.h"
 
 namespace {
 
@@ -334,7 +334,7 @@ void renderseeds(const std::string &romsdir) {
         for (int i = 0; i < 0x400; i++)
             s[2 + i] = (uint8_t)i; // every character code's low byte
         for (int k = 0; k < 16 && btime->roms[k].name; k++)
-            if (btime->roms[k].memplace >= 3) s = s + images[btime->roms[k].name];
+            if (btime->roms[k].memplace >= ingfxrom) s = s + images[btime->roms[k].name];
         s.resize(2 + 0x800 + 0x6000 + 0x2000 + 0x800, 0);
         // The planes of bgtiles are 0x1800 bytes, then 0x800 never loaded:
         // move bgmap to its place after them.

@@ -6,9 +6,9 @@
 #include <QSettings>
 #include <QStringList>
 
-#include "fuzz/check.h"
-#include "fuzz/settingsfile.h"
+#include "testsupport/check.h"
 #include "platform/qt/qtregistry.h"
+#include "testsupport/settingsfile.h"
 
 namespace {
 

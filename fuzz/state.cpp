@@ -13,7 +13,7 @@
 
 #include <zlib.h>
 
-#include "fuzz/check.h"
+#include "testsupport/check.h"
 #include "fuzz/statemachine.h"
 #include "host/savestate.h"
 

@@ -45,10 +45,13 @@ bool statemachine::load(const char *set) {
 void statemachine::run(unsigned frames, unsigned bits) {
     const uint8_t *codes[9] = {&app->coina, &app->coinb, &app->start1, &app->start2, &app->up1,
                                &app->down1, &app->left1, &app->right1, &app->button1};
-    for (int i = 0; i < 9; i++)
-        desk.held[*codes[i]] = (bits >> i) & 1;
+    for (int i = 0; i < 9; i++) {
+        if ((bits >> i) & 1)
+            desk.keysdown.insert(*codes[i]);
+        else
+            desk.keysdown.erase(*codes[i]);
+    }
     for (unsigned f = 0; f < frames && app->m_running; f++)
         app->runframe();
-    for (int i = 0; i < 9; i++)
-        desk.held[*codes[i]] = false;
+    desk.keysdown.clear();
 }

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "fuzz/support.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
+#include "testsupport/support.h"
 
 class statemachine {
   public:

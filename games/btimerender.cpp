@@ -13,17 +13,14 @@
 // into rows.
 // Sprites are few and go row by row through tables that spread a plane byte
 // into its eight pixels.
+//
+// The x86 fast paths (AVX2 layers, an SSE2 row compare, an AVX2 copy) live
+// in btimerender_x86.cpp; this file is the whole renderer without them.
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
-#include "games/btime.h"
+#include "games/btimelayers.h"
 
 namespace {
-
-constexpr unsigned framesize = 256 * 256;
 
 // Where buffer byte i of a 64-bit pixel word sits in its value.
 constexpr unsigned lane(unsigned i) {
@@ -52,11 +49,6 @@ constexpr bytetables makebytetables() {
 
 constexpr bytetables tables = makebytetables();
 
-// A tile block that lies past the end of bgtiles, and a cell of the outer
-// ring: their bits read as 0.
-constexpr uint8_t blank[32] = {};
-
-typedef uint64_t words __attribute__((vector_size(16)));
 typedef uint8_t bytes __attribute__((vector_size(16)));
 
 #if defined(__clang__)
@@ -98,8 +90,6 @@ template <int shift> words shifted(words v) {
     else
         return v << -shift;
 }
-
-constexpr uint64_t ones = 0x0101010101010101ull;
 
 // The four bit planes of the picture, layered while still planes: character
 // pixels 1-7 cover the background, 0 leaves it, and plane 3 is set where
@@ -151,98 +141,6 @@ void drawregion(uint8_t *to, const words back[3], const words front[3], words bg
     }
 }
 
-// The background loop draws up to three pages, but each lands on the same
-// 256 x 256 area and covers it completely, so only the last one drawn shows.
-unsigned visiblepage() {
-    unsigned s = bgctrl & 3, bank = bgctrl & 4;
-    unsigned a = (screenflip & 1) ? 0 : 1;
-    int off = -256 * int(s);
-    unsigned page = bank;
-    for (unsigned k = 0; k < 4; k++, off += 256) {
-        if (off > 256) break;
-        if (off < -256) continue;
-        page = bank + ((a + k) & 3);
-    }
-    return page;
-}
-
-// Tile numbers address plane + tile * 32 in every plane, so from tile 192 of
-// plane 1 and tile 128 of plane 2 the block lies past the end of bgtiles.
-const uint8_t *tileplane(const uint8_t *bgtiles, unsigned plane, unsigned tile) {
-    unsigned at = plane * 0x800 + tile * 32;
-    return at + 32 <= bgtilessize ? bgtiles + at : blank;
-}
-
-bool inside(unsigned cell) { return cell != 0 && cell != 31; }
-
-// The plane words of one region: tile column tilecolumn of band band, the
-// background's blocks (left, right) and the two character cells'.
-// Where the plane bytes of one region start: per plane, the background's
-// left and right blocks and the two character cells.
-struct region {
-    const uint8_t *back[3][2], *front[3][2];
-};
-
-// Band r is buffer rows 8r-8r+7. Tile j of the page sits at tile column
-// 15 - j / 16 and tile row j AND 15, and video RAM cell i at column
-// 31 - i / 32 and row i AND 31; both are mirrored on a flipped screen, their
-// pixels never. A tile row's left 8 pixels are in byte r + 16, its right 8
-// in byte r. The outer ring of cells holds the sprite attributes and is
-// never drawn; it and a switched-off background read as the zero bits of
-// blank.
-struct layersource {
-    bool flip, background;
-    const uint8_t *map, *bgtiles, *gfx, *videoram, *colourram;
-    words bgmask;
-
-    layersource() {
-        flip = screenflip & 1;
-        background = bgctrl & 0x10;
-        map = info->bgmap + 256 * visiblepage();
-        bgtiles = info->bgtiles;
-        gfx = info->gfxrom;
-        videoram = info->mainmem + 0x1000;
-        colourram = info->mainmem + 0x1400;
-        const uint64_t mask = background ? ~uint64_t(0) : 0;
-        bgmask = words{mask, mask};
-    }
-
-    // Plane q's rows of band band in the tile at tile column tilecolumn:
-    // the right 8 pixels, with the left 8 at + 16.
-    const uint8_t *tilerows(unsigned band, unsigned tilecolumn, unsigned q) const {
-        unsigned tilerow = band >> 1, firstrow = (band & 1) * 8;
-        unsigned j = flip ? (tilecolumn << 4 | (15 - tilerow)) : ((15 - tilecolumn) << 4 | tilerow);
-        return tileplane(bgtiles, q, map[j]) + firstrow;
-    }
-
-    // Plane 0 of the character cell at column group of band band; plane q is
-    // at + q * *stride.
-    const uint8_t *cellrows(unsigned band, unsigned group, unsigned *stride) const {
-        *stride = 0;
-        if (!inside(band) || !inside(group)) return blank;
-        // The cell of column 0 in this band, and the step from column to column.
-        int first = flip ? 31 - int(band) : 31 * 32 + int(band), step = flip ? 32 : -32;
-        unsigned i = unsigned(first + step * int(group));
-        unsigned code = (colourram[i] & 3) << 8 | videoram[i];
-        *stride = 0x2000;
-        return gfx + code * 8;
-    }
-
-    void gather(unsigned band, unsigned tilecolumn, region &r) const {
-        for (unsigned q = 0; q < 3; q++) {
-            const uint8_t *rows = background ? tilerows(band, tilecolumn, q) : blank;
-            r.back[q][0] = background ? rows + 16 : blank;
-            r.back[q][1] = rows;
-        }
-        for (unsigned half = 0; half < 2; half++) {
-            unsigned stride;
-            const uint8_t *cell = cellrows(band, tilecolumn * 2 + half, &stride);
-            for (unsigned q = 0; q < 3; q++)
-                r.front[q][half] = cell + q * stride;
-        }
-    }
-};
-
 // Draws the regions asked for: bit b of regions[p] is band b of buffer
 // columns 32p to 32p + 31, tile columns 2p and 2p + 1.
 void drawlayers(uint8_t *frame, const uint32_t regions[8]) {
@@ -263,131 +161,7 @@ void drawlayers(uint8_t *frame, const uint32_t regions[8]) {
     }
 }
 
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(VEMRA_PORTABLE_LAYERS)
-// With AVX2 two neighbouring regions go through one set of 256-bit
-// registers, region tilecolumn in the low 128-bit lane and the next one in
-// the high lane. Every step of drawregion stays within a lane, so each lane
-// computes exactly what drawregion does for its region, and a buffer row of
-// both regions is one 32-byte store.
-#define AVX2 __attribute__((target("avx2"), always_inline)) inline
-
-// Four 8-byte blocks: left and right of one region in the low lane, of the
-// next region in the high one.
-AVX2 __m256i blocks(const uint8_t *a, const uint8_t *b, const uint8_t *c, const uint8_t *d) {
-    auto pair = [](const uint8_t *left, const uint8_t *right) __attribute__((always_inline)) {
-        __m128i l = _mm_loadl_epi64((const __m128i *)left);
-        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(l), (const double *)right));
-    };
-    return _mm256_set_m128i(pair(c, d), pair(a, b));
-}
-
-template <int by> AVX2 __m256i wideshifted(__m256i v) {
-    if constexpr (by >= 0)
-        return _mm256_srli_epi64(v, by);
-    else
-        return _mm256_slli_epi64(v, -by);
-}
-
-AVX2 void widelayer(const __m256i back[3], const __m256i front[3], __m256i bgmask, __m256i out[4]) {
-    __m256i shown = _mm256_or_si256(_mm256_or_si256(front[0], front[1]), front[2]);
-    for (unsigned q = 0; q < 3; q++)
-        out[q] = _mm256_or_si256(front[q], _mm256_andnot_si256(shown, back[q]));
-    out[3] = _mm256_andnot_si256(shown, bgmask);
-}
-
-template <int x> AVX2 __m256i widecolumn(const __m256i planes[4]) {
-    const __m256i one = _mm256_set1_epi64x((long long)ones);
-    return _mm256_or_si256(
-        _mm256_or_si256(_mm256_and_si256(wideshifted<7 - x>(planes[0]), one),
-                        _mm256_and_si256(wideshifted<6 - x>(planes[1]), _mm256_slli_epi64(one, 1))),
-        _mm256_or_si256(
-            _mm256_and_si256(wideshifted<5 - x>(planes[2]), _mm256_slli_epi64(one, 2)),
-            _mm256_and_si256(wideshifted<4 - x>(planes[3]), _mm256_slli_epi64(one, 3))));
-}
-
-__attribute__((target("avx2"))) void drawregions(uint8_t *to, const __m256i back[3],
-                                                 const __m256i front[3], __m256i bgmask) {
-    __m256i planes[4];
-    widelayer(back, front, bgmask, planes);
-    __m256i c0 = widecolumn<0>(planes), c1 = widecolumn<1>(planes), c2 = widecolumn<2>(planes);
-    __m256i c3 = widecolumn<3>(planes), c4 = widecolumn<4>(planes), c5 = widecolumn<5>(planes);
-    __m256i c6 = widecolumn<6>(planes), c7 = widecolumn<7>(planes);
-    __m256i l01 = _mm256_unpacklo_epi8(c0, c1), l23 = _mm256_unpacklo_epi8(c2, c3);
-    __m256i l45 = _mm256_unpacklo_epi8(c4, c5), l67 = _mm256_unpacklo_epi8(c6, c7);
-    __m256i r01 = _mm256_unpackhi_epi8(c0, c1), r23 = _mm256_unpackhi_epi8(c2, c3);
-    __m256i r45 = _mm256_unpackhi_epi8(c4, c5), r67 = _mm256_unpackhi_epi8(c6, c7);
-    __m256i la = _mm256_unpacklo_epi16(l01, l23), lb = _mm256_unpackhi_epi16(l01, l23);
-    __m256i lc = _mm256_unpacklo_epi16(l45, l67), ld = _mm256_unpackhi_epi16(l45, l67);
-    __m256i ra = _mm256_unpacklo_epi16(r01, r23), rb = _mm256_unpackhi_epi16(r01, r23);
-    __m256i rc = _mm256_unpacklo_epi16(r45, r67), rd = _mm256_unpackhi_epi16(r45, r67);
-    __m256i left[4] = {_mm256_unpacklo_epi32(la, lc), _mm256_unpackhi_epi32(la, lc),
-                       _mm256_unpacklo_epi32(lb, ld), _mm256_unpackhi_epi32(lb, ld)};
-    __m256i right[4] = {_mm256_unpacklo_epi32(ra, rc), _mm256_unpackhi_epi32(ra, rc),
-                        _mm256_unpacklo_epi32(rb, rd), _mm256_unpackhi_epi32(rb, rd)};
-    for (unsigned pair = 0; pair < 4; pair++) {
-        __m256i even = _mm256_unpacklo_epi64(left[pair], right[pair]);
-        __m256i odd = _mm256_unpackhi_epi64(left[pair], right[pair]);
-        _mm256_storeu_si256((__m256i *)(to + 256 * (2 * pair)), even);
-        _mm256_storeu_si256((__m256i *)(to + 256 * (2 * pair + 1)), odd);
-    }
-}
-
-__attribute__((target("avx2"))) void drawlayerswide(uint8_t *frame, const uint32_t regions[8]) {
-    const layersource source;
-    const __m256i bgmask = _mm256_set_m128i((__m128i)source.bgmask, (__m128i)source.bgmask);
-    for (unsigned band = 0; band < 32; band++) {
-        uint8_t *to = frame + band * 8 * 256;
-        for (unsigned tilecolumn = 0; tilecolumn < 16; tilecolumn += 2, to += 32) {
-            if (!(regions[tilecolumn / 2] >> band & 1)) continue;
-            __m256i back[3], front[3];
-            for (unsigned q = 0; q < 3; q++) {
-                if (!source.background) {
-                    back[q] = _mm256_setzero_si256();
-                    continue;
-                }
-                const uint8_t *a = source.tilerows(band, tilecolumn, q);
-                const uint8_t *b = source.tilerows(band, tilecolumn + 1, q);
-                back[q] = blocks(a + 16, a, b + 16, b);
-            }
-            const uint8_t *cell[4];
-            unsigned stride[4];
-            for (unsigned k = 0; k < 4; k++)
-                cell[k] = source.cellrows(band, tilecolumn * 2 + k, &stride[k]);
-            for (unsigned q = 0; q < 3; q++)
-                front[q] = blocks(cell[0] + q * stride[0], cell[1] + q * stride[1],
-                                  cell[2] + q * stride[2], cell[3] + q * stride[3]);
-            drawregions(to, back, front, bgmask);
-        }
-    }
-}
-
-bool widelayers() {
-    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return avx2;
-}
-
-// As fast as memcpy, which takes a string move at this size; instruction
-// counts (callgrind) see that move byte by byte, and this loop as it is.
-__attribute__((target("avx2"))) void copywide(uint8_t *to, const uint8_t *from) {
-    for (unsigned i = 0; i < framesize; i += 64) {
-        __m256i a = _mm256_loadu_si256((const __m256i *)(from + i));
-        __m256i b = _mm256_loadu_si256((const __m256i *)(from + i + 32));
-        _mm256_storeu_si256((__m256i *)(to + i), a);
-        _mm256_storeu_si256((__m256i *)(to + i + 32), b);
-    }
-}
-
-void copypicture(uint8_t *to, const uint8_t *from) {
-    if (widelayers())
-        copywide(to, from);
-    else
-        std::memcpy(to, from, framesize);
-}
-#else
-void drawlayerswide(uint8_t *frame, const uint32_t regions[8]) { drawlayers(frame, regions); }
-bool widelayers() { return false; }
 void copypicture(uint8_t *to, const uint8_t *from) { std::memcpy(to, from, framesize); }
-#endif
 
 // Pixels 0 of w leave the buffer's bytes, which clear marks.
 void putover(uint8_t *to, uint64_t w, uint64_t clear) {
@@ -459,18 +233,6 @@ layercache cache;
 // Bit r is set where row r of a column's cells differs between the copy and
 // video or colour RAM; only rows 1-30 are ever drawn, rows 0 and 31 being
 // the outer ring, where the sprite attributes live.
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(VEMRA_PORTABLE_LAYERS)
-uint32_t changedrows(const uint8_t *video, const uint8_t *newvideo, const uint8_t *colour,
-                     const uint8_t *newcolour) {
-    auto same = [&](unsigned at) {
-        auto load = [at](const uint8_t *p) { return _mm_loadu_si128((const __m128i *)(p + at)); };
-        return uint32_t(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(load(video), load(newvideo)),
-                                            _mm_cmpeq_epi8(load(colour), load(newcolour)))));
-    };
-    return ~(same(0) | same(16) << 16) & 0x7FFFFFFE;
-}
-#else
 uint32_t changedrows(const uint8_t *video, const uint8_t *newvideo, const uint8_t *colour,
                      const uint8_t *newcolour) {
     uint32_t rows = 0;
@@ -478,7 +240,30 @@ uint32_t changedrows(const uint8_t *video, const uint8_t *newvideo, const uint8_
         if (video[r] != newvideo[r] || colour[r] != newcolour[r]) rows |= uint32_t(1) << r;
     return rows;
 }
+
+// The one dispatch: the x86 paths of btimerender_x86.cpp where the build has
+// them (the AVX2 ones only where the processor has AVX2), else the portable
+// ones above.
+struct renderpaths {
+    void (*drawlayers)(uint8_t *frame, const uint32_t regions[8]);
+    void (*copypicture)(uint8_t *to, const uint8_t *from);
+    uint32_t (*changedrows)(const uint8_t *video, const uint8_t *newvideo, const uint8_t *colour,
+                            const uint8_t *newcolour);
+};
+
+renderpaths choosepaths() {
+    renderpaths p{drawlayers, copypicture, changedrows};
+#if defined(VEMRA_X86_PATHS)
+    p.changedrows = changedrowssse2;
+    if (x86avx2()) {
+        p.drawlayers = drawlayersavx2;
+        p.copypicture = copypictureavx2;
+    }
 #endif
+    return p;
+}
+
+const renderpaths paths = choosepaths();
 
 uint32_t reversed(uint32_t v) {
     v = (v >> 1 & 0x55555555) | (v & 0x55555555) << 1;
@@ -521,7 +306,7 @@ bool changedregions(uint32_t regions[8]) {
     for (unsigned c = 0; c < 32; c++) {
         uint8_t *video = cache.cells + 32 * c, *colour = video + 0x400;
         const uint8_t *newvideo = cells + 32 * c, *newcolour = newvideo + 0x400;
-        uint32_t rows = changedrows(video, newvideo, colour, newcolour);
+        uint32_t rows = paths.changedrows(video, newvideo, colour, newcolour);
         if (!rows) continue;
         changed = true;
         regions[(flip ? c : 31 - c) / 4] |= flip ? reversed(rows) : rows;
@@ -535,13 +320,8 @@ bool changedregions(uint32_t regions[8]) {
 
 void btimerender(uint8_t *framebuffer) {
     uint32_t regions[8];
-    if (changedregions(regions)) {
-        if (widelayers())
-            drawlayerswide(cache.picture, regions);
-        else
-            drawlayers(cache.picture, regions);
-    }
-    copypicture(framebuffer, cache.picture);
+    if (changedregions(regions)) paths.drawlayers(cache.picture, regions);
+    paths.copypicture(framebuffer, cache.picture);
     bool flip = screenflip & 1;
     for (unsigned k = 0; k < 8; k++)
         drawsprite(framebuffer, k, flip);

@@ -33,20 +33,10 @@ void loadbank(regkey *key, const char *name, uint8_t *bank) {
     *bank = uint8_t(std::strtol(data, nullptr, 10));
 }
 
-// One try: open the key itself through the handle, store, close.
-int writebank(regkey *key, const char *name, const char *text) {
-    regkey *sub = nullptr;
-    if (key->createkey("", &sub) != 0) return 1;
-    int result = sub->setvalue(name, text, std::strlen(text) + 1);
-    sub->close();
-    return result != 0;
-}
-
 void savebank(regkey *key, const char *name, uint8_t bank) {
     char text[8];
     std::snprintf(text, sizeof text, "%ld", long(bank));
-    if (writebank(key, name, text) == 0) return;
-    if (writebank(key, name, text) == 0) return;
+    if (storevalue(key, name, text, (unsigned long)std::strlen(text) + 1)) return;
     char message[96];
     std::snprintf(message, sizeof message, "error trying to write key %s to registry", name);
     platformmessagebox(message, "error", mb_ok);

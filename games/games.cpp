@@ -21,21 +21,21 @@ const romset btime = {
     btimeexit,
     btimerender,
     {
-        {0xC000, 0x1000, 1, "aa04.9b"},
-        {0xD000, 0x1000, 1, "aa06.13b"},
-        {0xE000, 0x1000, 1, "aa05.10b"},
-        {0xF000, 0x1000, 1, "aa07.15b"},
-        {0xF000, 0x1000, 2, "ab14.12h"},
-        {0x0000, 0x1000, 3, "aa12.7k"},
-        {0x1000, 0x1000, 3, "ab13.9k"},
-        {0x2000, 0x1000, 3, "ab10.10k"},
-        {0x3000, 0x1000, 3, "ab11.12k"},
-        {0x4000, 0x1000, 3, "aa8.13k"},
-        {0x5000, 0x1000, 3, "ab9.15k"},
-        {0x0000, 0x0800, 4, "ab00.1b"},
-        {0x0800, 0x0800, 4, "ab01.3b"},
-        {0x1000, 0x0800, 4, "ab02.4b"},
-        {0x0000, 0x0800, 5, "ab03.6b"},
+        {0xC000, 0x1000, inmainmem, "aa04.9b"},
+        {0xD000, 0x1000, inmainmem, "aa06.13b"},
+        {0xE000, 0x1000, inmainmem, "aa05.10b"},
+        {0xF000, 0x1000, inmainmem, "aa07.15b"},
+        {0xF000, 0x1000, insoundmem, "ab14.12h"},
+        {0x0000, 0x1000, ingfxrom, "aa12.7k"},
+        {0x1000, 0x1000, ingfxrom, "ab13.9k"},
+        {0x2000, 0x1000, ingfxrom, "ab10.10k"},
+        {0x3000, 0x1000, ingfxrom, "ab11.12k"},
+        {0x4000, 0x1000, ingfxrom, "aa8.13k"},
+        {0x5000, 0x1000, ingfxrom, "ab9.15k"},
+        {0x0000, 0x0800, inbgtiles, "ab00.1b"},
+        {0x0800, 0x0800, inbgtiles, "ab01.3b"},
+        {0x1000, 0x0800, inbgtiles, "ab02.4b"},
+        {0x0000, 0x0800, inbgmap, "ab03.6b"},
     },
 };
 
@@ -54,7 +54,7 @@ const romset btime2 = {
     btimeexit,
     btimerender,
     {
-        {0xC000, 0x1000, 1, "aa04.9b2"},
+        {0xC000, 0x1000, inmainmem, "aa04.9b2"},
     },
 };
 
@@ -74,11 +74,11 @@ const romset btimem = {
     btimeexit,
     btimerender,
     {
-        {0xB000, 0x1000, 1, "ab05a1.12b"},
-        {0xC000, 0x1000, 1, "ab04.9b"},
-        {0xD000, 0x1000, 1, "ab06.13b"},
-        {0xE000, 0x1000, 1, "ab05.10b"},
-        {0xF000, 0x1000, 1, "ab07.15b"},
+        {0xB000, 0x1000, inmainmem, "ab05a1.12b"},
+        {0xC000, 0x1000, inmainmem, "ab04.9b"},
+        {0xD000, 0x1000, inmainmem, "ab06.13b"},
+        {0xE000, 0x1000, inmainmem, "ab05.10b"},
+        {0xF000, 0x1000, inmainmem, "ab07.15b"},
     },
 };
 

@@ -2,7 +2,7 @@
 // a table of romset records and, per set, the memory handlers of both CPUs,
 // init, exit and render. The host knows nothing of a board beyond this.
 //
-//     const romset *const *sets = getromsets();     // find a set by name
+//     const romset *set = setnamed("btime");         // null: no such set
 //     ... allocate regions, load the ROM images, copy mainmem to opcodemem,
 //     ... wire the CPU handlers, fill info
 //     setgameinfo(&info);
@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "cpu/cpu6502.h"
 #include "platform/registry.h"
@@ -37,11 +38,14 @@ enum : unsigned {
     bgmapsize = 0x800,
 };
 
+// The regions a ROM image's memplace names.
+enum : uint8_t { inmainmem = 1, insoundmem = 2, ingfxrom = 3, inbgtiles = 4, inbgmap = 5 };
+
 // One ROM image of a set. A null name ends a set's list.
 struct rom {
     uint16_t offset;  // first byte of the region the image is loaded to
     uint16_t size;    // bytes taken from the start of the file
-    uint8_t memplace; // 1 mainmem, 2 soundmem, 3 gfxrom, 4 bgtiles, 5 bgmap
+    uint8_t memplace; // inmainmem, insoundmem, ingfxrom, inbgtiles or inbgmap
     const char *name; // file name inside the set's zip archive
 };
 
@@ -137,3 +141,10 @@ GAMES_API const memregion *getmemregions();
 
 // screenflip, soundlatch, bgctrl, dip1, dip2.
 enum : unsigned { gamestatesize = 5 };
+
+// The set of that name in the table (names compared exactly), or null.
+inline const romset *setnamed(const char *name) {
+    for (const romset *const *set = getromsets(); *set; set++)
+        if (std::strcmp((*set)->name, name) == 0) return *set;
+    return nullptr;
+}

@@ -10,39 +10,6 @@
 
 namespace {
 
-class memkey : public regkey {
-  public:
-    memkey(memregistry &store, std::string path) : m_store(store), m_path(std::move(path)) {}
-
-    int queryvalue(const char *name, char *data, unsigned long *size) override {
-        auto key = m_store.keys.find(m_path);
-        if (key == m_store.keys.end()) return 1;
-        auto value = key->second.find(name);
-        if (value == key->second.end() || value->second.size() > *size) return 1;
-        memcpy(data, value->second.data(), value->second.size());
-        *size = (unsigned long)value->second.size();
-        return 0;
-    }
-    int setvalue(const char *name, const char *data, unsigned long size) override {
-        m_store.keys[m_path][name] = std::string(data, size);
-        return 0;
-    }
-    int createkey(const char *subkey, regkey **result) override {
-        std::string path = *subkey ? m_path + "\\" + subkey : m_path;
-        m_store.keys[path];
-        *result = new memkey(m_store, path);
-        return 0;
-    }
-    int close() override {
-        delete this;
-        return 0;
-    }
-
-  private:
-    memregistry &m_store;
-    std::string m_path;
-};
-
 bool copyresult(const std::string &text, char *result, size_t size) {
     if (text.size() + 1 > size) return false;
     memcpy(result, text.c_str(), text.size() + 1);
@@ -158,71 +125,6 @@ void headlessdesktop::showmainframe() {}
 
 // There is no window; the blitter only needs a handle that is not null.
 windowhandle headlessdesktop::mainwindow() { return this; }
-
-int memregistry::openkey(const char *path, regkey **result) {
-    if (keys.find(path) == keys.end()) return 1;
-    *result = new memkey(*this, path);
-    return 0;
-}
-
-int memregistry::createkey(const char *path, regkey **result) {
-    keys[path];
-    *result = new memkey(*this, path);
-    return 0;
-}
-
-int memblitter::init(int w, int h, int colours, windowhandle window) {
-    (void)window;
-    if (!framesizeok(w, h) || !paletteinit(palette, depth888, colours)) return 0;
-    width = w;
-    height = h;
-    framebuffer.assign((size_t)w * h, 0);
-    pixels.assign((size_t)w * h, 0);
-    converted = true;
-    return depth888;
-}
-
-void memblitter::shutdown() {
-    framebuffer.clear();
-    pixels.clear();
-    blitcolours.clear();
-    converted = true;
-    palettefree(palette);
-}
-
-void memblitter::setcolor(int index, uint8_t r, uint8_t g, uint8_t b) {
-    palettesetcolor(palette, index, r, g, b);
-}
-
-void memblitter::getcolor(int index, uint8_t *r, uint8_t *g, uint8_t *b) {
-    palettegetcolor(palette, index, r, g, b);
-}
-
-uint8_t *memblitter::framestart() { return framebuffer.empty() ? nullptr : framebuffer.data(); }
-
-void memblitter::blit() {
-    if (framebuffer.empty()) return;
-    blitcolours = palette.entries; // same size every time: a copy, no allocation
-    converted = false;
-    blits++;
-}
-
-const picturebuffer<uint32_t> &memblitter::picture() {
-    if (!converted) {
-        // The frame buffer still holds the last blit's frame: only
-        // framestart hands it out, and render follows with a blit.
-        palettetable shown{palette.depth, palette.colours, std::move(blitcolours)};
-        convertrotate(shown, framebuffer.data(), width, height, (uint8_t *)pixels.data(),
-                      (ptrdiff_t)height * 4);
-        blitcolours = std::move(shown.entries);
-        converted = true;
-    }
-    return pixels;
-}
-
-void memblitter::savepalette(palettecopy **out) { *out = palettesave(palette); }
-
-void memblitter::restorepalette(const palettecopy *copy) { paletterestore(palette, copy); }
 
 uifactory headlessui() { return {makememblitter, nullptr, nullptr, nullptr, nullptr, nullptr}; }
 

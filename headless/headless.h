@@ -1,11 +1,11 @@
 // vemra without a window: a desktop that prints its message boxes and reads
-// the keys from a script, an in-memory registry (settings and DIP switches at
-// their defaults, nothing written to the user's config) and a blitter that
-// draws into memory. vemra-headless and the end-to-end tests drive the same
+// the keys from a script, the in-memory registry of platform/fake (settings
+// and DIP switches at their defaults, nothing written to the user's config)
+// and the memory blitter of video/fake. vemra-headless and the end-to-end tests drive the same
 // CVemraApp session, scheduler and games library through them.
 //
 //     headlessdesktop desk(stderr);
-//     memregistry store;
+//     fakeregistry store;
 //     CVemraApp app(desk, store, headlessui());
 //     desk.setkeys(script, app.keys());
 //     app.InitInstance("");
@@ -25,10 +25,11 @@
 #include "host/settings.h"
 #include "host/vemra.h"
 #include "platform/desktop.h"
+#include "platform/fake/fakeplatform.h"
 #include "platform/gamepad.h"
 #include "platform/registry.h"
 #include "video/blitter.h"
-#include "video/videocore.h"
+#include "video/fake/memblitter.h"
 
 // A pad that does what a pad script says in the frame being emulated.
 class scriptpads : public gamepads {
@@ -77,46 +78,6 @@ class headlessdesktop : public desktop {
     FILE *m_out;
     keyscript m_script;
     keycodes m_codes{};
-};
-
-// Key paths and their values, for this run only.
-class memregistry : public registry {
-  public:
-    std::map<std::string, std::map<std::string, std::string>> keys;
-
-    // Fails for a key that was never created.
-    int openkey(const char *path, regkey **result) override;
-    int createkey(const char *path, regkey **result) override;
-};
-
-// Draws at depth 32 into memory: framestart hands out the frame buffer of
-// palette indices, and picture() is the last blit's frame converted and
-// rotated (0x00RRGGBB, as the window shows it: width rows of height pixels).
-// A run looks at few of its pictures, so blit keeps the colours it was shown
-// with and the conversion waits until a picture is asked for.
-class memblitter : public blitter {
-  public:
-    int init(int width, int height, int colours, windowhandle window) override;
-    void shutdown() override;
-    void setcolor(int index, uint8_t r, uint8_t g, uint8_t b) override;
-    void getcolor(int index, uint8_t *r, uint8_t *g, uint8_t *b) override;
-    void updaterect() override {}
-    uint8_t *framestart() override;
-    void blit() override;
-    void savepalette(palettecopy **out) override;
-    void restorepalette(const palettecopy *copy) override;
-
-    const picturebuffer<uint32_t> &picture();
-
-    int width = 0, height = 0;
-    picturebuffer<uint8_t> framebuffer; // empty until init
-    palettetable palette;
-    uint32_t blits = 0;
-
-  private:
-    picturebuffer<uint32_t> pixels;
-    std::vector<uint32_t> blitcolours; // palette.entries at the last blit
-    bool converted = true;             // pixels show the last blit
 };
 
 // Blitters by kind are all memblitters here; there are no windows.

@@ -68,7 +68,9 @@ struct options {
     bool help = false;
 };
 
-std::string usagetext() { return std::string(usage) + gnuoptionlines + usageend; }
+std::string usagetext() {
+    return std::string(usage) + gnuoptionlines(testromsdir(programfile())) + usageend;
+}
 
 int commandlineerror(const std::string &message) {
     fprintf(stderr, "vemra-headless: %s\n", message.c_str());
@@ -338,7 +340,7 @@ int runheadless(int argc, char **argv) {
 
     if (o.verbose) logsink = logtostderr;
     headlessdesktop desk(stderr);
-    memregistry store;
+    fakeregistry store;
     int result = 1;
     {
         CVemraApp app(desk, store, headlessui());

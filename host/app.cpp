@@ -8,6 +8,8 @@
 #include "host/vemra.h"
 
 uint8_t *mainmem, *soundmem, *opcodemem, *gfxrom, *bgtiles, *bgmap;
+const size_t regionsizes[6] = {mainmemsize, soundmemsize, opcodememsize,
+                               gfxromsize,  bgtilessize,  bgmapsize};
 cpu6502 maincpu, soundcpu;
 uint8_t port0, port1, port2, port3;
 struct gameinfo gameinfo;
@@ -25,11 +27,24 @@ void hostsetcolor(int index, uint8_t r, uint8_t g, uint8_t b) {
     if (!theapp->m_running) theapp->wakeidle();
 }
 
+void errorbox(desktop &desk, const char *text) { desk.messagebox(text, "error", mb_iconerror); }
+
+void errorbox(CVemraApp &app, const std::string &text) {
+    logmsg("%s\n", text.c_str());
+    errorbox(app.m_desktop, text.c_str());
+}
+
 void hostdipdialog() {
     if (theapp && theapp->m_ui.rundips) theapp->m_ui.rundips(*theapp);
 }
 
 namespace {
+
+// A recording and a playback end; what was recorded so far is kept.
+void endcapture(CVemraApp &app) {
+    stoprecording(app);
+    stopplaying(app);
+}
 
 void tomessages(const char *text) {
     if (theapp && theapp->m_messages) theapp->m_messages->addline(text);
@@ -41,9 +56,8 @@ void tomessages(const char *text) {
 void statecommand(CVemraApp &app, bool save) {
     if (!emuloaded) return;
     if (app.m_datahome.empty()) {
-        app.m_desktop.messagebox(save ? "error saving state, there is no data folder"
-                                      : "error loading state, there is no data folder",
-                                 "error", mb_iconerror);
+        errorbox(app.m_desktop, save ? "error saving state, there is no data folder"
+                                     : "error loading state, there is no data folder");
         return;
     }
     std::string path = slotpath(app.m_datahome, currentromset->name, app.m_stateslot);
@@ -51,10 +65,7 @@ void statecommand(CVemraApp &app, bool save) {
         savestatefile(app, path);
         return;
     }
-    loadstatefile(app, path, nullptr, [](CVemraApp &a) {
-        stoprecording(a);
-        stopplaying(a);
-    });
+    loadstatefile(app, path, nullptr, endcapture);
 }
 
 const char usagetext[] = "-roms pathname = load roms from this dir\n"
@@ -69,6 +80,7 @@ CVemraApp::CVemraApp(desktop &desk, registry &store, const uifactory &ui)
       m_romsetname(), m_running(0), m_fading(false), m_messages(nullptr), m_debugger(nullptr),
       m_blitter(nullptr), m_desktop(desk), m_registry(store), m_ui(ui) {
     theapp = this;
+    m_endcapture = endcapture;
     // The games library shows its boxes on the same desktop.
     setplatformdesktop(&desk);
 
@@ -84,8 +96,7 @@ CVemraApp::CVemraApp(desktop &desk, registry &store, const uifactory &ui)
 
 CVemraApp::~CVemraApp() {
     // While the last frame is still shown: a recording ends with its CRC.
-    stoprecording(*this);
-    stopplaying(*this);
+    endcapture(*this);
     if (m_blitter) {
         m_blitter->shutdown();
         delete m_blitter;
@@ -137,7 +148,7 @@ bool CVemraApp::InitInstance(const char *cmdline) {
     m_desktop.checkcommand(id_emu_slot0 + m_stateslot, true);
 
     if (!m_blitter || !m_blitter->init(256, 256, 256, m_desktop.mainwindow())) {
-        m_desktop.messagebox("error initing blitter", "error", mb_iconerror);
+        errorbox(m_desktop, "error initing blitter");
         return false;
     }
 

@@ -17,11 +17,6 @@ namespace {
 
 const size_t recordinglimit = 64u << 20;
 
-void errorbox(CVemraApp &app, const std::string &text) {
-    logmsg("%s\n", text.c_str());
-    app.m_desktop.messagebox(text.c_str(), "error", mb_iconerror);
-}
-
 void recordingcommands(CVemraApp &app) {
     app.m_desktop.enablecommand(id_emu_stoprecording, app.m_recorder != nullptr);
     app.m_desktop.enablecommand(id_emu_recordinputs, emuloaded && !app.m_recorder);

@@ -4,9 +4,9 @@
 #include <string>
 #include <strings.h>
 
-namespace {
+#include "host/vemra.h"
 
-void refuse(desktop &desk, const char *text) { desk.messagebox(text, "error", mb_iconerror); }
+namespace {
 
 // The path that follows -roms at argv[first], with the quote rules: a quoted
 // path may span words. Returns the index of the last word used, or -1 when
@@ -44,7 +44,7 @@ bool setromsdir(const std::string &path, desktop &desk, commandline *cl) {
                 : path[0] == '/' ? copytext(full, sizeof full, path.c_str(), path.size())
                                  : desk.fullpathname(path.c_str(), full, sizeof full);
     if (!fits) {
-        refuse(desk, romsdirtoolong);
+        errorbox(desk, romsdirtoolong);
         return false;
     }
     strcpy(cl->romsdir, full);
@@ -62,9 +62,9 @@ bool setarchive(const char *word, desktop &desk, commandline *cl) {
     size_t dirlength = (size_t)(slash - word), namelength = (size_t)(dot - file);
     // A romset record holds at most 11 characters, so a longer name is no set.
     if (dirlength >= sizeof cl->romsdir || namelength > 11) {
-        refuse(desk, dirlength >= sizeof cl->romsdir
-                         ? romsdirtoolong
-                         : "romset name too long (at most 11 characters)");
+        errorbox(desk, dirlength >= sizeof cl->romsdir
+                           ? romsdirtoolong
+                           : "romset name too long (at most 11 characters)");
         return false;
     }
     copytext(cl->romsdir, sizeof cl->romsdir, word, dirlength);
@@ -97,7 +97,7 @@ void readoptions(int argc, char *const *argv, desktop &desk, commandline *cl, re
             if (strchr(name, '/')) {
                 if (setarchive(name, desk, cl)) r->dirgiven = true;
             } else if (!copytext(cl->romsetname, sizeof cl->romsetname, name, strlen(name))) {
-                refuse(desk, "romset name too long (at most 31 characters)");
+                errorbox(desk, "romset name too long (at most 31 characters)");
             }
         } else if (!strcasecmp(word, "-help") || !strcasecmp(word, "-h") ||
                    !strcasecmp(word, "-?")) {
@@ -142,7 +142,7 @@ void parsecommandline(int argc, char *const *argv, desktop &desk, commandline *c
     // A set to be found in a current directory too long to hold is refused
     // as an over-long -roms is, and no set is named.
     if (!cl->usage && !cwdknown && !r.dirgiven && cl->romsetname[0]) {
-        if (!r.dirrefused) refuse(desk, romsdirtoolong);
+        if (!r.dirrefused) errorbox(desk, romsdirtoolong);
         cl->romsetname[0] = 0;
     }
 }

@@ -8,31 +8,41 @@
 
 #include "host/installdirs.h"
 
-const char gnuoptionlines[] =
-    "  --test-romset   the test romset: -roms " VEMRA_ROMSDIR " -romset btime\n"
-    "  --help          display this help and exit\n"
-    "  --version       output version information and exit\n";
+std::string gnuoptionlines(const std::string &romsdir) {
+    return "  --test-romset   the test romset: -roms " + romsdir + " -romset btime\n" +
+           "  --help          display this help and exit\n"
+           "  --version       output version information and exit\n";
+}
 
-programtexts vemratexts() {
-    return {"vemra",
-            "Usage: vemra [-roms DIR] [-romset NAME | -romset ARCHIVE]\n"
-            "  or:  vemra --test-romset\n"
-            "Emulates the arcade board of the romsets btime, btime2 and btimem in a window.\n"
-            "\n"
-            "  -roms DIR        read the set archives from DIR (default: the current folder;\n"
-            "                   a path with spaces goes in double quotes)\n"
-            "  -romset NAME     start the set NAME: btime, btime2 or btimem (DIR/NAME.zip;\n"
-            "                   a clone also needs btime.zip in DIR)\n"
-            "  -romset ARCHIVE  start the set of the archive at the path ARCHIVE\n"
-            "  -help, -h, -?    show the usage box and end\n"
-            "      --test-romset\n"
-            "                   start the test romset, in " VEMRA_ROMSDIR "\n"
-            "      --help       display this help and exit\n"
-            "      --version    output version information and exit\n"
-            "\n"
-            "Keys: F1 and F2 coins, F3 and F4 start, arrow keys joystick, space button.\n"
-            "Settings are kept in ~/.config/Kelpmoor/vemra.conf.\n"
-            "Documentation: man vemra, and " VEMRA_DOCDIR "/README.md\n"};
+namespace {
+
+// vemra's help before and after the test romset's folder.
+const char vemrahelphead[] =
+    "Usage: vemra [-roms DIR] [-romset NAME | -romset ARCHIVE]\n"
+    "  or:  vemra --test-romset\n"
+    "Emulates the arcade board of the romsets btime, btime2 and btimem in a window.\n"
+    "\n"
+    "  -roms DIR        read the set archives from DIR (default: the current folder;\n"
+    "                   a path with spaces goes in double quotes)\n"
+    "  -romset NAME     start the set NAME: btime, btime2 or btimem (DIR/NAME.zip;\n"
+    "                   a clone also needs btime.zip in DIR)\n"
+    "  -romset ARCHIVE  start the set of the archive at the path ARCHIVE\n"
+    "  -help, -h, -?    show the usage box and end\n"
+    "      --test-romset\n"
+    "                   start the test romset, in ";
+const char vemrahelptail[] =
+    "\n"
+    "      --help       display this help and exit\n"
+    "      --version    output version information and exit\n"
+    "\n"
+    "Keys: F1 and F2 coins, F3 and F4 start, arrow keys joystick, space button.\n"
+    "Settings are kept in ~/.config/Kelpmoor/vemra.conf.\n"
+    "Documentation: man vemra, and " VEMRA_DOCDIR "/README.md\n";
+
+} // namespace
+
+programtexts vemratexts(const std::string &romsdir) {
+    return {"vemra", vemrahelphead + romsdir + vemrahelptail};
 }
 
 int gnuanswer(int argc, char *const *argv, const programtexts &texts, FILE *out) {

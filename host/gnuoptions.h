@@ -3,7 +3,7 @@
 // the program before any window exists, and --test-romset stands for the
 // words that start the test romset installed with the program.
 //
-//     int code = gnuanswer(argc, argv, vemratexts(), stdout);
+//     int code = gnuanswer(argc, argv, vemratexts(testromsdir(programfile())), stdout);
 //     if (code >= 0) return code;                         // --help, --version
 //     std::vector<std::string> words = commandwords(argc, argv, testromsdir(programfile()));
 #pragma once
@@ -18,9 +18,11 @@ struct programtexts {
     std::string help; // the whole --help text
 };
 
-programtexts vemratexts();
-// The lines vemra-headless adds to its own usage text.
-extern const char gnuoptionlines[];
+// romsdir is the test romset's folder this copy of the program uses
+// (testromsdir), which --test-romset names.
+programtexts vemratexts(const std::string &romsdir);
+// The lines vemra-headless adds to its own usage text, with the same folder.
+std::string gnuoptionlines(const std::string &romsdir);
 
 // The first --help or --version among argv[1] .. argv[argc - 1] is answered
 // on out; returns the exit code (0, or 1 when out cannot be written), or -1

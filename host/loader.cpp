@@ -16,20 +16,21 @@ const int nocase = 2;
 // Where a reported problem names its maintainers.
 const char contact[] = "the vemra issue tracker";
 
+// The host's error box with the names filled in.
 void errorbox(desktop &desk, const char *format, const char *a, const char *b = nullptr) {
     char text[512];
     snprintf(text, sizeof text, format, a, b);
-    desk.messagebox(text, "error", mb_iconerror);
+    errorbox(desk, text);
 }
 
 // The region of a memplace, or null for a bad one.
 uint8_t *region(uint8_t memplace, size_t *size) {
     switch (memplace) {
-    case 1: *size = mainmemsize; return mainmem;
-    case 2: *size = soundmemsize; return soundmem;
-    case 3: *size = gfxromsize; return gfxrom;
-    case 4: *size = bgtilessize; return bgtiles;
-    case 5: *size = bgmapsize; return bgmap;
+    case inmainmem: *size = mainmemsize; return mainmem;
+    case insoundmem: *size = soundmemsize; return soundmem;
+    case ingfxrom: *size = gfxromsize; return gfxrom;
+    case inbgtiles: *size = bgtilessize; return bgtiles;
+    case inbgmap: *size = bgmapsize; return bgmap;
     default: *size = 0; return nullptr;
     }
 }
@@ -58,7 +59,7 @@ int loadimage(desktop &desk, unzFile zip, const rom &image, const char *setname,
                  "bug: rom->memplace for file %s is bad, or something fucked up %s memory, email "
                  "%s and tell me to help you",
                  image.name, parent ? "your" : "my", contact);
-        desk.messagebox(text, "error", mb_iconerror);
+        errorbox(desk, text);
         unzCloseCurrentFile(zip);
         return 1;
     }
@@ -104,7 +105,7 @@ int loadroms(desktop &desk, const char *directory, const romset *set) {
         return 1;
     }
     if (access(path, R_OK) != 0) {
-        desk.messagebox("error loading roms, file/dir doesnt exist", "error", mb_iconerror);
+        errorbox(desk, "error loading roms, file/dir doesnt exist");
         return 1;
     }
 

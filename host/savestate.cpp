@@ -19,9 +19,6 @@ const size_t picturesize = 256 * 256;
 // A state is about 330 KB; anything far larger is no state of this format.
 const size_t filelimit = 4u << 20;
 
-const size_t regionsizes[6] = {mainmemsize, soundmemsize, opcodememsize,
-                               gfxromsize,  bgtilessize,  bgmapsize};
-
 struct section {
     char tag[5];
     size_t size;
@@ -115,11 +112,6 @@ void byplace(const uint8_t *const regions[6], const uint8_t *out[6]) {
     out[5] = regions[5];
 }
 
-void errorbox(CVemraApp &app, const std::string &text) {
-    logmsg("%s\n", text.c_str());
-    app.m_desktop.messagebox(text.c_str(), "error", mb_iconerror);
-}
-
 } // namespace
 
 uint32_t romchecksum(const romset *set, const uint8_t *const places[6]) {
@@ -129,7 +121,7 @@ uint32_t romchecksum(const romset *set, const uint8_t *const places[6]) {
         if (!list) continue;
         for (int k = 0; k < 16 && list->roms[k].name; k++) {
             const rom &r = list->roms[k];
-            if (r.memplace < 1 || r.memplace > 5) continue;
+            if (r.memplace < inmainmem || r.memplace > inbgmap) continue;
             crc = crc32(crc, places[r.memplace] + r.offset, r.size);
         }
     }
@@ -278,7 +270,7 @@ int checkstate(const uint8_t *data, size_t size, statefields *fields, std::strin
         *why = "is damaged (its ROM bytes do not match its ROM checksum)";
         return 1;
     }
-    if (get16(at[s_scheduler] + 4) >= 272) {
+    if (get16(at[s_scheduler] + 4) >= framelines) {
         *why = "is damaged (its scanline is out of range)";
         return 1;
     }

@@ -7,8 +7,6 @@
 
 namespace {
 
-const uint32_t badopcode = 0x80000000u;
-
 // How long before a frame's deadline the paced loop wakes to spin. A period
 // may end at most 0.1 ms late, so the margin covers all but the rarest
 // wake-ups: bench/pacing/wakelate finds the paced sleep's lateness about
@@ -85,7 +83,7 @@ void samplekeys(CVemraApp &app) {
 // Kept out of line, so that the scanline loop keeps its registers.
 // The CPU goes by number (0 main, 1 sound), so that the loop holds no
 // address for it across cpurun.
-__attribute__((noinline, cold)) void cpustopped(CVemraApp &app, int which) {
+__attribute__((noinline, cold)) void cpuhalted(CVemraApp &app, int which) {
     const bool main = which == 0;
     cpu6502 &cpu = main ? maincpu : soundcpu;
     if (debugstopped(&cpu)) {
@@ -107,12 +105,12 @@ void CVemraApp::runframe() {
     // Continues a frame cut short by a bad opcode or a failed framestart.
     for (;;) {
         selectcpu(&maincpu);
-        if (cpurun(m_maincycles) & badopcode) return cpustopped(*this, 0);
+        if (cpurun(m_maincycles) & cpustopped) return cpuhalted(*this, 0);
         selectcpu(&soundcpu);
-        if (cpurun(m_soundcycles) & badopcode) return cpustopped(*this, 1);
+        if (cpurun(m_soundcycles) & cpustopped) return cpuhalted(*this, 1);
         m_scanline++;
 
-        if (m_scanline == 240) {
+        if (m_scanline == vblankline) {
             samplekeys(*this);
             uint8_t *framebuffer = m_blitter->framestart();
             if (!framebuffer) {
@@ -126,7 +124,7 @@ void CVemraApp::runframe() {
             port3 = 0x00;
         }
 
-        if (m_scanline >= 272) {
+        if (m_scanline >= framelines) {
             port3 = 0x80;
             if (settings::framelimit) pace(*this);
             m_now = m_desktop.perfcounter();

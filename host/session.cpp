@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/capture.h"
 #include "host/cmdline.h"
 #include "host/loader.h"
 #include "host/log.h"
@@ -12,8 +11,6 @@
 namespace {
 
 const char dipskey[] = "Software\\Kelpmoor\\vemra\\dips";
-
-void errorbox(desktop &desk, const char *text) { desk.messagebox(text, "error", mb_iconerror); }
 
 void settitlename(CVemraApp &app) {
     char title[64];
@@ -36,8 +33,6 @@ void setsessioncommands(desktop &desk, bool start, bool stop, bool loaded) {
 }
 
 uint8_t **const regions[6] = {&mainmem, &soundmem, &opcodemem, &gfxrom, &bgtiles, &bgmap};
-const size_t regionsizes[6] = {mainmemsize, soundmemsize, opcodememsize,
-                               gfxromsize,  bgtilessize,  bgmapsize};
 
 // All six are cleared, the graphics ones too, so that bytes no image covers
 // read the same on every run.
@@ -60,15 +55,15 @@ void clearpages(cpu6502 &cpu) {
 } // namespace
 
 int CVemraApp::findromset(const char *name) {
-    for (const romset *const *set = getromsets(); *set; set++) {
-        if (strcmp((*set)->name, name) != 0) continue;
-        currentromset = *set;
-        // memmove: name may be m_romsetname itself; a match has at most 11 characters.
-        memmove(m_romsetname, name, strlen(name) + 1);
-        return 0;
+    const romset *set = setnamed(name);
+    if (!set) {
+        errorbox(m_desktop, "invalid rom set name");
+        return 1;
     }
-    errorbox(m_desktop, "invalid rom set name");
-    return 1;
+    currentromset = set;
+    // memmove: name may be m_romsetname itself; a match has at most 11 characters.
+    memmove(m_romsetname, name, strlen(name) + 1);
+    return 0;
 }
 
 int CVemraApp::initemu(const char *directory, const char *name) {
@@ -89,8 +84,8 @@ int CVemraApp::initemu(const char *directory, const char *name) {
     logmsg("initemu: %s - %s\n", dir, m_romsetname);
     if (loadroms(m_desktop, dir, currentromset) != 0) return 1;
 
-    m_maincycles = currentromset->mainclock / 57 / 272;
-    m_soundcycles = currentromset->soundclock / 57 / 272;
+    m_maincycles = currentromset->mainclock / framerate / framelines;
+    m_soundcycles = currentromset->soundclock / framerate / framelines;
     maincpu.opread = maincpu.read = currentromset->mainread;
     maincpu.write = currentromset->mainwrite;
     soundcpu.opread = soundcpu.read = currentromset->soundread;
@@ -138,8 +133,7 @@ void storedips(CVemraApp &app) {
 
 void CVemraApp::closeemu(bool updatewindow) {
     // What was recorded so far is kept; the recording ends with the machine.
-    stoprecording(*this);
-    stopplaying(*this);
+    if (m_endcapture) m_endcapture(*this);
     setshownframe(nullptr);
     if (emuloaded) {
         currentromset->exit();
@@ -165,8 +159,7 @@ void CVemraApp::closeemu(bool updatewindow) {
 
 void CVemraApp::resetemu() {
     if (!emuloaded) return;
-    stoprecording(*this);
-    stopplaying(*this);
+    if (m_endcapture) m_endcapture(*this);
     selectcpu(&maincpu);
     cpureset();
     selectcpu(&soundcpu);
@@ -188,7 +181,7 @@ void CVemraApp::startemu() {
     m_perffreq = m_desktop.perffrequency();
     m_now = m_desktop.perfcounter();
     m_lastframe = m_now;
-    m_ticksperframe = m_perffreq / 57;
+    m_ticksperframe = m_perffreq / framerate;
     m_desktop.wakeidle();
 }
 

@@ -19,7 +19,8 @@ int32_t w = 256, h = 256;
 uint8_t picture = 0;
 } // namespace settings
 
-const uint8_t defaultkeys[9] = {0x70, 0x71, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 0x20};
+const uint8_t defaultkeys[9] = {vk_f1,   vk_f2,   vk_f3,    vk_f4,   vk_up,
+                                vk_down, vk_left, vk_right, vk_space};
 const uint8_t defaultpadbuttons[9] = {pad_back,         pad_rightshoulder, pad_start,
                                       pad_leftshoulder, pad_dpup,          pad_dpdown,
                                       pad_dpleft,       pad_dpright,       pad_a};
@@ -71,15 +72,6 @@ void assign(const setting &s, long value) {
 
 long current(const setting &s) { return s.byte ? (long)*s.byte : (long)*s.word; }
 
-// Writes one value through the empty-named subkey, which is the key itself.
-int writevalue(regkey *key, const char *name, const char *text, unsigned long size) {
-    regkey *sub = nullptr;
-    if (key->createkey("", &sub) != 0) return 1;
-    int result = sub->setvalue(name, text, size);
-    sub->close();
-    return result;
-}
-
 void writefailed(desktop &desk, const char *name) {
     char message[64];
     snprintf(message, sizeof message, "error trying to write key \"%s\" to registry", name);
@@ -119,8 +111,7 @@ void savepadbuttons(registry &store, desktop &desk, const uint8_t *buttons) {
         const char *text = padbuttonname(buttons[i]);
         unsigned long size = (unsigned long)strlen(text) + 1;
         const char *name = inputsettingnames[i];
-        if (writevalue(key, name, text, size) != 0 && writevalue(key, name, text, size) != 0)
-            writefailed(desk, name);
+        if (!storevalue(key, name, text, size)) writefailed(desk, name);
     }
     if (key->close() != 0) logmsg("error saving pad buttons\n");
 }
@@ -167,8 +158,7 @@ void savesettings(registry &store, desktop &desk, const keycodes &keys) {
         char text[16];
         int length = snprintf(text, sizeof text, "%ld", current(s));
         unsigned long size = (unsigned long)length + 1;
-        if (writevalue(key, s.name, text, size) != 0 && writevalue(key, s.name, text, size) != 0)
-            writefailed(desk, s.name);
+        if (!storevalue(key, s.name, text, size)) writefailed(desk, s.name);
     }
     // The store may write the values only when the key closes.
     bool written = key->close() == 0;

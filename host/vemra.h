@@ -103,8 +103,14 @@ struct uifactory {
     void (*runbreakpoints)(CVemraApp &app) = nullptr;
 };
 
+// The frame the scheduler runs: framelines scanlines, the picture shown and
+// the vertical blank begun at scanline vblankline, framerate frames a second.
+enum : uint32_t { framelines = 272, vblankline = 240, framerate = 57 };
+
 // Program-wide session state; it lives for the whole run.
 extern uint8_t *mainmem, *soundmem, *opcodemem, *gfxrom, *bgtiles, *bgmap;
+// The bytes of each region, in the order of the line above.
+extern const size_t regionsizes[6];
 extern cpu6502 maincpu, soundcpu;
 extern uint8_t port0, port1, port2, port3;
 // The variable hides the type name: write the type as `struct gameinfo`.
@@ -121,6 +127,8 @@ void hostsetcolor(int index, uint8_t r, uint8_t g, uint8_t b);
 extern uint32_t shownpalette[256];
 // The games library's dipsettings: the user interface's DIP switch dialog.
 void hostdipdialog();
+// The host's error box: caption "error", the critical icon.
+void errorbox(desktop &desk, const char *text);
 
 class CVemraApp {
   public:
@@ -195,8 +203,15 @@ class CVemraApp {
     int m_stateslot = 0;
     inputrecorder *m_recorder = nullptr; // while recording
     inputplayer *m_player = nullptr;     // while playing a recording
+    // Ends a recording and a playback; the session calls it when the machine
+    // is reset or closed. Recording sits above the session (it asks for hard
+    // resets), so the session reaches it only through this hook.
+    void (*m_endcapture)(CVemraApp &app) = nullptr;
 
   private:
     const uint8_t *m_shownframe = nullptr;
     const blitter *m_shownby = nullptr;
 };
+
+// The same box for an application's command, its text logged too.
+void errorbox(CVemraApp &app, const std::string &text);

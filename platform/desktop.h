@@ -16,7 +16,17 @@ enum : unsigned { mb_ok = 0x00, mb_iconerror = 0x10 };
 typedef void *windowhandle;
 
 // Virtual-key codes used by the program.
-enum : int { vk_f1 = 0x70 };
+enum : int {
+    vk_space = 0x20,
+    vk_left = 0x25,
+    vk_up = 0x26,
+    vk_right = 0x27,
+    vk_down = 0x28,
+    vk_f1 = 0x70,
+    vk_f2 = 0x71,
+    vk_f3 = 0x72,
+    vk_f4 = 0x73,
+};
 
 class desktop {
   public:

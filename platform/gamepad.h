@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 enum padbutton : int {
     pad_a,
@@ -40,6 +42,9 @@ extern const char *const padbuttonnames[padbuttoncount];
 int padbuttonbyname(const char *name);
 // The name of a button; "none" for pad_none or any other value.
 const char *padbuttonname(int button);
+// What a player calls a button ("A (bottom)", "Back", "Left shoulder"), for
+// the dialogs; the stored values keep padbuttonname's. "none" as above.
+const char *padbuttontitle(int button);
 
 // Stick positions are SDL's axis values, -32768 to 32767; a push counts as a
 // direction only beyond the dead zone.
@@ -60,4 +65,6 @@ class gamepads {
     // Every pad as it is now (pads plugged in or out since the last call are
     // taken in first); with no pad, nothing held.
     virtual padstate poll() = 0;
+    // The names of the pads taken in by the last poll (or at start).
+    virtual std::vector<std::string> connected() const { return {}; }
 };

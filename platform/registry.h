@@ -12,8 +12,8 @@
 //
 // A regkey is an open handle; close() releases it, and every handle opened is
 // closed on every path. A store may keep the values set until the last handle
-// of a save closes: that close reports whether they were written. The games library receives an open regkey from the
-// host and calls it only through these virtual operations.
+// of a save closes: that close reports whether they were written. The games library receives an
+// open regkey from the host and calls it only through these virtual operations.
 #pragma once
 
 class regkey {
@@ -41,3 +41,17 @@ class registry {
     // Opens a key below the current user's root, creating it when missing.
     virtual int createkey(const char *path, regkey **result) = 0;
 };
+
+// Stores one value through the key's empty-named subkey (the key itself), and
+// when that fails tries once more; false when both tries failed, which the
+// caller reports in its own words.
+inline bool storevalue(regkey *key, const char *name, const char *data, unsigned long size) {
+    for (int attempt = 0; attempt < 2; attempt++) {
+        regkey *sub = nullptr;
+        if (key->createkey("", &sub) != 0) continue;
+        int result = sub->setvalue(name, data, size);
+        sub->close();
+        if (result == 0) return true;
+    }
+    return false;
+}

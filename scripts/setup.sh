@@ -1,17 +1,30 @@
-# Shared by scripts/run and scripts/test: installs the Debian packages the
-# build needs (skipped when all are present) and configures and builds a tree.
-# Sourced, not run: sets ROOT.
+# Shared by the scripts: installs the Debian packages a script needs (skipped
+# when all are present) and configures and builds a tree. Sourced, not run:
+# sets ROOT and the package sets.
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-PACKAGES="qt6-base-dev libqt6opengl6-dev libgl-dev libgl1-mesa-dri libminizip-dev zlib1g-dev
-libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev cmake ninja-build g++ pkgconf cc65 xvfb
-xauth xdotool imagemagick x11-apps x11-utils zip fonts-dejavu-core valgrind libsdl2-dev dpkg-dev
-lintian desktop-file-utils appstream man-db openbox qt6-wayland weston"
+# What building and running vemra need (scripts/run); every script installs
+# these and adds its own set.
+RUN_PACKAGES="qt6-base-dev libqt6opengl6-dev libgl-dev libgl1-mesa-dri libminizip-dev
+zlib1g-dev libxcb1-dev cmake ninja-build g++ pkgconf cc65 fonts-dejavu-core libsdl2-dev
+qt6-wayland"
+# The tests and benchmarks (scripts/test): googletest, Google Benchmark, an X
+# server, a window manager, a Wayland compositor, screenshots and keys.
+TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
+x11-apps x11-utils zip valgrind openbox weston fonts-noto-core"
+# Building the Debian package (scripts/package): dpkg-shlibdeps, and file,
+# with which CPack finds the binaries to give it.
+PACKAGE_PACKAGES="dpkg-dev file"
+# Checking it (scripts/checkpackage).
+CHECK_PACKAGES="lintian desktop-file-utils appstream man-db"
+# The fuzz targets (scripts/fuzz).
+FUZZ_PACKAGES="clang-14 libclang-rt-14-dev"
 
+# install_packages [package...]: the run set and the packages named.
 install_packages() {
     local missing=""
-    for p in $PACKAGES "$@"; do
+    for p in $RUN_PACKAGES "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
             missing="$missing $p"
     done
@@ -33,10 +46,21 @@ ensure_runtime_dir() {
     fi
 }
 
-# build_tree DIR [cmake options...]
+# build_tree DIR [cmake options...] [-- target...]: configures DIR and builds
+# the targets named, or everything.
 build_tree() {
     local dir="$1"
     shift
-    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir"
+    local options=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        options+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
+    cmake -S "$ROOT" -B "$dir" -G Ninja "${options[@]}" >/dev/null
+    if [ $# -gt 0 ]; then
+        cmake --build "$dir" --target "$@"
+    else
+        cmake --build "$dir"
+    fi
 }

@@ -68,7 +68,7 @@ void letframecallbacksarrive() {
 
 int main(int argc, char **argv) {
     // Answered before Qt starts, so that they need no display.
-    int answered = gnuanswer(argc, argv, vemratexts(), stdout);
+    int answered = gnuanswer(argc, argv, vemratexts(testromsdir(programfile())), stdout);
     if (answered >= 0) return answered;
     QApplication qapp(argc, argv);
     // The debugger and messages windows are top-level too: the program ends

@@ -41,7 +41,7 @@ const menuentry menu128[] = {
     {1, "&close", id_file_close},
     {1, nullptr, 0},
     {1, "&save settings", id_file_savesettings},
-    {1, "save screenshot", id_file_savescreenshot},
+    {1, "save scree&nshot", id_file_savescreenshot},
     {1, nullptr, 0},
     {1, "e&xit", id_app_exit},
     {0, "&emulation", 0},
@@ -51,42 +51,42 @@ const menuentry menu128[] = {
     {1, "&reset", id_emu_reset},
     {1, "&hard reset", id_emu_hardreset},
     {1, nullptr, 0},
-    {1, "save state", id_emu_savestate},
-    {1, "load state", id_emu_loadstate},
-    {1, "state slot", 0},
-    {2, "slot 0", id_emu_slot0 + 0},
-    {2, "slot 1", id_emu_slot0 + 1},
-    {2, "slot 2", id_emu_slot0 + 2},
-    {2, "slot 3", id_emu_slot0 + 3},
-    {2, "slot 4", id_emu_slot0 + 4},
-    {2, "slot 5", id_emu_slot0 + 5},
-    {2, "slot 6", id_emu_slot0 + 6},
-    {2, "slot 7", id_emu_slot0 + 7},
-    {2, "slot 8", id_emu_slot0 + 8},
-    {2, "slot 9", id_emu_slot0 + 9},
+    {1, "s&ave state", id_emu_savestate},
+    {1, "&load state", id_emu_loadstate},
+    {1, "state sl&ot", 0},
+    {2, "slot &0", id_emu_slot0 + 0},
+    {2, "slot &1", id_emu_slot0 + 1},
+    {2, "slot &2", id_emu_slot0 + 2},
+    {2, "slot &3", id_emu_slot0 + 3},
+    {2, "slot &4", id_emu_slot0 + 4},
+    {2, "slot &5", id_emu_slot0 + 5},
+    {2, "slot &6", id_emu_slot0 + 6},
+    {2, "slot &7", id_emu_slot0 + 7},
+    {2, "slot &8", id_emu_slot0 + 8},
+    {2, "slot &9", id_emu_slot0 + 9},
     {1, nullptr, 0},
-    {1, "record inputs...", id_emu_recordinputs},
-    {1, "stop recording", id_emu_stoprecording},
-    {1, "play recording...", id_emu_playrecording},
+    {1, "record &inputs...", id_emu_recordinputs},
+    {1, "stop re&cording", id_emu_stoprecording},
+    {1, "pla&y recording...", id_emu_playrecording},
     {0, "&view", 0},
     {1, "&rom viewer...", id_view_romviewer},
     {1, "&debugger...", id_view_debugger},
-    {1, "memory...", id_view_memory},
-    {1, "breakpoints...", id_view_breakpoints},
     {1, "&settings...", id_view_settings},
     {1, "&input...", id_view_input},
     {1, "&messages", id_view_messages},
     {1, "di&p switches...", id_view_dipswitches},
+    {1, "memory...", id_view_memory},
+    {1, "breakpoints...", id_view_breakpoints},
     {1, "&window", 0},
     {2, "&1x", id_window_1x},
     {2, "&2x", id_window_2x},
     {2, "&3x", id_window_3x},
     {2, "&4x", id_window_4x},
-    {1, "picture", 0},
-    {2, "stretch", id_picture_stretch},
-    {2, "keep aspect", id_picture_keepaspect},
-    {2, "integer scale", id_picture_integer},
-    {1, "fullscreen", id_view_fullscreen},
+    {1, "pi&cture", 0},
+    {2, "&stretch", id_picture_stretch},
+    {2, "&keep aspect", id_picture_keepaspect},
+    {2, "&integer scale", id_picture_integer},
+    {1, "&fullscreen", id_view_fullscreen},
     {0, "&help", 0},
     {1, "&about vemra...", id_app_about},
 };
@@ -132,19 +132,29 @@ void CMainFrame::buildmenu() {
             action->setData(entry.id);
             action->setObjectName(QString::number(entry.id));
             QList<QKeySequence> keys;
-            for (int i = 0; i < shortcutcount; i++)
-                if (shortcuts[i].id == entry.id) keys.append(QKeySequence(shortcuts[i].keys));
+            QStringList shown;
+            for (int i = 0; i < shortcutcount; i++) {
+                if (shortcuts[i].id != entry.id) continue;
+                keys.append(QKeySequence(shortcuts[i].keys));
+                // Either Enter key is one to the player: the first names both.
+                bool same = false;
+                for (int j = 0; j < i; j++)
+                    same = same ||
+                           (shortcuts[j].id == entry.id && shortcuts[j].vkey == shortcuts[i].vkey &&
+                            shortcutmodifiers(shortcuts[j]) == shortcutmodifiers(shortcuts[i]));
+                if (!same) shown << keys.last().toString(QKeySequence::NativeText);
+            }
             action->setShortcuts(keys);
+            // A menu shows only an action's first key: one with more names
+            // them all in its text, after the tab that sets them apart.
+            if (shown.size() > 1) action->setText(QString(entry.text) + '\t' + shown.join(", "));
             // On the frame too, so its shortcut works while the menu bar is
             // hidden in fullscreen.
             addAction(action);
             connect(action, &QAction::triggered, this, [this, action] { oncommand(action); });
         }
     }
-    // Fullscreen's keys; Escape only leaves.
-    command(id_view_fullscreen)
-        ->setShortcuts({QKeySequence(Qt::Key_F11), QKeySequence(Qt::ALT | Qt::Key_Return),
-                        QKeySequence(Qt::ALT | Qt::Key_Enter)});
+    // Escape only leaves fullscreen.
     QAction *leave = new QAction(this);
     leave->setObjectName("leavefullscreen");
     leave->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -221,21 +231,43 @@ void CMainFrame::recordingcommand(unsigned id) {
     startrecording(*theapp, path.toStdString(), from == QMessageBox::Yes);
 }
 
+unsigned heldmodifiers(Qt::KeyboardModifiers modifiers) {
+    const struct {
+        Qt::KeyboardModifier qt;
+        unsigned bit;
+    } bits[] = {{Qt::ShiftModifier, mod_shift},
+                {Qt::ControlModifier, mod_ctrl},
+                {Qt::AltModifier, mod_alt},
+                {Qt::MetaModifier, mod_meta}};
+    unsigned held = 0;
+    for (const auto &b : bits)
+        if (modifiers & b.qt) held |= b.bit;
+    return held;
+}
+
+bool CMainFrame::takesgamekey(int vkey, Qt::KeyboardModifiers modifiers) const {
+    return theapp && gamekey(readinput(*theapp).keys, vkey, heldmodifiers(modifiers));
+}
+
+bool CMainFrame::haskeyboard() const {
+    // The menu bar takes the keys while one of its entries is lit, also
+    // when it is browsed with keys before any of its menus opens (it keeps
+    // the focus after, as the picture takes none).
+    return isActiveWindow() && !QApplication::activePopupWidget() &&
+           !QApplication::activeModalWidget() && !menuBar()->activeAction();
+}
+
 bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
     // While a set runs, a key bound to a game input is the game's: taking the
-    // shortcut override for it sends it on as a plain key press.
+    // shortcut override for it sends it on as a plain key press. With a
+    // modifier that is no game key it stays a shortcut.
     if (event->type() != QEvent::ShortcutOverride || !theapp || !theapp->m_running ||
         !watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this)
         return false;
-    int vkey = virtualkey(static_cast<QKeyEvent *>(event)->key());
-    keycodes keys = theapp->keys();
-    for (uint8_t *code : keys.codes) {
-        if (vkey && *code == vkey) {
-            event->accept();
-            return true;
-        }
-    }
-    return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (!takesgamekey(virtualkey(key->key()), key->modifiers())) return false;
+    event->accept();
+    return true;
 }
 
 void CMainFrame::setclientsize(int cx, int cy) {

@@ -15,6 +15,9 @@
 class QAction;
 class videowidget;
 
+// Qt's modifiers as the bits of ui/logic (mod_shift ...).
+unsigned heldmodifiers(Qt::KeyboardModifiers modifiers);
+
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 
@@ -38,6 +41,11 @@ class CMainFrame : public QMainWindow {
     // leaving puts the window back where it was, at its client size.
     void setfullscreen(bool on);
     bool fullscreen() const { return m_fullscreen; }
+    // The game's keys come from this window alone: it is active and no menu
+    // (nor the menu bar, browsed with keys) or dialog is taking the keyboard.
+    bool haskeyboard() const;
+    // A press of vkey with these modifiers is a game key's (gamekey).
+    bool takesgamekey(int vkey, Qt::KeyboardModifiers modifiers) const;
 
   signals:
     // The frame has closed, its position and client size stored.

@@ -10,7 +10,10 @@
 
 qtdesktop::qtdesktop() = default;
 
-qtdesktop::~qtdesktop() { delete m_frame; }
+qtdesktop::~qtdesktop() {
+    m_keys.setgate(nullptr, nullptr);
+    delete m_frame;
+}
 
 void qtdesktop::messagebox(const char *text, const char *caption, unsigned flags) {
     m_modal++;
@@ -77,7 +80,14 @@ bool qtdesktop::fullpathname(const char *path, char *result, size_t size) {
 }
 
 void qtdesktop::createmainframe() {
-    if (!m_frame) m_frame = new CMainFrame;
+    if (m_frame) return;
+    m_frame = new CMainFrame;
+    // The game's keys are the main frame's: not those typed in a menu, a
+    // dialog or another window, nor keys no input has.
+    m_keys.setgate([this] { return m_frame && m_frame->haskeyboard(); },
+                   [this](int vkey, Qt::KeyboardModifiers modifiers) {
+                       return m_frame && m_frame->takesgamekey(vkey, modifiers);
+                   });
 }
 
 void qtdesktop::movemainframe(int x, int y) {

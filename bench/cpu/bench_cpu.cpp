@@ -16,7 +16,7 @@
 
 #include "cpu/cpu6502.h"
 #include "cpu/cpudebug.h"
-#include "tests/cpu/model/broadmix.h"
+#include "testsupport/cpumodel/broadmix.h"
 
 namespace {
 

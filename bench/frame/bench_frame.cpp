@@ -27,7 +27,7 @@ std::string romsdir() {
 
 void runframes(benchmark::State &state, bool draw) {
     headlessdesktop desk(nullptr);
-    memregistry store;
+    fakeregistry store;
     uifactory ui = headlessui();
     if (!draw) ui.makeblitter = makenull;
     CVemraApp app(desk, store, ui);

@@ -64,7 +64,7 @@ int main(int argc, char **argv) {
     std::string roms = argc > 1 ? argv[1] : VEMRA_DEFAULT_ROMS;
     const uint32_t frames = argc > 2 ? (uint32_t)strtoul(argv[2], nullptr, 10) : 1000;
     headlessdesktop desk(stderr);
-    memregistry store;
+    fakeregistry store;
     CVemraApp app(desk, store, headlessui());
     keyscript script;
     std::string error;

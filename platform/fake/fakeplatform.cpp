@@ -93,17 +93,22 @@ bool fakeregistry::hasvalue(const std::string &path, const std::string &name) co
 }
 
 void fakedesktop::messagebox(const char *text, const char *caption, unsigned flags) {
-    boxes.push_back({text, caption, flags});
+    boxcount++;
+    lastbox = text;
+    if (!quiet) boxes.push_back({text, caption, flags});
 }
 
-void fakedesktop::settitle(const char *text) { titles.push_back(text); }
+void fakedesktop::settitle(const char *text) {
+    titlecount++;
+    if (!quiet) titles.push_back(text);
+}
 
 void fakedesktop::enablecommand(unsigned id, bool on) { enabled[id] = on; }
 
 void fakedesktop::checkcommand(unsigned id, bool on) { checked[id] = on; }
 
 int fakedesktop::keystate(int vkey) {
-    keyqueries.push_back(vkey);
+    if (!quiet) keyqueries.push_back(vkey);
     if (runsbegun > runsended) queriesinrun++;
     bool pressed = keyspressed.erase(vkey) > 0;
     return (keysdown.count(vkey) || pressed) ? 1 : 0;

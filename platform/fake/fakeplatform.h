@@ -43,8 +43,15 @@ class fakedesktop : public desktop {
         unsigned flags;
     };
     std::vector<box> boxes;
-    std::vector<std::string> titles;  // every title set, in order
-    std::vector<std::string> notes;   // every note shown, in order
+    std::vector<std::string> titles; // every title set, in order
+    std::vector<std::string> notes;  // every note shown, in order
+    // Boxes and titles however quiet (below): the count, and the last box's text.
+    unsigned long boxcount = 0, titlecount = 0;
+    std::string lastbox;
+    // A quiet desktop keeps no lists of boxes, titles, notes or key queries,
+    // only the counts, so a long run (fuzz targets, soak tests) stays flat in
+    // memory however many times it is called.
+    bool quiet = false;
     std::map<unsigned, bool> enabled; // command id -> last enable state set
     std::map<unsigned, bool> checked; // command id -> last check state set
 
@@ -88,7 +95,9 @@ class fakedesktop : public desktop {
     void settitle(const char *text) override;
     void enablecommand(unsigned id, bool enabled) override;
     void checkcommand(unsigned id, bool checked) override;
-    void shownote(const char *text) override { notes.push_back(text); }
+    void shownote(const char *text) override {
+        if (!quiet) notes.push_back(text);
+    }
     int keystate(int vkey) override;
     void beginrun() override;
     void endrun() override;
@@ -112,14 +121,28 @@ class fakedesktop : public desktop {
     bool ischecked(unsigned id) const;
 };
 
+// The fake desktop set up for long runs: quiet, its counter moving on a
+// microsecond per read and to the target of every sleep, at "/".
+class quietdesktop : public fakedesktop {
+  public:
+    quietdesktop() {
+        quiet = true;
+        step = 1000;
+        sleepadvances = true;
+        currentdir = "/";
+    }
+};
+
 // Pads that hold what the test sets, counting the polls.
 class fakepads : public gamepads {
   public:
     padstate state;
     int polls = 0;
+    std::vector<std::string> names{"test pad"}; // what connected() reports
 
     padstate poll() override {
         polls++;
         return state;
     }
+    std::vector<std::string> connected() const override { return names; }
 };

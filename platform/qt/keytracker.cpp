@@ -186,11 +186,16 @@ int keytracker::keystate(int vkey) {
     if (vkey <= 0 || vkey > 255) return 0;
     bool was = m_pressed[vkey];
     m_pressed[vkey] = 0;
+    const bool gated = m_haskeyboard && !m_polling;
+    // A menu or another window has the keyboard: what was pressed before it
+    // took it is forgotten, and nothing is down for the gate's window.
+    if (gated && !m_haskeyboard()) return 0;
     bool down = m_plain[vkey] || m_held[vkey];
     // The server's state is global: only the program's own active window may
-    // see it.
-    if (!down && m_x11 && qGuiApp && qGuiApp->applicationState() == Qt::ApplicationActive &&
-        m_x11->down(vkey)) {
+    // see it, and behind a gate only a polling run, which takes every window's
+    // keys (outside it the events are up to date, and say which window).
+    if (!down && !gated && m_x11 && qGuiApp &&
+        qGuiApp->applicationState() == Qt::ApplicationActive && m_x11->down(vkey)) {
         down = true;
         m_serverseen[vkey] = 1;
     }
@@ -213,6 +218,12 @@ void keytracker::pollevents() {
     QCoreApplication::processEvents();
     m_inpoll = false;
     m_polled = std::chrono::steady_clock::now();
+}
+
+void keytracker::setgate(std::function<bool()> haskeyboard,
+                         std::function<bool(int, Qt::KeyboardModifiers)> takes) {
+    m_haskeyboard = std::move(haskeyboard);
+    m_takes = std::move(takes);
 }
 
 void keytracker::releaseall() {
@@ -272,7 +283,12 @@ bool keytracker::eventFilter(QObject *watched, QEvent *event) {
     // their keycode, whose own symbol gives the virtual key.
     if (!vkey && m_x11 && scancode > 0 && scancode <= 255) vkey = m_x11->vkey[scancode];
     if (event->type() == QEvent::KeyPress) {
-        if (vkey) press(vkey, scancode);
+        // Behind a gate a press that went elsewhere, or was no key of the
+        // gate's window, is no press at all; a release always counts, so
+        // that nothing sticks.
+        const bool refused = m_haskeyboard && !m_polling &&
+                             (!m_haskeyboard() || !m_takes || !m_takes(vkey, key->modifiers()));
+        if (vkey && !refused) press(vkey, scancode);
     } else {
         release(vkey, scancode);
     }

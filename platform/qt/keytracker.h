@@ -15,11 +15,18 @@
 // the window system's events through every few milliseconds, so that key
 // events arrive (and windows paint) while it runs. Meanwhile the user's input
 // reaches no window and no window closes: only this tracker sees the keys.
+//
+// A program with a window of its own for the keys gives the tracker a gate:
+// outside a polling run a press then counts only while the gate says that
+// window has the keyboard and takes that key with those modifiers, a query
+// while it has not answers "up" and forgets the presses, and the server's
+// state is read only while polling.
 #pragma once
 
 #include <QObject>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // The virtual-key code of a Qt key (Qt::Key), 0 for keys without one.
@@ -44,6 +51,12 @@ class keytracker : public QObject {
     void beginpoll();
     void endpoll();
 
+    // haskeyboard: the keys' window has the keyboard now (no menu or dialog
+    // is taking it); takes: a press of vkey with those modifiers held is one
+    // of its keys.
+    void setgate(std::function<bool()> haskeyboard,
+                 std::function<bool(int vkey, Qt::KeyboardModifiers modifiers)> takes);
+
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -66,6 +79,8 @@ class keytracker : public QObject {
     // already, so the event that follows must not count it a second time.
     uint8_t m_serverseen[256] = {};
     std::unique_ptr<x11keymap> m_x11;
+    std::function<bool()> m_haskeyboard;
+    std::function<bool(int, Qt::KeyboardModifiers)> m_takes;
     int m_polling = 0;
     bool m_inpoll = false;
     std::chrono::steady_clock::time_point m_polled{};

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/cpu/harness.h"
-#include "tests/cpu/model/broadmix.h"
+#include "testsupport/cpumodel/broadmix.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "cpu/cpudebug.h"
 #include "tests/cpu/harness.h"
-#include "tests/cpu/model/broadmix.h"
+#include "testsupport/cpumodel/broadmix.h"
 
 namespace {
 

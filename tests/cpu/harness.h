@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "cpu/cpu6502.h"
-#include "tests/cpu/model/reference.h"
+#include "testsupport/cpumodel/reference.h"
 
 std::ostream &operator<<(std::ostream &out, const busaccess &access);
 

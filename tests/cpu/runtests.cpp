@@ -32,7 +32,7 @@ const runcase runcases[] = {
     {"an irq with i clear is serviced", 0, 2, 0x20, {0xEA}, 7, irqtarget},
     {"an irq with i set is dropped", 0, 2, 0x24, {0xEA}, 0, start},
     {"an nmi with an irq takes only the nmi", 0, 3, 0x20, {0xEA}, 7, nmitarget},
-    {"an unimplemented opcode stops at once", 100, 0, 0x20, {0x02}, 0x80000000u, start},
+    {"an unimplemented opcode stops at once", 100, 0, 0x20, {0x02}, cpustopped, start},
     {"a stop after two instructions", 100, 0, 0x20, {0xEA, 0xEA, 0x02}, 0x80000004u, start + 2},
 };
 
@@ -107,10 +107,10 @@ TEST_P(run, aninterruptafterastopreturnstotheopcode) {
     m.mem[nmitarget] = 0xEA;
     m.mem[nmitarget + 1] = 0x40; // RTI
     setregs(m.cpu, {0, 0, 0, 0xFF, 0x20, start});
-    EXPECT_EQ(cpurun(10), 0x80000000u);
-    EXPECT_EQ(cpurun(10), 0x80000000u);
+    EXPECT_EQ(cpurun(10), cpustopped);
+    EXPECT_EQ(cpurun(10), cpustopped);
     cpunmi();
-    EXPECT_EQ(cpurun(100), 0x80000000u | (7 + 2 + 6));
+    EXPECT_EQ(cpurun(100), cpustopped | (7 + 2 + 6));
     EXPECT_EQ(m.mem[0x01FF], start >> 8);
     EXPECT_EQ(m.mem[0x01FE], start & 0xFF);
     EXPECT_EQ(m.cpu.pc, start);
@@ -128,8 +128,8 @@ TEST_P(run, everyundocumentedopcodestopswithpconit) {
         setregs(m.cpu, before);
         m.cpu.cycles = 5;
         std::vector<uint8_t> memory = m.mem;
-        EXPECT_EQ(cpurun(50), 0x80000000u);
-        EXPECT_EQ(cpurun(50), 0x80000000u);
+        EXPECT_EQ(cpurun(50), cpustopped);
+        EXPECT_EQ(cpurun(50), cpustopped);
         EXPECT_EQ(getregs(m.cpu), before);
         EXPECT_EQ(m.cpu.cycles, 5u);
         EXPECT_EQ(curop, op);
@@ -282,7 +282,7 @@ TEST_P(run, keepsthecallersregistersandshowshandlersthestate) {
         if (keeping)
             EXPECT_EQ(cpurunkeeping(1000), 1) << "a register the caller keeps changed";
         else
-            EXPECT_EQ(cpurun(1000) & 0x80000000u, 0x80000000u);
+            EXPECT_EQ(cpurun(1000) & cpustopped, cpustopped);
         m.onaccess = nullptr;
         outcomes.push_back({m.cpu.cycles, getregs(m.cpu), m.log, seen});
     }

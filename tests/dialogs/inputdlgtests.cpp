@@ -10,6 +10,7 @@
 
 #include "host/settings.h"
 #include "platform/fake/fakeplatform.h"
+#include "tests/dialogs/soon.h"
 #include "ui/dialogs/dialogclasses.h"
 
 namespace {
@@ -56,11 +57,15 @@ class inputdialog : public ::testing::Test {
 
 TEST_F(inputdialog, ListsTheNineInputsWithTheirKeysAndPadButtons) {
     const char *const rows[9][3] = {
-        {"coin A", "F1", "back"},         {"coin B", "F2", "rightshoulder"},
-        {"start 1", "F3", "start"},       {"start 2", "F4", "leftshoulder"},
-        {"up", "up arrow", "dpup"},       {"down", "down arrow", "dpdown"},
-        {"left", "left arrow", "dpleft"}, {"right", "right arrow", "dpright"},
-        {"button", "space", "a"},
+        {"coin A", "F1", "Back"},
+        {"coin B", "F2", "Right shoulder"},
+        {"start 1", "F3", "Start"},
+        {"start 2", "F4", "Left shoulder"},
+        {"up", "up arrow", "D-pad up"},
+        {"down", "down arrow", "D-pad down"},
+        {"left", "left arrow", "D-pad left"},
+        {"right", "right arrow", "D-pad right"},
+        {"button", "space", "A (bottom)"},
     };
     ASSERT_EQ(list->topLevelItemCount(), 9);
     for (int r = 0; r < 9; r++)
@@ -104,7 +109,8 @@ TEST_F(inputdialog, KeysPressedDuringACaptureBindAndOkAppliesThem) {
     // P is the pause shortcut: binding it says so.
     QTest::keyClick(list, Qt::Key_P);
     EXPECT_EQ(cell(5, 1), "P");
-    EXPECT_EQ(note(), "P is down's now; while a set runs it is no longer the shortcut P");
+    EXPECT_EQ(note(), "P is down's now; while a set runs it is no longer the shortcut P; "
+                      "Ctrl+Shift+P stays a shortcut");
 
     EXPECT_EQ(app->button1, 0x20) << "nothing is applied before OK";
     QTest::mouseClick(button("1"), Qt::LeftButton);
@@ -129,7 +135,7 @@ TEST_F(inputdialog, CancelChangesNothingAndDefaultsRestoreTheFirstRun) {
     EXPECT_EQ(cell(6, 1), "J");
     QTest::mouseClick(button("defaults"), Qt::LeftButton);
     EXPECT_EQ(cell(6, 1), "left arrow");
-    EXPECT_EQ(cell(6, 2), "dpleft");
+    EXPECT_EQ(cell(6, 2), "D-pad left");
     QTest::mouseClick(button("1"), Qt::LeftButton);
     EXPECT_EQ(app->left1, 0x25);
     EXPECT_EQ(app->m_padbuttons[6], pad_dpleft);
@@ -142,19 +148,48 @@ TEST_F(inputdialog, APadButtonPressedDuringACaptureBinds) {
     QTest::qWait(100);
     EXPECT_EQ(cell(8, 2), "...");
     pads.state.buttons = padbit(pad_b) | padbit(pad_y);
-    QTRY_COMPARE(list->topLevelItem(8)->text(2), QString("y"));
-    EXPECT_EQ(note(), "y is button's now");
+    EXPECT_SOON(list->topLevelItem(8)->text(2), QString("Y (top)"));
+    EXPECT_EQ(note(), "Y (top) is button's now");
     // The stick pushed counts as the d-pad direction.
     pads.state = {};
     capture(0, "setpad");
     QTest::qWait(50);
     pads.state.leftx = -32768;
-    QTRY_COMPARE(list->topLevelItem(0)->text(2), QString("dpleft"));
+    EXPECT_SOON(list->topLevelItem(0)->text(2), QString("D-pad left"));
     EXPECT_EQ(cell(6, 2), "none");
     QTest::mouseClick(button("1"), Qt::LeftButton);
     EXPECT_EQ(app->m_padbuttons[8], pad_y);
     EXPECT_EQ(app->m_padbuttons[0], pad_dpleft);
     EXPECT_EQ(app->m_padbuttons[6], pad_none);
+}
+
+TEST_F(inputdialog, ThePadLineFollowsThePadsAndSetPadButtonNeedsOne) {
+    QLabel *padline = dialog->findChild<QLabel *>("pads");
+    ASSERT_NE(padline, nullptr);
+    EXPECT_EQ(padline->text(), "gamepad: test pad");
+    pads.names = {"test pad", "stick"};
+    EXPECT_SOON(padline->text(), QString("gamepads: test pad, stick"));
+
+    // With none, the button says so at once and nothing waits.
+    pads.names.clear();
+    EXPECT_SOON(padline->text(), QString("no gamepad connected"));
+    capture(8, "setpad");
+    EXPECT_EQ(note(), "no gamepad connected: connect one, then \"set pad button\"");
+    EXPECT_EQ(cell(8, 2), "A (bottom)");
+    QTest::keyClick(list, Qt::Key_Z); // no capture takes it
+    EXPECT_EQ(cell(8, 1), "space");
+
+    // The last pad unplugged during a capture ends it the same way.
+    pads.names = {"test pad"};
+    capture(8, "setpad");
+    EXPECT_EQ(cell(8, 2), "...");
+    pads.names.clear();
+    EXPECT_SOON(list->topLevelItem(8)->text(2), QString("A (bottom)"));
+    EXPECT_EQ(note(), "no gamepad connected: connect one, then \"set pad button\"");
+    pads.names = {"test pad"};
+    pads.state.buttons = padbit(pad_y);
+    QTest::qWait(100);
+    EXPECT_EQ(cell(8, 2), "A (bottom)");
 }
 
 TEST(inputdialognopads, WithoutPadsThePadButtonIsGray) {
@@ -163,6 +198,7 @@ TEST(inputdialognopads, WithoutPadsThePadButtonIsGray) {
     CVemraApp app(desk, store, noui);
     CInputDlg dialog(app);
     EXPECT_FALSE(dialog.findChild<QPushButton *>("setpad")->isEnabled());
+    EXPECT_EQ(dialog.findChild<QLabel *>("pads")->text(), "this build has no gamepad support");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The input dialog's logic: capturing keys and pad buttons, conflicts,
 // defaults, cancelling, and what OK leaves for the settings store.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "host/settings.h"
@@ -124,7 +125,7 @@ TEST_F(inputtest, PadButtonsAreCapturedFreshAndMovedLikeKeys) {
     EXPECT_EQ(b.capture, 8);
     EXPECT_TRUE(capturepadbutton(b, padbit(pad_b)));
     EXPECT_EQ(b.pads[8], pad_b);
-    EXPECT_EQ(b.note, "b is button's now");
+    EXPECT_EQ(b.note, "B (right) is button's now");
 
     // Start is start 1's: taken for coin A it leaves start 1 without one.
     startcapture(b, 0, true);
@@ -132,13 +133,20 @@ TEST_F(inputtest, PadButtonsAreCapturedFreshAndMovedLikeKeys) {
     EXPECT_TRUE(capturepadbutton(b, padbit(pad_start)));
     EXPECT_EQ(b.pads[0], pad_start);
     EXPECT_EQ(b.pads[2], pad_none);
-    EXPECT_EQ(b.note, "start is coin A's now, moved from start 1 (which has none)");
+    EXPECT_EQ(b.note, "Start is coin A's now, moved from start 1 (which has none)");
 
     // Escape cancels a pad capture too.
     startcapture(b, 3, true);
     EXPECT_FALSE(capturekey(b, 0x1B, "Esc"));
     EXPECT_FALSE(capturepadbutton(b, padbit(pad_y)));
     EXPECT_EQ(b.pads[3], pad_leftshoulder);
+    // So does the last pad unplugged, saying why.
+    startcapture(b, 3, true);
+    nopadcapture(b);
+    EXPECT_EQ(b.capture, -1);
+    EXPECT_FALSE(capturepadbutton(b, padbit(pad_y)));
+    EXPECT_EQ(b.pads[3], pad_leftshoulder);
+    EXPECT_EQ(b.note, "no gamepad connected: connect one, then \"set pad button\"");
 
     // Defaults bring back the first run's keys and buttons.
     b.keys[4] = 'W';
@@ -185,6 +193,21 @@ TEST(inputnames, KeysAndButtonsAreNamedAsTheDialogShowsThem) {
     EXPECT_STREQ(padbuttonname(pad_a), "a");
     EXPECT_STREQ(padbuttonname(pad_dpright), "dpright");
     EXPECT_STREQ(padbuttonname(pad_none), "none");
+    // The dialog's names are the players'; the stored ones stay SDL's.
+    const std::pair<int, const char *> titles[] = {
+        {pad_a, "A (bottom)"},        {pad_y, "Y (top)"},
+        {pad_back, "Back"},           {pad_leftshoulder, "Left shoulder"},
+        {pad_dpright, "D-pad right"}, {pad_leftstick, "Left stick (press)"},
+        {pad_none, "none"},           {padbuttoncount, "none"},
+    };
+    for (const auto &t : titles)
+        EXPECT_STREQ(padbuttontitle(t.first), t.second);
+    for (int b = 0; b < padbuttoncount; b++)
+        EXPECT_EQ(padbuttonbyname(padbuttonname(b)), b);
+
+    EXPECT_EQ(padlisttext({}), "no gamepad connected");
+    EXPECT_EQ(padlisttext({"Pad"}), "gamepad: Pad");
+    EXPECT_EQ(padlisttext({"Pad", "Stick"}), "gamepads: Pad, Stick");
 }
 
 TEST(shortcuts, NoneIsADefaultGameKeyOrTwoCommandsKeys) {
@@ -203,6 +226,78 @@ TEST(shortcuts, NoneIsADefaultGameKeyOrTwoCommandsKeys) {
     EXPECT_EQ(shortcutofkey('P')->id, id_emu_start);
     EXPECT_EQ(shortcutofkey(0x13)->id, id_emu_start);
     EXPECT_EQ(shortcutofkey('Z'), nullptr);
+}
+
+// Only the exact key goes to the game: a modifier held with it keeps the
+// shortcut, unless that modifier is a game key itself; Pause never goes.
+TEST(shortcuts, AGameKeyIsTheKeyWithNoModifierButItsOwn) {
+    const uint8_t bound[9] = {'Q', 0x71, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 0x13};
+    uint8_t withctrl[9];
+    std::copy(bound, bound + 9, withctrl);
+    withctrl[1] = 0x11; // coin B on Ctrl
+    const struct {
+        const uint8_t *keys;
+        int vkey;
+        unsigned modifiers;
+        bool game;
+    } cases[] = {
+        {bound, 'Q', 0, true},
+        {bound, 'Q', mod_ctrl, false},
+        {bound, 'Q', mod_shift, false},
+        {bound, 'Q', mod_alt, false},
+        {bound, 'Q', mod_meta, false},
+        {bound, 0x26, mod_ctrl | mod_shift, false},
+        {bound, 'Z', 0, false},
+        {bound, 0, 0, false},
+        {bound, 0x13, 0, false},
+        {withctrl, 'Q', mod_ctrl, true},
+        {withctrl, 'Q', mod_ctrl | mod_shift, false},
+        {withctrl, 0x11, mod_ctrl, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(gamekey(c.keys, c.vkey, c.modifiers), c.game)
+            << std::hex << c.vkey << " " << c.modifiers
+            << (c.keys == withctrl ? " ctrl bound" : "");
+}
+
+// The note of a key bound over a shortcut names every combination with it:
+// those the game takes while a set runs, those that stay shortcuts.
+TEST_F(inputtest, TheNoteOfAKeyNamesEachShortcutItTakesOrLeaves) {
+    const struct {
+        int input, vkey;
+        const char *name;
+        bool bound;
+        const char *note;
+    } cases[] = {
+        {5, 'P', "P", true,
+         "P is down's now; while a set runs it is no longer the shortcut P; Ctrl+Shift+P stays a "
+         "shortcut"},
+        {0, 'R', "R", true, "R is coin A's now; Ctrl+R, Ctrl+Shift+R stay shortcuts"},
+        {0, 'Q', "Q", true, "Q is coin A's now; Ctrl+Q stays a shortcut"},
+        {7, 0x78, "F9", true,
+         "F9 is right's now; while a set runs it is no longer the shortcut F9; Shift+F9 stays a "
+         "shortcut"},
+        // With F9 bound, a bound Shift makes Shift+F9 the game's too.
+        {8, 0x10, "Shift", true,
+         "shift is button's now; while a set runs it is no longer the shortcut Shift+F9"},
+        {6, 0x7A, "F11", true,
+         "F11 is left's now; while a set runs it is no longer the shortcut F11"},
+        {4, 0x0D, "Return", true, "enter is up's now; Alt+Enter, Alt+Return stay shortcuts"},
+        {3, '5', "5", true, "5 is start 2's now; Ctrl+5 stays a shortcut"},
+        {2, 'Z', "Z", true, "Z is start 1's now"},
+        // Pause stays the pause key: with P bound too nothing would pause.
+        {1, 0x13, "Pause", false,
+         "pause stays the key that starts and stops emulation; press another key"},
+    };
+    CVemraApp app(desk, store, noui);
+    inputbindings b = readinput(app);
+    for (const auto &c : cases) {
+        startcapture(b, c.input, false);
+        EXPECT_EQ(capturekey(b, c.vkey, c.name), c.bound) << c.name;
+        EXPECT_EQ(b.note, c.note) << c.name;
+        EXPECT_EQ(b.keys[c.input] == c.vkey, c.bound) << c.name;
+        cancelcapture(b);
+    }
 }
 
 } // namespace

@@ -43,12 +43,6 @@ void freeregions() {
 
 } // namespace
 
-const romset *setnamed(const char *name) {
-    for (const romset *const *set = getromsets(); *set; set++)
-        if (strcmp((*set)->name, name) == 0) return *set;
-    return nullptr;
-}
-
 void fakemachine::fresh() {
     strayaccesses = 0;
     wire(maincpu, mainread, mainwrite);

@@ -30,5 +30,3 @@ struct fakemachine {
 
     static int strayaccesses;
 };
-
-const romset *setnamed(const char *name);

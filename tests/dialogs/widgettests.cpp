@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -74,6 +76,11 @@ bool waitfor(const std::function<bool()> &condition) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// The family the system's fixed-pitch font resolves to.
+QString fixedfamily() {
+    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
 }
 
 template <typename T> T *child(QWidget *window, const char *id) {
@@ -302,10 +309,81 @@ TEST_F(debuggerwindow, TheRegisterPanelShowsItsWidestValuesWhole) {
                              column->text().left(8).toStdString());
                 EXPECT_TRUE(window->rect().contains(column->geometry()));
                 QFontMetrics metrics(column->font());
-                for (const QString &line : column->text().split('\n'))
+                const QStringList lines = column->text().split('\n');
+                for (const QString &line : lines)
                     EXPECT_LE(metrics.horizontalAdvance(line), column->contentsRect().width())
                         << line.toStdString();
+                if (lines.size() > 1) {
+                    EXPECT_LE(lines.size() * metrics.lineSpacing(),
+                              column->contentsRect().height());
+                    EXPECT_EQ(QFontInfo(column->font()).family(), fixedfamily())
+                        << "beside the values";
+                }
             }
+        }
+        app.toggledebugger();
+        ASSERT_TRUE(closed());
+    }
+    QApplication::setFont(original);
+}
+
+// The listing's fields stand in columns whatever their widths: the bytes,
+// the mnemonic and the operand each start at one x on every line, after the
+// widest text of the field before, in the fixed-pitch font, and every line
+// fits the list.
+TEST_F(debuggerwindow, TheListingKeepsItsColumnsWhateverTheBytes) {
+    fakemachine::poke(mainmem, 0xC000,
+                      {0xA9, 0x01, 0xE8, 0xBD, 0x00, 0xD1, 0x8D, 0x00, 0x40, 0x02, 0x6C, 0xFC, 0xFF,
+                       0xB1, 0x10, 0x0A, 0x4C, 0x00, 0xC0});
+    const QFont original = QApplication::font();
+    for (const char *family : {"", "DejaVu Serif", "DejaVu Sans Mono"}) {
+        if (*family) {
+            QFont font = original;
+            font.setFamily(family);
+            QApplication::setFont(font);
+        }
+        SCOPED_TRACE(family);
+        CDebuggerDlg *window = open();
+        ASSERT_NE(window, nullptr);
+        QListWidget *list = child<QListWidget>(window, "1003");
+        ASSERT_EQ(list->item(2)->text(), "C003:\tBD 00 D1\t\tLDA\t$D100,X");
+        EXPECT_EQ(QFontInfo(list->font()).family(), fixedfamily());
+        auto *delegate = dynamic_cast<listingdelegate *>(list->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+
+        // Where each field of a line starts and ends, as the delegate lays it out.
+        std::vector<std::vector<std::pair<qreal, qreal>>> fields;
+        for (int row = 0; row < list->count(); row++) {
+            const QString text = list->item(row)->text();
+            QTextLayout layout(text, list->font());
+            layout.setTextOption(delegate->layout());
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(10000);
+            layout.endLayout();
+            std::vector<std::pair<qreal, qreal>> spans;
+            for (int at = 0; at < text.size();) {
+                int end = text.indexOf('\t', at);
+                if (end < 0) end = text.size();
+                spans.emplace_back(line.cursorToX(at), line.cursorToX(end));
+                at = end;
+                while (at < text.size() && text[at] == '\t')
+                    at++;
+            }
+            EXPECT_LE(spans.back().second + 2 * listingdelegate::textmargin,
+                      list->viewport()->width())
+                << text.toStdString();
+            fields.push_back(spans);
+        }
+        for (size_t field = 1; field < 4; field++) {
+            qreal start = -1, before = 0;
+            for (const auto &spans : fields) {
+                if (spans.size() <= field) continue;
+                if (start < 0) start = spans[field].first;
+                EXPECT_EQ(spans[field].first, start) << "field " << field;
+                before = std::max(before, spans[field - 1].second);
+            }
+            EXPECT_GT(start, before) << "field " << field << " after the widest before it";
         }
         app.toggledebugger();
         ASSERT_TRUE(closed());
@@ -423,47 +501,74 @@ TEST_F(messageswindow, TheListFillsTheClientAreaOnResize) {
 
 // ---- both modeless windows ----
 
+// The area two rectangles share.
+qint64 covered(const QRect &a, const QRect &b) {
+    const QRect both = a.intersected(b);
+    return both.isEmpty() ? 0 : (qint64)both.width() * both.height();
+}
+
+// Each modeless window opens on the screen, clear of the main frame and of
+// the window opened before it wherever the screen has such a place (whatever
+// the fonts make the windows' sizes), and else covering as little of the
+// main frame as any place on the screen would. The places are searched
+// here, every second pixel.
 TEST_F(windowtest, ModelessWindowsOpenBesideTheMainFrameWithItsIcon) {
     QPixmap picture(16, 16);
     picture.fill(Qt::red);
     // The offscreen screen is 800 x 800.
     const struct {
-        QPoint at;
+        QRect main;
         bool messagesfirst;
-        bool apart; // room for both without overlapping
     } cases[] = {
-        {QPoint(0, 0), false, true},     // right, then below the first
-        {QPoint(520, 320), false, true}, // left, then above the first
-        {QPoint(272, 0), true, false},   // below; the second overlaps the first
+        {QRect(0, 0, 256, 275), false},   {QRect(520, 320, 256, 275), false},
+        {QRect(272, 0, 256, 275), true},  {QRect(300, 300, 256, 275), false},
+        {QRect(40, 40, 700, 700), false}, // no place clear of it
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.at.x());
+        SCOPED_TRACE(c.main.x());
         QMainWindow frame;
         frame.setWindowIcon(QIcon(picture));
-        frame.resize(256, 275);
-        frame.move(c.at);
+        frame.resize(c.main.size());
+        frame.move(c.main.topLeft());
         frame.show();
         QCoreApplication::processEvents();
         const QRect area = frame.screen()->availableGeometry();
         ASSERT_TRUE(area.contains(frame.frameGeometry()));
 
-        if (c.messagesfirst) app.togglemessages();
-        app.toggledebugger();
-        if (!c.messagesfirst) app.togglemessages();
-        QCoreApplication::processEvents();
-        auto *debugger = dynamic_cast<QWidget *>(app.m_debugger);
-        auto *messages = dynamic_cast<QWidget *>(app.m_messages);
-        ASSERT_NE(debugger, nullptr);
-        ASSERT_NE(messages, nullptr);
-        for (QWidget *w : {debugger, messages}) {
-            EXPECT_EQ(w->windowIcon().cacheKey(), frame.windowIcon().cacheKey())
-                << w->windowTitle().toStdString();
-            EXPECT_FALSE(w->frameGeometry().intersects(frame.frameGeometry()))
-                << w->windowTitle().toStdString();
-            EXPECT_TRUE(area.contains(w->frameGeometry())) << w->windowTitle().toStdString();
-        }
-        if (c.apart) {
-            EXPECT_FALSE(debugger->frameGeometry().intersects(messages->frameGeometry()));
+        QList<QRect> before{frame.frameGeometry()};
+        for (int step = 0; step < 2; step++) {
+            const bool messages = c.messagesfirst == (step == 0);
+            if (messages)
+                app.togglemessages();
+            else
+                app.toggledebugger();
+            QCoreApplication::processEvents();
+            auto *w = messages ? dynamic_cast<QWidget *>(app.m_messages)
+                               : dynamic_cast<QWidget *>(app.m_debugger);
+            ASSERT_NE(w, nullptr);
+            const std::string title = w->windowTitle().toStdString();
+            EXPECT_EQ(w->windowIcon().cacheKey(), frame.windowIcon().cacheKey()) << title;
+            const QRect place = w->frameGeometry();
+            EXPECT_TRUE(area.contains(place)) << title;
+
+            bool clear = false;
+            qint64 least = -1;
+            for (int y = area.top(); y + place.height() <= area.bottom() + 1; y += 2) {
+                for (int x = area.left(); x + place.width() <= area.right() + 1; x += 2) {
+                    const QRect there(QPoint(x, y), place.size());
+                    qint64 onmain = covered(there, before[0]), all = onmain;
+                    for (const QRect &r : before)
+                        all += covered(there, r);
+                    clear = clear || all == 0;
+                    if (least < 0 || onmain < least) least = onmain;
+                }
+            }
+            EXPECT_LE(covered(place, before[0]), least) << title;
+            if (clear) {
+                for (const QRect &r : before)
+                    EXPECT_FALSE(place.intersects(r)) << title;
+            }
+            before << place;
         }
         app.toggledebugger();
         app.togglemessages();
@@ -628,8 +733,9 @@ TEST_F(windowtest, LinkUnderlinesWhileHoveredAndOpensThePage) {
     EXPECT_TRUE(dialog.isVisible());
 }
 
-// Every dialog shows its texts whole: each line of a label fits the label,
-// and each button's text (with a check box's indicator) fits the button.
+// Every dialog and window shows its texts whole: each line of a label fits
+// the label, and each button's text (with a check box's indicator) fits the
+// button, a push button's inside the frame its style draws.
 // ctest runs it once more at scale factor 2.
 TEST_F(windowtest, EveryDialogShowsItsTextsWhole) {
     uint8_t bank1 = 0x3F, bank2 = 0x00;
@@ -640,10 +746,8 @@ TEST_F(windowtest, EveryDialogShowsItsTextsWhole) {
     dialogs.emplace_back(new CRomViewerDlg(getromsets()));
     dialogs.emplace_back(new CInputDlg(app));
     dialogs.emplace_back(new CDipDlg(app, banks));
-    for (const auto &dialog : dialogs) {
+    auto expectwhole = [](QWidget *dialog) {
         SCOPED_TRACE(dialog->windowTitle().toStdString());
-        dialog->show();
-        QApplication::processEvents();
         for (QLabel *label : dialog->findChildren<QLabel *>()) {
             if (!label->isVisible() || label->wordWrap() || Qt::mightBeRichText(label->text()))
                 continue;
@@ -661,9 +765,35 @@ TEST_F(windowtest, EveryDialogShowsItsTextsWhole) {
                     button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
                     button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
             EXPECT_LE(need, button->width()) << "button \"" << text.toStdString() << "\"";
+            // A push button's text stays inside the frame the style draws.
+            if (auto *push = qobject_cast<QPushButton *>(button)) {
+                QStyleOptionButton option;
+                option.initFrom(push);
+                option.text = push->text();
+                EXPECT_LE(need, push->style()
+                                    ->subElementRect(QStyle::SE_PushButtonContents, &option, push)
+                                    .width())
+                    << "button \"" << text.toStdString() << "\" inside its frame";
+            }
         }
+    };
+    for (const auto &dialog : dialogs) {
+        dialog->show();
+        QApplication::processEvents();
+        expectwhole(dialog.get());
         dialog->hide();
     }
+    // And the two modeless windows.
+    app.toggledebugger();
+    app.togglemessages();
+    QApplication::processEvents();
+    for (QWidget *window :
+         {dynamic_cast<QWidget *>(app.m_debugger), dynamic_cast<QWidget *>(app.m_messages)}) {
+        ASSERT_NE(window, nullptr);
+        expectwhole(window);
+    }
+    app.toggledebugger();
+    app.togglemessages();
 }
 
 TEST(aboutlink, OpensTheReadmeInstalledWithTheProgram) {

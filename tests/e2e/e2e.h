@@ -25,7 +25,7 @@ std::string romsdir();
 
 struct machinerun {
     headlessdesktop desk{nullptr};
-    memregistry store;
+    fakeregistry store;
     std::unique_ptr<CVemraApp> app;
     uint32_t frame = 0; // the next frame to emulate: the machine's frame count
 

@@ -19,7 +19,9 @@ void notepad(const char *text) {
     if (padlog) padlog->push_back(text);
 }
 
-// A virtual game controller with every standard button and axis.
+// A virtual game controller with every standard button and axis, or a
+// joystick SDL has no mapping for, as an arcade-stick encoder is: two axes, a
+// hat and twelve buttons.
 class virtualpad {
   public:
     void plug() {
@@ -28,6 +30,28 @@ class virtualpad {
         ASSERT_GE(m_index, 0) << SDL_GetError();
         m_joystick = SDL_JoystickOpen(m_index);
         ASSERT_NE(m_joystick, nullptr) << SDL_GetError();
+    }
+    void plugstick() {
+        SDL_VirtualJoystickDesc desc;
+        SDL_zero(desc);
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_ARCADE_STICK;
+        desc.naxes = 2;
+        desc.nbuttons = 12;
+        desc.nhats = 1;
+        desc.name = "Arcade encoder";
+        m_index = SDL_JoystickAttachVirtualEx(&desc);
+        ASSERT_GE(m_index, 0) << SDL_GetError();
+        ASSERT_FALSE(SDL_IsGameController(m_index)) << "SDL has a mapping for it";
+        m_joystick = SDL_JoystickOpen(m_index);
+        ASSERT_NE(m_joystick, nullptr) << SDL_GetError();
+    }
+    void hat(Uint8 value) { ASSERT_EQ(SDL_JoystickSetVirtualHat(m_joystick, 0, value), 0); }
+    void rawbutton(int b, bool down) {
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(m_joystick, b, down ? 1 : 0), 0);
+    }
+    void rawaxis(int a, int16_t value) {
+        ASSERT_EQ(SDL_JoystickSetVirtualAxis(m_joystick, a, value), 0);
     }
     void unplug() {
         SDL_JoystickClose(m_joystick);
@@ -150,9 +174,10 @@ TEST_F(padtest, PadsPluggedInAndOutDuringARunAreTakenInAndLogged) {
                  });
     EXPECT_EQ(bypad, portsbyframe("up1@11-29,button1@60-69", nullptr, 120));
     EXPECT_EQ(pads->count(), 0);
-    ASSERT_EQ(lines.size(), 4u);
-    for (int i = 0; i < 4; i++) {
-        const char *expected = i % 2 ? "gamepad disconnected: " : "gamepad connected: ";
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "no gamepad found"); // at start
+    for (int i = 1; i < 5; i++) {
+        const char *expected = i % 2 ? "gamepad connected: " : "gamepad disconnected: ";
         EXPECT_EQ(lines[i].rfind(expected, 0), 0u) << lines[i];
         EXPECT_GT(lines[i].size(), strlen(expected)) << "the pad's name";
     }
@@ -161,7 +186,64 @@ TEST_F(padtest, PadsPluggedInAndOutDuringARunAreTakenInAndLogged) {
 TEST_F(padtest, NoPadChangesNothing) {
     EXPECT_EQ(run(80, {}), portsbyframe("", nullptr, 80));
     EXPECT_EQ(pads->count(), 0);
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(pads->connected().empty());
+    EXPECT_EQ(lines, std::vector<std::string>{"no gamepad found"});
+}
+
+TEST_F(padtest, PadsPresentAtStartAreTakenInAndLoggedAtOnce) {
+    pads.reset();
+    lines.clear();
+    // Plugged in before the pads start, with the joystick part of SDL of its own.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    pad.plug();
+    virtualpad stick;
+    stick.plugstick();
+    pads = std::make_unique<sdlpads>(notepad);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "gamepad connected: Virtual Controller");
+    EXPECT_EQ(lines[1], "gamepad connected: Arcade encoder (no SDL mapping: taken with the "
+                        "plain one, first hat and first two axes as the joystick, buttons by "
+                        "number)");
+    EXPECT_EQ(pads->connected(),
+              (std::vector<std::string>{"Virtual Controller", "Arcade encoder"}));
+    // Their device-added events find them open: no second line, no second pad.
+    pads->poll();
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(pads->count(), 2);
+    pad.button(SDL_CONTROLLER_BUTTON_X, true);
+    stick.rawbutton(4, true);
+    EXPECT_EQ(pads->poll().buttons, padbit(pad_x) | padbit(pad_back));
+}
+
+// An arcade-stick encoder without an SDL mapping: its hat and first two axes
+// are the joystick and its buttons count by number (0 the button, 4 coin A,
+// 6 start 1 with the default buttons); button 11 drives nothing, where a
+// mapped pad's button 11 would be the d-pad.
+TEST_F(padtest, AJoystickWithoutAMappingPlaysByItsHatAxesAndButtonNumbers) {
+    std::vector<uint16_t> bystick = run(160, {
+                                                 {0, [&] { pad.plugstick(); }},
+                                                 {20, [&] { pad.rawbutton(0, true); }},
+                                                 {31, [&] { pad.rawbutton(0, false); }},
+                                                 {40, [&] { pad.rawbutton(4, true); }},
+                                                 {41, [&] { pad.rawbutton(4, false); }},
+                                                 {50, [&] { pad.rawbutton(6, true); }},
+                                                 {52, [&] { pad.rawbutton(6, false); }},
+                                                 {60, [&] { pad.hat(SDL_HAT_RIGHTUP); }},
+                                                 {70, [&] { pad.hat(SDL_HAT_CENTERED); }},
+                                                 {80, [&] { pad.rawaxis(0, -32768); }},
+                                                 {90, [&] { pad.rawaxis(0, 0); }},
+                                                 {100, [&] { pad.rawaxis(1, 32767); }},
+                                                 {110, [&] { pad.rawaxis(1, 0); }},
+                                                 {120, [&] { pad.rawbutton(11, true); }},
+                                                 {130, [&] { pad.unplug(); }},
+                                             });
+    EXPECT_EQ(bystick, portsbyframe("button1@20-30,coina@40,start1@50-51,right1@60-69,"
+                                    "up1@60-69,left1@80-89,down1@100-109",
+                                    nullptr, 160));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("gamepad connected: Arcade encoder (no SDL mapping", 0), 0u)
+        << lines[1];
+    EXPECT_EQ(lines[2], "gamepad disconnected: Arcade encoder");
 }
 
 } // namespace

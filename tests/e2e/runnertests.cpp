@@ -285,7 +285,10 @@ TEST_F(runner, GnuHelpAndVersionAnswerAndExit) {
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.out.rfind("usage: vemra-headless -roms DIR -romset NAME -frames N", 0), 0u)
         << help.out;
-    EXPECT_NE(help.out.find("--test-romset"), std::string::npos);
+    // From the build tree, the test romset is the one built beside it.
+    EXPECT_NE(help.out.find("--test-romset   the test romset: -roms " + romsdir() + " -romset"),
+              std::string::npos)
+        << help.out;
     EXPECT_EQ(help.err, "");
     result version = run("--version -romset nosuchset");
     EXPECT_EQ(version.code, 0);

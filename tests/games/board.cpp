@@ -48,14 +48,8 @@ machine::machine(const romset *set)
     info.logmsg = recordlog;
 }
 
-const romset *findset(const std::string &name) {
-    for (const romset *const *s = getromsets(); *s; s++)
-        if (name == (*s)->name) return *s;
-    return nullptr;
-}
-
 void boardtest::load(const std::string &name, regkey *dips) {
-    set = findset(name);
+    set = setnamed(name.c_str());
     ASSERT_NE(set, nullptr) << name;
     m = std::make_unique<machine>(set);
     host = hostrecord();

@@ -36,8 +36,6 @@ struct machine {
     explicit machine(const romset *set);
 };
 
-const romset *findset(const std::string &name);
-
 // Loads a set the way the host does: regions, setgameinfo, loaddips, init.
 class boardtest : public ::testing::Test {
   protected:

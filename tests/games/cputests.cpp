@@ -23,7 +23,7 @@ class withcpu : public boardtest {
     }
     void step(int instructions) {
         for (int i = 0; i < instructions; i++)
-            ASSERT_EQ(cpurun(1) & 0x80000000u, 0u) << "unimplemented opcode at " << m->maincpu.pc;
+            ASSERT_EQ(cpurun(1) & cpustopped, 0u) << "unimplemented opcode at " << m->maincpu.pc;
     }
 };
 
@@ -138,7 +138,7 @@ TEST_F(withcpu, theSoundCpuRunsAsIfEveryAccessReachedItsHandlers) {
     };
     outcome direct = run(true), handled = run(false);
     EXPECT_EQ(direct.used, handled.used);
-    EXPECT_EQ(direct.used & 0x80000000u, 0x80000000u);
+    EXPECT_EQ(direct.used & cpustopped, cpustopped);
     EXPECT_EQ(direct.pc, 0x0303);
     EXPECT_EQ(direct.a, 0x5A); // the byte at F001
     EXPECT_EQ(std::vector<uint8_t>({direct.a, direct.x, direct.y, direct.s, direct.p}),

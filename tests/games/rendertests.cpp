@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/games/board.h"
-#include "tests/games/reference.h"
+#include "testsupport/renderreference.h"
 
 namespace {
 
@@ -327,7 +327,9 @@ TEST_F(render, matchesTheReferenceOnRandomBoards) {
         uint8_t screenflip = r.byte(), bgctrl = r.byte();
         guardedframe fast = draw(screenflip, bgctrl);
         std::vector<uint8_t> want(65536, 0x55);
-        referencerender(m->info, screenflip, bgctrl, want.data());
+        referencerender(
+            {m->info.mainmem, m->info.gfxrom, m->info.bgtiles, m->info.bgmap, screenflip, bgctrl},
+            want.data());
         for (unsigned i = 0; i < 65536; i++)
             ASSERT_EQ(fast.frame()[i], want[i])
                 << "frame " << frame << " row " << (i >> 8) << " column " << (i & 255)
@@ -362,7 +364,9 @@ TEST_F(render, smallChangesBetweenFramesMatchTheReference) {
         }
         guardedframe fast = draw(screenflip, bgctrl);
         std::vector<uint8_t> want(65536, 0x55);
-        referencerender(m->info, screenflip, bgctrl, want.data());
+        referencerender(
+            {m->info.mainmem, m->info.gfxrom, m->info.bgtiles, m->info.bgmap, screenflip, bgctrl},
+            want.data());
         for (unsigned i = 0; i < 65536; i++)
             ASSERT_EQ(fast.frame()[i], want[i])
                 << "frame " << frame << " row " << (i >> 8) << " column " << (i & 255);

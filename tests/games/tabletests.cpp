@@ -94,8 +94,8 @@ TEST(romsettable, everyImageFitsItsRegion) {
 }
 
 TEST(romsettable, sharedValuesAndHandlers) {
-    const romset *btime = findset("btime");
-    const romset *btimem = findset("btimem");
+    const romset *btime = setnamed("btime");
+    const romset *btimem = setnamed("btimem");
     ASSERT_NE(btime, nullptr);
     ASSERT_NE(btimem, nullptr);
     for (const romset *const *s = getromsets(); *s; s++) {
@@ -119,7 +119,7 @@ TEST(romsettable, sharedValuesAndHandlers) {
         EXPECT_NE(set->render, nullptr);
     }
     // btime2 shares btime's init; btimem maps its extra ROM with its own.
-    EXPECT_EQ(findset("btime2")->init, btime->init);
+    EXPECT_EQ(setnamed("btime2")->init, btime->init);
     EXPECT_NE(btimem->init, btime->init);
     EXPECT_NE(btime->init, nullptr);
     EXPECT_NE(btimem->init, nullptr);

@@ -13,7 +13,7 @@ class apptest : public ::testing::Test, public appfixture {
     tempdir roms;
     void SetUp() override { desk.currentdir = roms.path(); }
     void writebtime() {
-        ASSERT_TRUE(writezip(roms.file("btime.zip"), setentries(findset("btime"), 0x10)));
+        ASSERT_TRUE(writezip(roms.file("btime.zip"), setentries(setnamed("btime"), 0x10)));
     }
 };
 

@@ -84,13 +84,17 @@ TEST(gnuoptions, AnAnswerThatCannotBeWrittenFails) {
     fclose(full);
 }
 
-TEST(gnuoptions, VemraHelpNamesTheInstalledFolders) {
-    programtexts t = vemratexts();
+TEST(gnuoptions, VemraHelpNamesTheTestRomsetFolderItUses) {
+    programtexts t = vemratexts("/the build/roms");
     EXPECT_STREQ(t.name, "vemra");
     EXPECT_EQ(t.help.rfind("Usage: vemra ", 0), 0u);
-    for (const char *text : {"--test-romset", "--help", "--version", "-roms DIR", "-romset NAME",
-                             VEMRA_ROMSDIR, VEMRA_DOCDIR "/README.md"})
+    for (const char *text :
+         {"--test-romset", "--help", "--version", "-roms DIR", "-romset NAME",
+          "start the test romset, in /the build/roms\n", VEMRA_DOCDIR "/README.md"})
         EXPECT_NE(t.help.find(text), std::string::npos) << text;
+    EXPECT_EQ(t.help.find(VEMRA_ROMSDIR), std::string::npos);
+    EXPECT_NE(vemratexts(VEMRA_ROMSDIR).help.find(VEMRA_ROMSDIR), std::string::npos);
+    EXPECT_NE(gnuoptionlines("/x/roms").find("-roms /x/roms -romset btime\n"), std::string::npos);
 }
 
 TEST(gnuoptions, TestRomsetStandsForItsWordsInPlace) {

@@ -65,12 +65,6 @@ std::vector<zipentry> setentries(const romset *set, uint8_t base) {
     return entries;
 }
 
-const romset *findset(const char *name) {
-    for (const romset *const *set = getromsets(); *set; set++)
-        if (!strcmp((*set)->name, name)) return *set;
-    return nullptr;
-}
-
 uilog madebyui;
 
 uifactory fakeui() {

@@ -75,8 +75,6 @@ bool writezip(const std::string &path, const std::vector<zipentry> &entries);
 // image k is base + k.
 std::vector<zipentry> setentries(const romset *set, uint8_t base);
 
-const romset *findset(const char *name); // from the games table
-
 // The last objects the application's factory made.
 struct uilog {
     fakeblitter *blitter = nullptr;

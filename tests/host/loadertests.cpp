@@ -75,9 +75,9 @@ class loadertest : public ::testing::Test {
         ASSERT_TRUE(writezip(roms.file(std::string(name) + ".zip"), entries));
     }
     std::vector<zipentry> entries(const char *name, uint8_t tag) {
-        return setentries(findset(name), tag);
+        return setentries(setnamed(name), tag);
     }
-    int load(const char *name) { return loadroms(desk, roms.path().c_str(), findset(name)); }
+    int load(const char *name) { return loadroms(desk, roms.path().c_str(), setnamed(name)); }
 
     // The only box of a failed load.
     void expectfailure(const char *name, const std::string &message) {
@@ -138,7 +138,7 @@ TEST_F(loadertest, FailureTableNamesTheRequestedSet) {
             ASSERT_TRUE(writezip(fresh.file(std::string(c.set) + ".zip"), c.own));
         }
         int before = openfiles();
-        EXPECT_EQ(loadroms(desk, fresh.path().c_str(), findset(c.set)), 1) << c.message;
+        EXPECT_EQ(loadroms(desk, fresh.path().c_str(), setnamed(c.set)), 1) << c.message;
         EXPECT_EQ(openfiles(), before) << c.message;
         ASSERT_EQ(desk.boxes.size(), 1u) << c.message;
         EXPECT_EQ(desk.boxes[0].text, c.message);
@@ -161,7 +161,7 @@ TEST_F(loadertest, OwnArchiveThatIsNoZipFailsAfterTheParent) {
     ASSERT_EQ(messagelog.size(), 2u);
     EXPECT_EQ(messagelog[0], "loading parent romset roms: " + roms.file("btime.zip") + " ");
     EXPECT_EQ(messagelog[1], "loading romset roms: " + roms.file("btime2.zip") + " ");
-    expectimage(findset("btime"), 0, 0x10); // the parent's images arrived first
+    expectimage(setnamed("btime"), 0, 0x10); // the parent's images arrived first
 }
 
 TEST_F(loadertest, DamagedArchivesEndInTheLoadersBox) {
@@ -202,16 +202,16 @@ TEST_F(loadertest, ClonesOverwriteTheParentsImages) {
     writeset("btime", entries("btime", 0x10));
     writeset("btime2", entries("btime2", 0x40));
     writeset("btimem", entries("btimem", 0x60));
-    const romset *btime = findset("btime");
+    const romset *btime = setnamed("btime");
 
     ASSERT_EQ(load("btime2"), 0);
-    expectimage(findset("btime2"), 0, 0x40);
+    expectimage(setnamed("btime2"), 0, 0x40);
     for (int k = 1; k < 15; k++)
         expectimage(btime, k, uint8_t(0x10 + k));
 
     ASSERT_EQ(load("btimem"), 0);
     for (int k = 0; k < 5; k++)
-        expectimage(findset("btimem"), k, uint8_t(0x60 + k));
+        expectimage(setnamed("btimem"), k, uint8_t(0x60 + k));
     for (int k = 4; k < 15; k++)
         expectimage(btime, k, uint8_t(0x10 + k));
     // bgtiles beyond btime's three planes is never loaded.
@@ -233,15 +233,15 @@ TEST_F(loadertest, EntryNamesIgnoreCaseAndLongerEntriesGiveTheirStart) {
     EXPECT_EQ(mainmem[0xC000], 0x01);
     EXPECT_EQ(mainmem[0xCFFF], 0x77);
     EXPECT_EQ(mainmem[0xD000], 0x11); // the next image, not the entry's second half
-    expectimage(findset("btime"), 4, 0x14);
+    expectimage(setnamed("btime"), 4, 0x14);
     EXPECT_TRUE(desk.boxes.empty());
 }
 
 // Through initemu, which owns the regions.
 TEST(loader, SuccessfulCloneLoadLogsInOrder) {
     tempdir roms;
-    ASSERT_TRUE(writezip(roms.file("btime.zip"), setentries(findset("btime"), 0x10)));
-    ASSERT_TRUE(writezip(roms.file("btime2.zip"), setentries(findset("btime2"), 0x40)));
+    ASSERT_TRUE(writezip(roms.file("btime.zip"), setentries(setnamed("btime"), 0x10)));
+    ASSERT_TRUE(writezip(roms.file("btime2.zip"), setentries(setnamed("btime2"), 0x40)));
     appfixture f;
     f.desk.currentdir = roms.path();
     ASSERT_TRUE(f.start(""));
@@ -310,7 +310,7 @@ TEST_F(loadertest, TableErrorsNameTheImage) {
 
 TEST_F(loadertest, ArchivePathThatOverflowsItsBufferIsRefused) {
     std::string dir = "/" + std::string(502, 'd'); // 503 + "/btime.zip" is 513
-    EXPECT_EQ(loadroms(desk, dir.c_str(), findset("btime")), 1);
+    EXPECT_EQ(loadroms(desk, dir.c_str(), setnamed("btime")), 1);
     ASSERT_EQ(desk.boxes.size(), 1u);
     EXPECT_EQ(desk.boxes[0].text, "error loading roms, the path of btime.zip is too long");
     EXPECT_EQ(desk.boxes[0].caption, "error");

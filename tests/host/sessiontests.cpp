@@ -26,7 +26,7 @@ class sessiontest : public ::testing::Test, public appfixture {
     }
     void writeset(const char *name, uint8_t tag) {
         ASSERT_TRUE(
-            writezip(roms.file(std::string(name) + ".zip"), setentries(findset(name), tag)));
+            writezip(roms.file(std::string(name) + ".zip"), setentries(setnamed(name), tag)));
     }
     void expectstate(bool loaded, bool running) {
         EXPECT_EQ(emuloaded, loaded);
@@ -156,7 +156,7 @@ TEST_F(sessiontest, LoadWiresTheMachineAndHandsItToTheLibrary) {
     desk.frequency = 3579545;
     app->loadandstart(roms.path().c_str(), "btime2");
     ASSERT_TRUE(emuloaded);
-    const romset *set = findset("btime2");
+    const romset *set = setnamed("btime2");
     EXPECT_EQ(currentromset, set);
     EXPECT_EQ(app->m_maincycles, 96u);
     EXPECT_EQ(app->m_soundcycles, 32u);
@@ -210,7 +210,7 @@ TEST_F(sessiontest, SetNameIsCaseSensitive) {
 
 TEST_F(sessiontest, FailedLoadStillClosesTheOldSetAndKeepsTheOldDirectory) {
     tempdir other;
-    ASSERT_TRUE(writezip(other.file("btime2.zip"), setentries(findset("btime2"), 0x40)));
+    ASSERT_TRUE(writezip(other.file("btime2.zip"), setentries(setnamed("btime2"), 0x40)));
     app->loadandstart(roms.path().c_str(), "btime");
     ASSERT_TRUE(app->m_running);
     store.calls.clear();
@@ -225,7 +225,7 @@ TEST_F(sessiontest, FailedLoadStillClosesTheOldSetAndKeepsTheOldDirectory) {
     EXPECT_EQ(store.value(dipspath, "btime_dip1"), "63");
     EXPECT_TRUE(logged("dip switches saved "));
     expectstate(false, false);
-    EXPECT_EQ(currentromset, findset("btime2"));
+    EXPECT_EQ(currentromset, setnamed("btime2"));
     EXPECT_STREQ(app->m_romsetname, "btime2");
     EXPECT_STREQ(app->m_romsdir, roms.path().c_str());
     EXPECT_EQ(desk.title(), "vemra");
@@ -299,7 +299,7 @@ TEST_F(sessiontest, ResetKeepsRunningAndRestartsTheFrameCount) {
 
 TEST_F(sessiontest, OpenCommandLoadsTheChosenArchiveWhateverItsExtension) {
     tempdir other;
-    ASSERT_TRUE(writezip(other.file("btime.zip"), setentries(findset("btime"), 0x20)));
+    ASSERT_TRUE(writezip(other.file("btime.zip"), setentries(setnamed("btime"), 0x20)));
     desk.cancelfile = false;
     desk.chosenfile = other.file("btime.bin");
     app->oncommand(id_file_open);
@@ -314,7 +314,7 @@ TEST_F(sessiontest, OpenCommandLoadsTheChosenArchiveWhateverItsExtension) {
 
 TEST_F(sessiontest, OpenDialogStartsInTheRomsDirectoryInUse) {
     tempdir other;
-    ASSERT_TRUE(writezip(other.file("btime.zip"), setentries(findset("btime"), 0x20)));
+    ASSERT_TRUE(writezip(other.file("btime.zip"), setentries(setnamed("btime"), 0x20)));
     desk.currentdir = "/home/user";
     const struct {
         std::string romsdir, initialdir;

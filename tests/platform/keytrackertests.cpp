@@ -66,7 +66,10 @@ class keytrackertest : public ::testing::Test {
         QKeyEvent event(type, qtkey, Qt::NoModifier, scancode, 0, 0, QString(), autorepeat);
         QCoreApplication::sendEvent(&window, &event);
     }
-    void press(int qtkey, quint32 scancode = 0) { key(QEvent::KeyPress, qtkey, false, scancode); }
+    void press(int qtkey, quint32 scancode = 0, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, qtkey, modifiers, scancode, 0, 0, QString());
+        QCoreApplication::sendEvent(&window, &event);
+    }
     void release(int qtkey, quint32 scancode = 0) {
         key(QEvent::KeyRelease, qtkey, false, scancode);
     }
@@ -141,6 +144,48 @@ TEST_F(keytrackertest, CodesOutsideTheTableAreNeverPressed) {
     EXPECT_EQ(keys.keystate(-1), 0);
     EXPECT_EQ(keys.keystate(256), 0);
     EXPECT_EQ(keys.keystate(0x20), down | pressed);
+}
+
+// Behind a gate, a press counts only while the gate's window has the
+// keyboard and takes that key with its modifiers; a query while it has not
+// answers up and forgets what was pressed; a polling run takes every key.
+TEST_F(keytrackertest, BehindAGateOnlyTheKeysItTakesCount) {
+    bool haskeyboard = true;
+    keys.setgate([&] { return haskeyboard; },
+                 [](int vkey, Qt::KeyboardModifiers modifiers) {
+                     return vkey == 0x51 && modifiers == Qt::NoModifier; // Q alone
+                 });
+    press(Qt::Key_Q);
+    release(Qt::Key_Q);
+    EXPECT_EQ(keys.keystate(0x51), pressed);
+    press(Qt::Key_Q, 0, Qt::ControlModifier);
+    release(Qt::Key_Q);
+    EXPECT_EQ(keys.keystate(0x51), 0) << "Ctrl+Q is no game key";
+    press(Qt::Key_Space);
+    release(Qt::Key_Space);
+    EXPECT_EQ(keys.keystate(0x20), 0) << "a key it does not take is no press, later either";
+
+    // Pressed, then a menu takes the keyboard: up, and the press forgotten.
+    press(Qt::Key_Q);
+    haskeyboard = false;
+    EXPECT_EQ(keys.keystate(0x51), 0);
+    release(Qt::Key_Q);
+    haskeyboard = true;
+    EXPECT_EQ(keys.keystate(0x51), 0);
+    // Pressed elsewhere: nothing when the window has the keyboard again.
+    haskeyboard = false;
+    press(Qt::Key_Q);
+    release(Qt::Key_Q);
+    haskeyboard = true;
+    EXPECT_EQ(keys.keystate(0x51), 0);
+
+    // A run that polls keys (the debugger's break) takes them all.
+    haskeyboard = false;
+    keys.beginpoll();
+    press(Qt::Key_F1);
+    EXPECT_EQ(keys.keystate(0x70), down | pressed);
+    release(Qt::Key_F1);
+    keys.endpoll();
 }
 
 } // namespace

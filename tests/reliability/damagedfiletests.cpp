@@ -10,10 +10,10 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "fuzz/support.h"
 #include "host/settings.h"
 #include "platform/fake/fakeplatform.h"
 #include "platform/qt/qtregistry.h"
+#include "testsupport/support.h"
 
 #include <QSettings>
 

@@ -9,11 +9,11 @@
 #include <functional>
 #include <string>
 
-#include "fuzz/support.h"
 #include "host/log.h"
 #include "host/session.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
+#include "testsupport/support.h"
 #include "ui/logic/uilogic.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fuzz/settingsfile.h"
 #include "platform/qt/qtregistry.h"
 #include "tests/reliability/valuesets.h"
+#include "testsupport/settingsfile.h"
 
 int main(int argc, char **argv) {
     QCoreApplication qt(argc, argv);

@@ -3,7 +3,7 @@
 // which save it came from.
 #pragma once
 
-#include "fuzz/settingsfile.h"
+#include "testsupport/settingsfile.h"
 
 inline const loadedstate &valueseta() {
     static const loadedstate a = {

@@ -20,6 +20,7 @@
 #include "host/settings.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
+#include "tests/support/fontset.h"
 #include "tests/ui/romfixture.h"
 #include "ui/mainframe.h"
 #include "ui/qtdesktop.h"
@@ -144,6 +145,8 @@ void listmenu(const QList<QAction *> &actions, int depth, std::string &out) {
     }
 }
 
+TEST(fontset, TheRunHasTheFontsItAskedFor) { expectfontset(); }
+
 TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
     CMainFrame frame;
     std::string listing;
@@ -153,52 +156,52 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "  &close 57602\n"
                        "  -\n"
                        "  &save settings 32785\n"
-                       "  save screenshot 32900\n"
+                       "  save scree&nshot 32900\n"
                        "  -\n"
                        "  e&xit 57665\n"
                        "&emulation\n"
-                       "  &start 32775\n"
-                       "  s&top 32776\n"
+                       "  &start\tPause, P 32775\n"
+                       "  s&top\tPause, P 32776\n"
                        "  -\n"
                        "  &reset 32777\n"
                        "  &hard reset 32780\n"
                        "  -\n"
-                       "  save state 32901\n"
-                       "  load state 32902\n"
-                       "  state slot\n"
-                       "    slot 0 32910\n"
-                       "    slot 1 32911\n"
-                       "    slot 2 32912\n"
-                       "    slot 3 32913\n"
-                       "    slot 4 32914\n"
-                       "    slot 5 32915\n"
-                       "    slot 6 32916\n"
-                       "    slot 7 32917\n"
-                       "    slot 8 32918\n"
-                       "    slot 9 32919\n"
+                       "  s&ave state 32901\n"
+                       "  &load state 32902\n"
+                       "  state sl&ot\n"
+                       "    slot &0 32910\n"
+                       "    slot &1 32911\n"
+                       "    slot &2 32912\n"
+                       "    slot &3 32913\n"
+                       "    slot &4 32914\n"
+                       "    slot &5 32915\n"
+                       "    slot &6 32916\n"
+                       "    slot &7 32917\n"
+                       "    slot &8 32918\n"
+                       "    slot &9 32919\n"
                        "  -\n"
-                       "  record inputs... 32903\n"
-                       "  stop recording 32904\n"
-                       "  play recording... 32905\n"
+                       "  record &inputs... 32903\n"
+                       "  stop re&cording 32904\n"
+                       "  pla&y recording... 32905\n"
                        "&view\n"
                        "  &rom viewer... 32771\n"
                        "  &debugger... 32772\n"
-                       "  memory... 32940\n"
-                       "  breakpoints... 32941\n"
                        "  &settings... 32773\n"
                        "  &input... 32786\n"
                        "  &messages 32774\n"
                        "  di&p switches... 32778\n"
+                       "  memory... 32940\n"
+                       "  breakpoints... 32941\n"
                        "  &window\n"
                        "    &1x 32781\n"
                        "    &2x 32782\n"
                        "    &3x 32783\n"
                        "    &4x 32784\n"
-                       "  picture\n"
-                       "    stretch 32931\n"
-                       "    keep aspect 32932\n"
-                       "    integer scale 32933\n"
-                       "  fullscreen 32930\n"
+                       "  pi&cture\n"
+                       "    &stretch 32931\n"
+                       "    &keep aspect 32932\n"
+                       "    &integer scale 32933\n"
+                       "  &fullscreen\tF11, Alt+Enter 32930\n"
                        "&help\n"
                        "  &about vemra... 57664\n");
 }
@@ -228,7 +231,7 @@ const std::map<unsigned, QString> shortcutsbyid = {
     {id_emu_slot0 + 7, "Ctrl+7"},
     {id_emu_slot0 + 8, "Ctrl+8"},
     {id_emu_slot0 + 9, "Ctrl+9"},
-    {id_view_fullscreen, "F11, Alt+Return, Alt+Enter"},
+    {id_view_fullscreen, "F11, Alt+Enter, Alt+Return"},
 };
 
 TEST(menu128, ItemsAreFoundByIdShowTheirShortcutsAndStartEnabledAndUnchecked) {

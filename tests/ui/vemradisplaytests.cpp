@@ -597,6 +597,8 @@ TEST_F(vemratest, KeysSentToTheWindowReachTheInputPort) {
         }
         return false;
     };
+    // Keys count for the game only while its window has the keyboard.
+    run("xdotool", {"windowfocus", "--sync", window});
     for (int k = 0; k < 5; k++) {
         SCOPED_TRACE(keys[k]);
         EXPECT_TRUE(waitcell(inputcolumn + k, dark));

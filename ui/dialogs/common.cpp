@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QBitmap>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMainWindow>
 #include <QScreen>
@@ -17,6 +18,12 @@ QFont dialogfont() {
     QFont font = QApplication::font();
     font.setPointSize(8);
     return font;
+}
+
+QFont fixedpitchfont(const QFont &font) {
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (font.pointSizeF() > 0) fixed.setPointSizeF(font.pointSizeF());
+    return fixed;
 }
 
 dialogunits unitsof(const QFont &font) {
@@ -66,33 +73,50 @@ void besidemainframe(QWidget *window) {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w != window && w != frame && w->isVisible()) taken << w->frameGeometry();
 
-    const int gap = 8;
-    auto fits = [&](const QRect &place, int keep) {
-        if (!area.contains(place)) return false;
-        for (int i = 0; i < keep; i++)
-            if (place.intersects(taken[i])) return false;
-        return true;
+    // Each place is brought onto the screen; where none is clear, the one
+    // that covers least of the main frame, then of the others, is taken.
+    auto onscreen = [&](QRect place) {
+        place.moveLeft(
+            std::max(area.left(), std::min(place.left(), area.right() + 1 - size.width())));
+        place.moveTop(
+            std::max(area.top(), std::min(place.top(), area.bottom() + 1 - size.height())));
+        return place;
     };
-    // Right of, below, left of or above one of them, sharing its top or
-    // left edge; first clear of all of them, else clear of the main frame.
-    for (int keep : {(int)taken.size(), 1}) {
-        for (const QRect &t : taken) {
-            const QRect places[] = {
-                QRect(QPoint(t.right() + 1 + gap, t.top()), size),
-                QRect(QPoint(t.left(), t.bottom() + 1 + gap), size),
-                QRect(QPoint(t.left() - gap - size.width(), t.top()), size),
-                QRect(QPoint(t.left(), t.top() - gap - size.height()), size),
-            };
-            for (const QRect &place : places) {
-                if (!fits(place, keep)) continue;
-                window->move(place.topLeft());
-                return;
-            }
+    auto covered = [](const QRect &a, const QRect &b) -> qint64 {
+        const QRect both = a.intersected(b);
+        return both.isEmpty() ? 0 : (qint64)both.width() * both.height();
+    };
+    // Right of, below, left of or above one of them, sharing an edge with it,
+    // then the screen's corners.
+    const int gap = 8;
+    QList<QRect> places;
+    for (const QRect &t : taken) {
+        const QPoint right(t.right() + 1 + gap, 0), left(t.left() - gap - size.width(), 0);
+        const QPoint below(0, t.bottom() + 1 + gap), above(0, t.top() - gap - size.height());
+        for (int y : {t.top(), t.bottom() + 1 - size.height()}) {
+            places << QRect(QPoint(right.x(), y), size) << QRect(QPoint(left.x(), y), size);
+        }
+        for (int x : {t.left(), t.right() + 1 - size.width()}) {
+            places << QRect(QPoint(x, below.y()), size) << QRect(QPoint(x, above.y()), size);
         }
     }
-    // No room anywhere: right of the main frame, as far as the screen allows.
-    QPoint at(main.right() + 1 + gap, main.top());
-    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - size.width())));
-    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - size.height())));
-    window->move(at);
+    places << QRect(area.topLeft(), size)
+           << QRect(QPoint(area.right() + 1 - size.width(), area.top()), size)
+           << QRect(QPoint(area.left(), area.bottom() + 1 - size.height()), size)
+           << QRect(QPoint(area.right() + 1 - size.width(), area.bottom() + 1 - size.height()),
+                    size);
+    QRect best;
+    qint64 bestmain = 0, bestothers = 0;
+    for (const QRect &wanted : places) {
+        const QRect place = onscreen(wanted);
+        qint64 onmain = covered(place, main), onothers = 0;
+        for (int i = 1; i < taken.size(); i++)
+            onothers += covered(place, taken[i]);
+        if (best.isNull() || onmain < bestmain || (onmain == bestmain && onothers < bestothers)) {
+            best = place;
+            bestmain = onmain;
+            bestothers = onothers;
+        }
+    }
+    window->move(best.topLeft());
 }

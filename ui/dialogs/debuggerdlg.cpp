@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -17,38 +18,47 @@
 
 const char runhinttext[] = "running: press F1 to stop";
 
-namespace {
-
-// List lines carry tab characters: expanded at stops every 32 dialog units.
-class tabdelegate : public QStyledItemDelegate {
-  public:
-    tabdelegate(int tabstop, QObject *parent) : QStyledItemDelegate(parent), m_tabstop(tabstop) {}
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        QString text = opt.text;
-        opt.text.clear();
-        const QWidget *widget = opt.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-
-        QRect area = opt.rect.adjusted(2, 0, -2, 0);
-        QTextOption layout(Qt::AlignLeft | Qt::AlignVCenter);
-        layout.setTabStopDistance(m_tabstop);
-        layout.setWrapMode(QTextOption::NoWrap);
-        bool selected = opt.state & QStyle::State_Selected;
-        painter->save();
-        painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(area, text, layout);
-        painter->restore();
+listingdelegate::listingdelegate(const QFont &font, const dialogunits &du, QObject *parent)
+    : QStyledItemDelegate(parent) {
+    // The columns of "c000:\tbd 00 d1\t\tlda\t$d100,x": the template's stops
+    // every 32 dialog units, each moved right where the widest text of the
+    // column before it would reach it, so that no line's tab skips a stop.
+    QFontMetricsF metrics(font);
+    const qreal gap = metrics.horizontalAdvance(' ');
+    const qreal widest[] = {metrics.horizontalAdvance("0000:"),
+                            metrics.horizontalAdvance("00 00 00"), 0,
+                            metrics.horizontalAdvance("bad opcode")};
+    QList<QTextOption::Tab> tabs;
+    qreal at = 0;
+    for (int i = 0; i < 4; i++) {
+        at = qMax<qreal>((i + 1) * 32 * du.cx / 4, at + widest[i] + gap);
+        tabs << QTextOption::Tab(at, QTextOption::LeftTab);
     }
+    m_layout.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_layout.setTabs(tabs);
+    m_layout.setWrapMode(QTextOption::NoWrap);
+}
 
-  private:
-    int m_tabstop;
-};
+void listingdelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                            const QModelIndex &index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    QString text = opt.text;
+    opt.text.clear();
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    QRect area = opt.rect.adjusted(textmargin, 0, -textmargin, 0);
+    bool selected = opt.state & QStyle::State_Selected;
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(area, text, m_layout);
+    painter->restore();
+}
+
+namespace {
 
 QPushButton *button(QWidget *parent, const char *id, const QString &text, const QRect &place) {
     QPushButton *b = new QPushButton(text, parent);
@@ -77,20 +87,15 @@ QLabel *label(QWidget *parent, const char *text, Qt::Alignment align, const QRec
 
 // The width of the widest text each line of the register panel can hold:
 // four hex digits, the seven flags or dashes, and "-2147483648" for the
-// cycle total (the line number stays below it).
+// cycle total (the line number stays below it), measured as whole strings.
 int widestvalue(const QFontMetrics &metrics) {
-    auto widest = [&](const QString &choices) {
-        int w = 0;
-        for (QChar c : choices)
-            w = qMax(w, metrics.horizontalAdvance(c));
-        return w;
-    };
-    int hex = 4 * widest("0123456789ABCDEF");
-    int flags = 0;
-    for (QChar c : QString("SVBDIZC"))
-        flags += qMax(metrics.horizontalAdvance(c), metrics.horizontalAdvance('-'));
-    int cycles = metrics.horizontalAdvance('-') + 10 * widest("0123456789");
-    return qMax(hex, qMax(flags, cycles));
+    int w = metrics.horizontalAdvance("SVBDIZC");
+    w = qMax(w, metrics.horizontalAdvance("-------"));
+    for (QChar c : QString("0123456789ABCDEF")) {
+        w = qMax(w, metrics.horizontalAdvance(QString(4, c)));
+        if (c.isDigit()) w = qMax(w, metrics.horizontalAdvance('-' + QString(10, c)));
+    }
+    return w;
 }
 
 int widestline(const QFontMetrics &metrics, const QString &lines) {
@@ -120,13 +125,18 @@ CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setItemDelegate(new tabdelegate(32 * du.cx / 4, m_list));
+    // The listing and the registers in the fixed-pitch font, at the dialog
+    // font's size, so that their columns line up whatever the digits are.
+    const QFont fixed = fixedpitchfont(font());
+    m_list->setFont(fixed);
+    m_list->setItemDelegate(new listingdelegate(fixed, du, m_list));
     m_list->setGeometry(du.rect(4, 17, 216, 147));
 
     // The template's columns were measured for its own font; with a wider
-    // one they grow, and the window with them, so no value is cut off.
+    // one they grow, and the window with them, so no value is cut off. The
+    // names share the values' font, so that each row stays beside its value.
     const char *names = "pc:\na:\nx:\ny:\ns:\nf:\nflags:\ncycles:\n\nnmi:\nirq:\nreset:\n\nline:";
-    QFontMetrics metrics(font());
+    QFontMetrics metrics(fixed);
     QRect namesplace = du.rect(222, 18, 22, 132), valuesplace = du.rect(246, 18, 34, 132);
     int gap = valuesplace.left() - namesplace.right() - 1;
     namesplace.setWidth(qMax(namesplace.width(), widestline(metrics, names)));
@@ -134,8 +144,12 @@ CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
     valuesplace.setWidth(qMax(valuesplace.width(), widestvalue(metrics)));
     int margin = du.size(282, 186).width() - du.rect(246, 18, 34, 132).right() - 1;
     setFixedSize(qMax(width(), valuesplace.right() + 1 + margin), height());
-    label(this, names, Qt::AlignRight, namesplace);
+    const int rows = QString(names).count('\n') + 1;
+    namesplace.setHeight(qMax(namesplace.height(), rows * metrics.lineSpacing()));
+    valuesplace.setHeight(namesplace.height());
+    label(this, names, Qt::AlignRight, namesplace)->setFont(fixed);
     m_regpanel = label(this, "", Qt::AlignLeft, valuesplace);
+    m_regpanel->setFont(fixed);
     m_regpanel->setObjectName("1007");
 
     QPushButton *up = button(this, "1005", "", du.rect(4, 167, 10, 9));

@@ -14,6 +14,8 @@
 #include <QFont>
 #include <QLabel>
 #include <QPixmap>
+#include <QStyledItemDelegate>
+#include <QTextOption>
 #include <QUrl>
 
 #include "host/vemra.h"
@@ -37,9 +39,26 @@ struct dialogunits {
 };
 QFont dialogfont();
 dialogunits unitsof(const QFont &font);
+// The system's fixed-pitch font at the size of font.
+QFont fixedpitchfont(const QFont &font);
 
 // Bitmap resources 133 (33 x 16, two images), 134 and 135 (12 x 12).
 QPixmap dialogbitmap(int id);
+
+// Draws the debugger's listing lines, whose fields are set apart by tabs,
+// at tab stops measured from the listing's font.
+class listingdelegate : public QStyledItemDelegate {
+  public:
+    listingdelegate(const QFont &font, const dialogunits &du, QObject *parent);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    // How a line is laid out within its row, textmargin pixels in.
+    const QTextOption &layout() const { return m_layout; }
+    static const int textmargin = 2;
+
+  private:
+    QTextOption m_layout;
+};
 
 // The debugger's hint while a step or a break runs (objectName "runhint").
 extern const char runhinttext[];
@@ -172,6 +191,7 @@ class CInputDlg : public QDialog {
     void endcapture();
     void pollpads();
     void showbindings();
+    void showpads();
 
     CVemraApp &m_app;
     inputbindings m_bindings;
@@ -179,6 +199,8 @@ class CInputDlg : public QDialog {
     QPushButton *m_setkey, *m_setpad;
     QLabel *m_note;
     QTimer *m_padtimer;
+    QLabel *m_padlist;
+    QTimer *m_padlisttimer;
 };
 
 // The DIP switch dialog: both banks of the loaded set, eight switches each,

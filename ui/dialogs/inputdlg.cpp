@@ -87,6 +87,22 @@ CInputDlg::CInputDlg(CVemraApp &app, QWidget *parent)
     m_padtimer->setInterval(20);
     connect(m_padtimer, &QTimer::timeout, this, &CInputDlg::pollpads);
 
+    // The pads connected, kept up to date while the dialog is open: a pad
+    // plugged in now can be bound at once.
+    m_padlist = new QLabel(this);
+    m_padlist->setObjectName("pads");
+    m_padlist->setWordWrap(true);
+    grid->addWidget(m_padlist, 2, 0, 1, 2);
+    m_padlisttimer = new QTimer(this);
+    m_padlisttimer->setInterval(250);
+    connect(m_padlisttimer, &QTimer::timeout, this, [this] {
+        if (m_bindings.capture >= 0 && m_bindings.capturepad) return; // pollpads has them
+        if (m_app.m_pads) m_app.m_pads->poll();
+        showpads();
+    });
+    if (m_app.m_pads) m_padlisttimer->start();
+    showpads();
+
     connect(m_setkey, &QPushButton::clicked, this, [this] { begincapture(false); });
     connect(m_setpad, &QPushButton::clicked, this, [this] { begincapture(true); });
     // A double click, not activation: Return on the list must stay OK's.
@@ -110,6 +126,12 @@ int CInputDlg::currentinput() const { return m_list->indexOfTopLevelItem(m_list-
 void CInputDlg::begincapture(bool pad) {
     int input = currentinput();
     if (input < 0) return;
+    if (pad && m_app.m_pads && m_app.m_pads->connected().empty()) {
+        endcapture();
+        nopadcapture(m_bindings);
+        showbindings();
+        return;
+    }
     startcapture(m_bindings, input, pad);
     // Every key goes to the capture, Tab and Escape too, until it ends.
     qApp->installEventFilter(this);
@@ -124,9 +146,18 @@ void CInputDlg::endcapture() {
 
 void CInputDlg::pollpads() {
     uint32_t held = m_app.m_pads ? padheld(m_app.m_pads->poll()) : 0;
-    capturepadbutton(m_bindings, held);
+    if (!m_app.m_pads || m_app.m_pads->connected().empty())
+        nopadcapture(m_bindings);
+    else
+        capturepadbutton(m_bindings, held);
     if (m_bindings.capture < 0) endcapture();
+    showpads();
     showbindings();
+}
+
+void CInputDlg::showpads() {
+    m_padlist->setText(m_app.m_pads ? QString::fromStdString(padlisttext(m_app.m_pads->connected()))
+                                    : QString("this build has no gamepad support"));
 }
 
 bool CInputDlg::eventFilter(QObject *watched, QEvent *event) {
@@ -155,7 +186,7 @@ void CInputDlg::showbindings() {
                              ? QString("...")
                              : QString::fromStdString(keyname(m_bindings.keys[i])));
         item->setText(2, waiting && m_bindings.capturepad ? QString("...")
-                                                          : padbuttonname(m_bindings.pads[i]));
+                                                          : padbuttontitle(m_bindings.pads[i]));
     }
     // Without news the note says how the list is used.
     m_note->setText(m_bindings.note.empty()

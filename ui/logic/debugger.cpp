@@ -13,12 +13,7 @@ const char nomachinetext[] = "no romset loaded";
 
 namespace {
 
-// 57 frames per second of 272 scanlines.
-const uint32_t scanlinesperframe = 272, vblankline = 240, linespersecond = 15504;
-
-const uint32_t badopcode = 0x80000000u;
-
-uint32_t cyclesperline(uint32_t clock) { return clock / linespersecond; }
+uint32_t cyclesperline(uint32_t clock) { return clock / (framerate * framelines); }
 
 const char *cpuname(const debugger &d) { return d.currentcpu == 0 ? "main" : "sound"; }
 
@@ -43,7 +38,7 @@ int runone(debugger &d, uint32_t *used = nullptr, bool *executed = nullptr) {
     bool interrupt = (cpu.pending & 1) || ((cpu.pending & 2) && !(cpu.p & 0x04));
     if (executed) *executed = !interrupt;
     uint32_t c = cpurun(1);
-    if (c & badopcode) {
+    if (c & cpustopped) {
         if (takehit(debugtools, d.m_cpu)) return 1;
         logbadopcode(d);
         return 2;
@@ -120,9 +115,9 @@ void setmachine(debugger &d, cpu6502 *main, cpu6502 *sound, const romset *set) {
     d.m_romset = set;
     uint32_t mainline = set ? cyclesperline(set->mainclock) : 0;
     uint32_t soundline = set ? cyclesperline(set->soundclock) : 0;
-    d.m_mainframe = mainline * scanlinesperframe;
+    d.m_mainframe = mainline * framelines;
     d.m_mainvblank = mainline * vblankline;
-    d.m_soundframe = soundline * scanlinesperframe;
+    d.m_soundframe = soundline * framelines;
     d.m_soundvblank = soundline * vblankline;
     d.m_maincount = 0;
     d.m_soundcount = 0;
@@ -186,9 +181,9 @@ void buildview(debugger &d) {
     if (machineloaded(d)) {
         selectcpu(d.m_cpu);
         debugquiet quiet; // the window's reads are not the program's
-        nmi = getvector(1);
-        irq = getvector(2);
-        reset = getvector(4);
+        nmi = getvector(vectornmi);
+        irq = getvector(vectorirq);
+        reset = getvector(vectorreset);
     }
     char text[256];
     snprintf(text, sizeof text,

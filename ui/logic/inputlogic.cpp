@@ -10,7 +10,7 @@ const char *const inputtitles[9] = {"coin A", "coin B", "start 1", "start 2", "u
 
 namespace {
 
-const int vk_escape = 0x1B;
+const int vk_escape = 0x1B, vk_pause = 0x13;
 
 struct keytitle {
     int vkey;
@@ -89,11 +89,16 @@ bool capturekey(inputbindings &b, int vkey, const std::string &name) {
         b.note = name + " has no virtual-key code and cannot be bound; press another key";
         return false;
     }
+    // With P bound too, nothing would pause while a set runs.
+    if (vkey == vk_pause) {
+        b.note = "pause stays the key that starts and stops emulation; press another key";
+        return false;
+    }
     int input = b.capture;
     b.capture = -1;
     boundnote(b, input, keyname(vkey), bind(b.keys, input, (uint8_t)vkey, 0));
-    if (const shortcut *s = shortcutofkey(vkey))
-        b.note += std::string("; while a set runs it is no longer the shortcut ") + s->keys;
+    const std::string shortcuts = shortcutnote(b.keys, vkey);
+    if (!shortcuts.empty()) b.note += "; " + shortcuts;
     return true;
 }
 
@@ -107,7 +112,7 @@ bool capturepadbutton(inputbindings &b, uint32_t held) {
         if (!(fresh & padbit(button))) continue;
         int input = b.capture;
         b.capture = -1;
-        boundnote(b, input, padbuttonname(button), bind(b.pads, input, (uint8_t)button, pad_none));
+        boundnote(b, input, padbuttontitle(button), bind(b.pads, input, (uint8_t)button, pad_none));
         return true;
     }
     return false;
@@ -140,4 +145,17 @@ std::string keyname(int vkey) {
     char text[16];
     snprintf(text, sizeof text, "key 0x%02X", vkey);
     return text;
+}
+
+std::string padlisttext(const std::vector<std::string> &names) {
+    if (names.empty()) return "no gamepad connected";
+    std::string text = names.size() == 1 ? "gamepad: " : "gamepads: ";
+    for (size_t i = 0; i < names.size(); i++)
+        text += (i ? ", " : "") + names[i];
+    return text;
+}
+
+void nopadcapture(inputbindings &b) {
+    b.capture = -1;
+    b.note = "no gamepad connected: connect one, then \"set pad button\"";
 }

@@ -31,7 +31,7 @@ void switchblitter(CVemraApp &app, uint8_t sel) {
     if (next->init(256, 256, 256, app.m_desktop.mainwindow())) {
         if (copy) next->restorepalette(copy);
     } else {
-        app.m_desktop.messagebox("error initing blitter", "error", mb_iconerror);
+        errorbox(app.m_desktop, "error initing blitter");
     }
     delete copy;
     // Installed even when init failed: the scheduler meets its null frame.

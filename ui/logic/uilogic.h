@@ -186,6 +186,12 @@ void applyinput(CVemraApp &app, const inputbindings &b);
 // A key's name as the dialog shows it ("F1", "up arrow", "A"); "none" for 0.
 std::string keyname(int vkey);
 
+// The dialog's line about the pads connected now (gamepads::connected).
+std::string padlisttext(const std::vector<std::string> &names);
+// A pad button asked for with no pad connected (or the last one unplugged
+// during the capture): nothing waits, and the note says why.
+void nopadcapture(inputbindings &b);
+
 // ---- DIP switch dialog ----
 
 // The dialog's OK for the loaded set: the switches the board reads take the
@@ -198,7 +204,9 @@ void dipsok(CVemraApp &app, const dipbanks &banks, const uint8_t values[2]);
 // The menu commands' keyboard shortcuts. keys is the combination as Qt reads
 // it ("Ctrl+O"); vkey the key itself without its modifiers. Start and stop
 // share their keys: only the one enabled takes them, so they act as one
-// pause key. A game key bound to vkey takes the key while a set runs.
+// pause key. While a set runs, a combination whose key and modifiers are all
+// bound to game inputs is the game's (gamekey); every other one stays a
+// shortcut, so binding Q leaves Ctrl+Q to end the program.
 struct shortcut {
     unsigned id;
     const char *keys;
@@ -208,3 +216,17 @@ extern const shortcut shortcuts[];
 extern const int shortcutcount;
 // The shortcut keys of the command a key is the shortcut key of ("P"), or null.
 const shortcut *shortcutofkey(int vkey);
+
+// Modifiers held with a key, as bits.
+enum : unsigned { mod_shift = 1, mod_ctrl = 2, mod_alt = 4, mod_meta = 8 };
+// The modifiers of a shortcut's combination ("Ctrl+Shift+R": ctrl and shift).
+unsigned shortcutmodifiers(const shortcut &s);
+// A press of vkey with these modifiers held is the game's: vkey is one of the
+// nine keys and every modifier held is one of them too. Pause never is: it
+// stays the pause key, whatever P is.
+bool gamekey(const uint8_t keys[9], int vkey, unsigned modifiers);
+// The input dialog's word on the shortcuts of a key just bound, with all
+// nine keys as they are now: those the game takes from now on while a set
+// runs, and those with this key that stay shortcuts. Empty when the key is
+// in no shortcut.
+std::string shortcutnote(const uint8_t keys[9], int vkey);

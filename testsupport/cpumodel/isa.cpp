@@ -1,4 +1,4 @@
-#include "tests/cpu/model/isa.h"
+#include "testsupport/cpumodel/isa.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "tests/cpu/model/reference.h"
+#include "testsupport/cpumodel/reference.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "fuzz/support.h"
+#include "testsupport/support.h"
 
 #include <cerrno>
 #include <csignal>
@@ -46,12 +46,6 @@ std::string *scratch;
 void removescratch() {
     std::error_code ignored;
     if (scratch) std::filesystem::remove_all(*scratch, ignored);
-}
-
-bool copyout(const std::string &text, char *result, size_t size) {
-    if (text.size() + 1 > size) return false;
-    std::memcpy(result, text.c_str(), text.size() + 1);
-    return true;
 }
 
 } // namespace
@@ -135,12 +129,6 @@ void splitat(const uint8_t *data, size_t size, const std::string &mark, std::str
     *second = all.substr(at + mark.size());
 }
 
-const romset *setnamed(const char *name) {
-    for (const romset *const *set = getromsets(); *set; set++)
-        if (std::strcmp((*set)->name, name) == 0) return *set;
-    return nullptr;
-}
-
 std::vector<zipitem> setimages(const romset *set,
                                const std::function<uint8_t(int image, unsigned i)> &fill) {
     std::vector<zipitem> items;
@@ -153,48 +141,4 @@ std::vector<zipitem> setimages(const romset *set,
         items.push_back(std::move(item));
     }
     return items;
-}
-
-memblitter::memblitter() : frame(static_cast<uint8_t *>(std::malloc(256 * 256))) {
-    if (!frame) abort();
-    std::memset(frame, 0, 256 * 256);
-}
-
-memblitter::~memblitter() { std::free(frame); }
-
-int memblitter::init(int width, int height, int colours, windowhandle) {
-    return width == 256 && height == 256 && colours == 256 ? depth888 : 0;
-}
-
-void memblitter::setcolor(int index, uint8_t r, uint8_t g, uint8_t b) {
-    if (index < 0 || index > 255) abort(); // the board has 16 entries, the table 256
-    palette[index][0] = r;
-    palette[index][1] = g;
-    palette[index][2] = b;
-}
-
-void memblitter::getcolor(int index, uint8_t *r, uint8_t *g, uint8_t *b) {
-    if (index < 0 || index > 255) abort();
-    *r = palette[index][0];
-    *g = palette[index][1];
-    *b = palette[index][2];
-}
-
-void quietdesktop::messagebox(const char *text, const char *, unsigned) {
-    boxes++;
-    lastbox = text;
-}
-
-bool quietdesktop::modulefilename(char *result, size_t size) {
-    return copyout("/usr/bin/vemra", result, size);
-}
-
-bool quietdesktop::currentdirectory(char *result, size_t size) {
-    return copyout(currentdir, result, size);
-}
-
-bool quietdesktop::fullpathname(const char *path, char *result, size_t size) {
-    std::filesystem::path p(path);
-    if (p.is_relative()) p = std::filesystem::path(currentdir) / p;
-    return copyout(p.lexically_normal().string(), result, size);
 }

@@ -1,7 +1,10 @@
 // A plain renderer of the btime video, written straight from the board's
-// rules with none of the production renderer's shortcuts (every background
-// page the loop reaches is drawn, pixel by pixel, with wrapped positions).
-// The render target compares the two byte for byte.
+// rules with none of the production renderer's shortcuts: every background
+// page the loop visits, pixel by pixel with wrapped positions, then
+// characters, then sprites. Tile blocks past the end of bgtiles read as 0
+// bits; sprite pixels that would land past the last buffer byte are dropped.
+// The render tests and the render fuzz target compare the production
+// renderer with it byte for byte.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/cpu/model/isa.h"
+#include "testsupport/cpumodel/isa.h"
 
 struct busaccess {
     char kind; // 'o' opcode fetch, 'r' read, 'w' write, through the handlers

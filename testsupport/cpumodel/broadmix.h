@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/cpu/model/reference.h"
+#include "testsupport/cpumodel/reference.h"
 
 constexpr unsigned broadmixrom = 0xC000; // the image fills 0xC000-0xFFFF
 constexpr unsigned broadmixram = 0x1000; // RAM is 0x0000-0x0FFF

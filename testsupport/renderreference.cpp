@@ -1,4 +1,4 @@
-#include "fuzz/reference.h"
+#include "testsupport/renderreference.h"
 
 #include <cstring>
 

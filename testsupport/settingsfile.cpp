@@ -1,16 +1,16 @@
-#include "fuzz/settingsfile.h"
+#include "testsupport/settingsfile.h"
 
 #include <QCoreApplication>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "fuzz/check.h"
-#include "fuzz/support.h"
+#include "testsupport/check.h"
 #include "games/games.h"
 #include "host/settings.h"
 #include "platform/fake/fakeplatform.h"
 #include "platform/registry.h"
+#include "testsupport/support.h"
 
 namespace {
 
@@ -162,5 +162,5 @@ unsigned long saveall(registry &store, const loadedstate &state) {
         key->close();
     }
     setplatformdesktop(nullptr);
-    return desk.boxes;
+    return desk.boxcount;
 }

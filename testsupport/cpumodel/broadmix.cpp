@@ -1,4 +1,4 @@
-#include "tests/cpu/model/broadmix.h"
+#include "testsupport/cpumodel/broadmix.h"
 
 #include <cstring>
 

@@ -1,0 +1,48 @@
+// Shared by the fuzz targets, their seed generator and the reliability tests:
+// a scratch folder per process and small file and zip writers. Their desktop,
+// registry and blitter are the fakes of platform/fake and video/fake (the
+// quiet desktop, so that a target or a long run stays flat in memory however
+// many times it is called).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fakeplatform.h"
+#include "video/fake/memblitter.h"
+
+struct romset;
+
+// A folder of this process's own, made once (in /dev/shm when it exists) and
+// removed at exit.
+const std::string &scratchdir();
+
+bool writefile(const std::string &path, const void *data, size_t size);
+bool writefile(const std::string &path, const std::string &text);
+bool readfile(const std::string &path, std::vector<uint8_t> *data);
+
+struct zipitem {
+    std::string name;
+    std::vector<uint8_t> data;
+    bool deflate = false;
+};
+
+// Writes the archive with minizip's zip API; false when any step fails.
+bool writezip(const std::string &path, const std::vector<zipitem> &items);
+// The same archive as bytes, for inputs that carry whole archives.
+std::vector<uint8_t> zipbytes(const std::vector<zipitem> &items);
+
+// Cuts data at the first occurrence of mark: the part before and the part
+// after. Without the mark the whole input is the first part.
+void splitat(const uint8_t *data, size_t size, const std::string &mark, std::string *first,
+             std::string *second);
+
+// Between the clone's and the parent's archive in a loaderpair input.
+inline constexpr char pairmark[] = "\n--vemra-parent-archive--\n";
+
+// The images of a set's own list, byte i of image k being fill(k, i).
+std::vector<zipitem> setimages(const romset *set,
+                               const std::function<uint8_t(int image, unsigned i)> &fill);
