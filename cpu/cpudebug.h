@@ -12,7 +12,7 @@
 //     d.watch[0xC23E] |= watchexec;
 //     debugattach(&maincpu, &d);               // again after every change
 //     uint32_t used = cpurun(budget);
-//     if ((used & 0x80000000u) && debugstopped(&maincpu)) { /* a hit */ }
+//     if ((used & cpustopped) && debugstopped(&maincpu)) { /* a hit */ }
 //     debugdetach(&maincpu);
 //
 // A data hit ends the cpurun in progress after its instruction and takes

@@ -67,7 +67,7 @@ TEST_P(debugpaths, aStopLandsBetweenTwoInstructionsWithPcOnTheOneToCome) {
         d.watch[c.address] = c.kind;
         debugattach(&m.cpu, &d);
         uint32_t used = cpurun(1000);
-        EXPECT_TRUE(used & 0x80000000u);
+        EXPECT_TRUE(used & cpustopped);
         EXPECT_TRUE(debugstopped(&m.cpu));
         EXPECT_FALSE(debugstopped(&m.cpu)) << "the flag is cleared by asking";
         EXPECT_EQ(m.cpu.pc, c.stoppc);
@@ -90,12 +90,12 @@ TEST_P(debugpaths, theResumePassesTheBreakOnceAndStopsThereAgainNextTime) {
     ASSERT_TRUE(debugstopped(&m.cpu));
     ASSERT_EQ(m.cpu.pc, 0x0300);
     uint32_t used = cpurun(1000);
-    EXPECT_TRUE(used & 0x80000000u);
+    EXPECT_TRUE(used & cpustopped);
     EXPECT_TRUE(debugstopped(&m.cpu));
     EXPECT_EQ(m.cpu.pc, 0x0300);
     EXPECT_EQ(m.cpu.x, 1) << "one round of the loop ran";
     // 2 + 4 + 4 + 2 + 3 cycles for the round, and none for the stop.
-    EXPECT_EQ(used & 0x7FFFFFFFu, 15u);
+    EXPECT_EQ(used & ~cpustopped, 15u);
 }
 
 TEST_P(debugpaths, aHookThatSaysGoOnChangesNothingTheProgramSees) {
@@ -105,7 +105,7 @@ TEST_P(debugpaths, aHookThatSaysGoOnChangesNothingTheProgramSees) {
     d.watch[0x0308] = watchexec;
     debugattach(&m.cpu, &d);
     uint32_t used = cpurun(150);
-    EXPECT_FALSE(used & 0x80000000u);
+    EXPECT_FALSE(used & cpustopped);
     EXPECT_EQ(m.cpu.x, 10);
     EXPECT_EQ(m.cpu.a, 0x77);
     EXPECT_EQ(r.hits.size(), 30u);
@@ -169,7 +169,7 @@ TEST_P(debugpaths, aDataHitAtTheEndOfTheBudgetStillStopsAndGivesBackTheOpcodePag
     EXPECT_EQ(m.cpu.pc, 0x0305);
     // Going on, nothing stops until the next round's write.
     used = cpurun(1000);
-    EXPECT_TRUE(used & 0x80000000u);
+    EXPECT_TRUE(used & cpustopped);
     EXPECT_TRUE(debugstopped(&m.cpu));
     EXPECT_EQ(m.cpu.x, 1);
     EXPECT_EQ(r.hits.size(), 2u);
@@ -206,7 +206,7 @@ TEST(trace, theBroadMixTracedMatchesTheReferenceModelLineForLine) {
     debugattach(&core.cpu, &d);
     while (t.lines.size() <= n) {
         uint32_t used = cpurun(100000);
-        ASSERT_TRUE(!(used & 0x80000000u) || debugstopped(&core.cpu)) << "a real bad opcode";
+        ASSERT_TRUE(!(used & cpustopped) || debugstopped(&core.cpu)) << "a real bad opcode";
     }
     debugdetach(&core.cpu);
     t.lines.resize(n);

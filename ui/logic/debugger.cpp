@@ -35,7 +35,7 @@ void logbadopcode(const debugger &d) { logmsg("%s: bad opcode at %04x", cpuname(
 // servicing an interrupt.
 int runone(debugger &d, uint32_t *used = nullptr, bool *executed = nullptr) {
     const cpu6502 &cpu = *d.m_cpu;
-    bool interrupt = (cpu.pending & 1) || ((cpu.pending & 2) && !(cpu.p & 0x04));
+    bool interrupt = (cpu.pending & pendingnmi) || ((cpu.pending & pendingirq) && !(cpu.p & 0x04));
     if (executed) *executed = !interrupt;
     uint32_t c = cpurun(1);
     if (c & cpustopped) {
