@@ -303,11 +303,20 @@ TEST_F(debugrun, theBuildsLabelsShowInTheListingAndServeAsAddresses) {
     EXPECT_EQ(d.m_lines[0], "reset:");
     EXPECT_EQ(d.m_selected, 1);
     EXPECT_EQ(d.m_lines[1].substr(0, 9), "C000:\t78\t");
-    bool named = false;
-    for (const std::string &line : d.m_lines)
-        named |= line.find("\tJSR\t$") != std::string::npos &&
-                 line.find("\tsetpalette") != std::string::npos;
-    EXPECT_TRUE(named) << "jsr setpalette names its target";
+    // setpalette follows reset's code: its line comes before its first instruction.
+    d.m_viewaddr = at("setpalette");
+    buildview(d);
+    EXPECT_EQ(d.m_lines[0], "setpalette:");
+    EXPECT_EQ(d.m_lineaddrs[0], d.m_lineaddrs[1]);
+    // A name as long as a line is cut.
+    std::string error;
+    ASSERT_TRUE(parselabels("al 00D003 .averyveryveryveryverylonglabelname\n", &labels, &error));
+    d.m_viewaddr = 0xD000;
+    buildview(d);
+    EXPECT_EQ(d.m_lines[0], "mainloop:");
+    EXPECT_EQ(d.m_lines[2], "averyveryveryveryverylo~:");
+    labels.byaddress.erase(0xD003);
+    d.m_viewaddr = at("reset");
     EXPECT_EQ(int(d.m_lines.size()), int(listinglines));
 
     struct addresscase {
@@ -341,7 +350,6 @@ TEST_F(debugrun, theBuildsLabelsShowInTheListingAndServeAsAddresses) {
     }
     // A breakpoint typed with a label is marked on its line.
     breakpoint b;
-    std::string error;
     ASSERT_TRUE(parsebreakpoint("main exec reset", labels, &b, &error)) << error;
     debugtools.list.push_back(b);
     buildview(d);

@@ -1,4 +1,3 @@
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -49,14 +48,17 @@ int runone(debugger &d, uint32_t *used = nullptr, bool *executed = nullptr) {
     return takehit(debugtools, d.m_cpu) ? 1 : 0;
 }
 
+// The longest name a label line shows: about an instruction line's length.
+const size_t labelwidth = 24;
+
 bool exechere(int cpu, uint16_t address) {
     for (const breakpoint &b : debugtools.list)
         if (b.enabled && b.cpu == cpu && (b.kinds & watchexec) && b.first == address) return true;
     return false;
 }
 
-// The listing's lines from the view address: a line "name:" before each
-// labelled instruction, and an instruction's absolute operand named after it.
+// The listing's lines from the view address, with a line "name:" before
+// each labelled instruction.
 void buildlisting(debugger &d) {
     d.m_lines.clear();
     d.m_lineaddrs.clear();
@@ -72,6 +74,8 @@ void buildlisting(debugger &d) {
     while ((int)d.m_lines.size() < listinglines) {
         std::string name = labelat(labels, a);
         if (!name.empty()) {
+            // A name as long as a line is cut, so that the line stays whole.
+            if (name.size() > labelwidth) name = name.substr(0, labelwidth - 1) + "~";
             d.m_lines.push_back(name + ":");
             d.m_lineaddrs.push_back(a);
             d.m_marks.push_back(false);
@@ -83,13 +87,6 @@ void buildlisting(debugger &d) {
         for (char *c = line; *c; c++)
             if (*c == '\n') *c = ' ';
         std::string text = line;
-        size_t dollar = text.rfind("\t$");
-        if (!labels.byaddress.empty() && dollar != std::string::npos && text.size() >= dollar + 6 &&
-            isxdigit((unsigned char)text[dollar + 5])) {
-            std::string operand =
-                labelat(labels, (uint16_t)strtoul(text.c_str() + dollar + 2, nullptr, 16));
-            if (!operand.empty()) text += "\t" + operand;
-        }
         d.m_lines.push_back(text);
         d.m_lineaddrs.push_back(a);
         d.m_marks.push_back(exechere(d.currentcpu, a));
