@@ -101,6 +101,9 @@ struct uifactory {
     // Open (or raise) the modeless memory window and breakpoint list.
     void (*runmemory)(CVemraApp &app) = nullptr;
     void (*runbreakpoints)(CVemraApp &app) = nullptr;
+    // After every load, once the set's pages are mapped: the debugger takes
+    // the set's labels and stored breakpoints.
+    void (*setloaded)(CVemraApp &app) = nullptr;
 };
 
 // The frame the scheduler runs: framelines scanlines, the picture shown and

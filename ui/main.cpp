@@ -47,7 +47,7 @@ uifactory qtui() {
 #ifdef VEMRA_DIALOGS
     return {makeblitter,     makemessageswindow, makedebuggerwindow, runsettingsdialog,
             runromviewer,    runaboutbox,        runinputdialog,     rundipdialog,
-            runmemorywindow, runbreakpointlist};
+            runmemorywindow, runbreakpointlist,  debuggersetloaded};
 #else
     return {makeblitter, nullptr, nullptr, nullptr, nullptr, nullptr};
 #endif

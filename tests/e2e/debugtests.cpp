@@ -7,6 +7,7 @@
 // main CPU's slice of that line; waitvblank returns as IN3's bit 7 falls,
 // which is at line 240 too, so mainloop starts each frame there.
 #include <cstring>
+#include <filesystem>
 
 #include "host/log.h"
 #include "tests/e2e/e2e.h"
@@ -251,6 +252,48 @@ TEST_F(debugrun, aNewLoadOfTheSetTakesTheListIntoItsNewTables) {
     uint16_t line = 0;
     ASSERT_TRUE(runtostop(400, &frame, &line));
     EXPECT_EQ(maincpu.pc, at("nmi"));
+}
+
+// The stored list of a set is in force from its load on, with no window
+// opened, when the front end hands the load to followset.
+TEST(debuglist, TheStoredListOfTheSetStopsTheRunFromItsLoadOn) {
+    char dir[] = "/tmp/vemra-list-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    debugtools = debugsession();
+    std::string path = breakpointpath(dir, "btime"), error;
+    breakpoint b;
+    ASSERT_TRUE(parsebreakpoint("main exec $F000", labelset(), &b, &error));
+    debugtools.list.push_back(b);
+    ASSERT_TRUE(savebreakpoints(debugtools, path, &error)) << error;
+    debugtools = debugsession();
+    {
+        headlessdesktop desk(nullptr);
+        fakeregistry store;
+        uifactory ui = headlessui();
+        ui.setloaded = [](CVemraApp &app) { followset(debugtools, app); };
+        CVemraApp app(desk, store, ui);
+        app.m_datahome = dir;
+        keyscript script;
+        ASSERT_EQ(parsekeyscript("coina@20", &script, &error), 0) << error;
+        desk.setkeys(script, app.keys());
+        ASSERT_TRUE(app.InitInstance(""));
+        app.loadandstart(romsdir().c_str(), "btime");
+        ASSERT_TRUE(emuloaded && app.m_running);
+        EXPECT_TRUE(debugattached(&maincpu));
+        EXPECT_EQ(labelat(debugtools.labels, 0xF000), "nmi") << "the build's labels too";
+        for (uint32_t f = 0; f < 100 && app.m_running; f++) {
+            desk.frame = app.m_framecount;
+            app.runframe();
+        }
+        EXPECT_FALSE(app.m_running);
+        EXPECT_EQ(app.m_framecount, 20u);
+        EXPECT_EQ(maincpu.pc, 0xF000);
+        EXPECT_EQ(messagelog.back(), "break at F000");
+        releasebreakpoints(debugtools);
+        app.ExitInstance();
+    }
+    debugtools = debugsession();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(debugrun, anEditInTheMemoryWindowChangesThePicture) {

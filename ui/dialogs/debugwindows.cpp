@@ -537,3 +537,5 @@ CBreakpointsDlg *showbreakpointlist(CVemraApp &app) { return showone(breakpointw
 void runmemorywindow(CVemraApp &app) { showmemorywindow(app); }
 
 void runbreakpointlist(CVemraApp &app) { showbreakpointlist(app); }
+
+void debuggersetloaded(CVemraApp &app) { followset(debugtools, app); }
