@@ -265,4 +265,35 @@ TEST_F(toolwindows, TheBreakpointListAddsTogglesRemovesAndKeepsTheListOfTheSet) 
     list->close();
 }
 
+TEST_F(toolwindows, TheStripStepsOverRunsToTheSelectedLineAndTheListingFollows) {
+    app.toggledebugger();
+    CDebuggerDlg *debugger = dynamic_cast<CDebuggerDlg *>(app.m_debugger);
+    ASSERT_NE(debugger, nullptr);
+    QListWidget *listing = debugger->findChild<QListWidget *>("1003");
+    ASSERT_NE(listing, nullptr);
+    ASSERT_EQ(maincpu.pc, 0xC000);
+    // C000 lda #1, C002 inx, C003 jmp C000.
+    debugger->findChild<QPushButton *>("stepover")->click();
+    EXPECT_EQ(maincpu.pc, 0xC002);
+    ASSERT_GE(listing->currentRow(), 0);
+    EXPECT_TRUE(listing->item(listing->currentRow())->text().startsWith("C002:"))
+        << "the listing follows pc";
+    ASSERT_TRUE(listing->item(1)->text().startsWith("C003:"));
+    listing->setCurrentRow(1);
+    debugger->findChild<QPushButton *>("runtoline")->click();
+    EXPECT_EQ(maincpu.pc, 0xC003);
+    EXPECT_EQ(maincpu.x, 1);
+    EXPECT_TRUE(listing->item(listing->currentRow())->text().startsWith("C003:"));
+    // A breakpoint's line stands out.
+    CBreakpointsDlg *list = showbreakpointlist(app);
+    ASSERT_TRUE(list->addentry("main exec $C000"));
+    debugger->state().m_viewaddr = 0xC000;
+    buildview(debugger->state());
+    debugger->findChild<QPushButton *>("1006")->click(); // down a byte, and up again
+    debugger->findChild<QPushButton *>("1005")->click();
+    ASSERT_TRUE(listing->item(0)->text().startsWith("C000:"));
+    EXPECT_NE(listing->item(0)->background(), listing->item(1)->background());
+    list->close();
+}
+
 } // namespace

@@ -224,7 +224,11 @@ void CDebuggerDlg::addstrip() {
     int margin = unitsof(font()).size(4, 4).width();
     m_strip->setGeometry(margin, height(), qMax(need.width(), width() - 2 * margin), need.height());
     setFixedSize(qMax(width(), need.width() + 2 * margin), height() + need.height() + margin);
-    connect(m_strip, &debuggerstrip::ran, this, [this] { showview(); });
+    connect(m_strip, &debuggerstrip::starting, this, [this] { m_runhint->show(); });
+    connect(m_strip, &debuggerstrip::ran, this, [this] {
+        m_runhint->hide();
+        showview();
+    });
     connect(m_list, &QListWidget::currentRowChanged, this,
             [this](int row) { m_strip->line = row; });
     m_list->viewport()->installEventFilter(this);

@@ -451,6 +451,7 @@ debuggerstrip::debuggerstrip(CVemraApp &app, debugger &d, QWidget *parent)
 
     auto command = [this](auto run) {
         followset(debugtools, m_app);
+        emit starting();
         run();
         emit ran();
     };

@@ -120,7 +120,9 @@ class debuggerstrip : public QWidget {
     void showtrace();
 
   signals:
-    // A command ran: the window shows the view again.
+    // A command is about to run (the window shows its hint that F1 ends it)
+    // and has run: the window shows the view again.
+    void starting();
     void ran();
 
   private:
