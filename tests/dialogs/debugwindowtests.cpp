@@ -147,7 +147,7 @@ TEST_F(toolwindows, DebuggerToolWindowsShowTheirTextsWhole) {
         QApplication::processEvents();
         expectwhole(window);
     }
-    // A region beyond 64 KiB addresses has wider rows.
+    // The largest region, the graphics ROM.
     memory->setspace(int(memspaces().size()) - 3); // the graphics ROM
     QApplication::processEvents();
     expectwhole(memory);
