@@ -391,6 +391,22 @@ TEST_F(debugrun, theBuildsLabelsShowInTheListingAndServeAsAddresses) {
             EXPECT_FALSE(error.empty());
         }
     }
+    // The jump and break fields take labels too; numbers read as they always have.
+    d.m_jumpaddr = "mainloop+3";
+    ASSERT_TRUE(jumpcommand(d));
+    EXPECT_EQ(d.m_viewaddr, 0xD003);
+    d.m_jumpaddr = "$c000";
+    ASSERT_TRUE(jumpcommand(d));
+    EXPECT_EQ(d.m_viewaddr, 0xC000);
+    d.m_jumpaddr = "nosuchlabel"; // a word readfield reads as 0
+    ASSERT_TRUE(jumpcommand(d));
+    EXPECT_EQ(d.m_viewaddr, 0);
+    nmidesktop desk;
+    d.m_breakaddr = "setpalette";
+    ASSERT_TRUE(breakcommand(d, desk));
+    EXPECT_EQ(maincpu.pc, at("setpalette"));
+    d.m_viewaddr = at("reset");
+
     // A breakpoint typed with a label is marked on its line.
     breakpoint b;
     ASSERT_TRUE(parsebreakpoint("main exec reset", labels, &b, &error)) << error;

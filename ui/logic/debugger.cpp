@@ -1,3 +1,4 @@
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -209,6 +210,21 @@ bool readfield(const std::string &text, int32_t *value) {
     return true;
 }
 
+bool readaddressfield(const std::string &text, int32_t *value) {
+    // A word that starts as a name does is a label's (with "+N" or "-N");
+    // anything else reads as a number always has.
+    size_t first = text.find_first_not_of(" \t");
+    char c = first == std::string::npos ? 0 : text[first];
+    uint16_t address = 0;
+    std::string error;
+    if ((isalpha((unsigned char)c) || c == '.' || c == '_' || c == '@') &&
+        parseaddress(text, debugtools.labels, &address, &error)) {
+        *value = address;
+        return true;
+    }
+    return readfield(text, value);
+}
+
 void framebookkeeping(debugger &d, uint32_t c) {
     if (d.currentcpu == 0) {
         d.m_maincount += c;
@@ -247,7 +263,7 @@ bool stepcommand(debugger &d, desktop &desk) {
 
 bool breakcommand(debugger &d, desktop &desk) {
     int32_t address;
-    if (!readfield(d.m_breakaddr, &address)) return false;
+    if (!readaddressfield(d.m_breakaddr, &address)) return false;
     if (!machineloaded(d)) {
         buildview(d);
         return true;
@@ -277,7 +293,7 @@ bool breakcommand(debugger &d, desktop &desk) {
 
 bool jumpcommand(debugger &d) {
     int32_t address;
-    if (!readfield(d.m_jumpaddr, &address)) return false;
+    if (!readaddressfield(d.m_jumpaddr, &address)) return false;
     d.m_viewaddr = (uint16_t)address;
     buildview(d);
     return true;

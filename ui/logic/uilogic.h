@@ -85,6 +85,10 @@ int linenumber(const debugger &d);
 // very first characters select base 16, then strtol's rules, saturating to
 // the signed 32-bit range. False for an empty text (the command does nothing).
 bool readfield(const std::string &text, int32_t *value);
+// The jump and break fields: a label of the debugger's tools (a word that
+// starts with a letter, '.', '_' or '@', as parseaddress reads it), else
+// readfield's number.
+bool readaddressfield(const std::string &text, int32_t *value);
 
 // Counts the cycles c of a successful cpurun into the selected CPU's frame;
 // the main CPU's count drives the vertical-blank bit of port3.
