@@ -6,7 +6,7 @@
 
 namespace {
 
-// The board has two CPUs; a slot per CPU that can have an attachment.
+// A slot per attached CPU: the board's two, and room beside them.
 cpudebug *attached[4];
 int quietdepth;
 
