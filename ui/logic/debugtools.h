@@ -1,4 +1,4 @@
-// The debugger's tools beyond the window of the original: labels from ld65's
+// The debugger's tools beside its window: labels from ld65's
 // label files, addresses and conditions as typed, the list of breakpoints
 // and watchpoints with their hit counts, traces, and the memory window's
 // view of a CPU's address space or a board region. Free of any window
