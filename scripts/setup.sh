@@ -12,7 +12,7 @@ qt6-wayland"
 # The tests and benchmarks (scripts/test): googletest, Google Benchmark, an X
 # server, a window manager, a Wayland compositor, screenshots and keys.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-x11-apps x11-utils zip valgrind openbox weston fonts-noto-core"
+x11-apps x11-utils zip valgrind openbox weston fonts-noto-core libxcb-xfixes0-dev"
 # Building the Debian package (scripts/package): dpkg-shlibdeps, and file,
 # with which CPack finds the binaries to give it.
 PACKAGE_PACKAGES="dpkg-dev file"
