@@ -8,11 +8,12 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # these and adds its own set.
 RUN_PACKAGES="qt6-base-dev libqt6opengl6-dev libgl-dev libgl1-mesa-dri libminizip-dev
 zlib1g-dev libxcb1-dev cmake ninja-build g++ pkgconf cc65 fonts-dejavu-core libsdl2-dev
-qt6-wayland"
+qt6-wayland retroarch-dev"
 # The tests and benchmarks (scripts/test): googletest, Google Benchmark, an X
-# server, a window manager, a Wayland compositor, screenshots and keys.
+# server, a window manager, a Wayland compositor, screenshots and keys, and
+# RetroArch with a session bus for the libretro core.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-x11-apps x11-utils zip valgrind openbox weston fonts-noto-core libxcb-xfixes0-dev"
+x11-apps x11-utils zip valgrind openbox weston fonts-noto-core libxcb-xfixes0-dev retroarch dbus"
 # Building the Debian package (scripts/package): dpkg-shlibdeps, and file,
 # with which CPack finds the binaries to give it.
 PACKAGE_PACKAGES="dpkg-dev file"
