@@ -12,17 +12,17 @@
 #include <cstring>
 #include <string>
 
-#include "testsupport/check.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
+#include "testsupport/check.h"
 #include "testsupport/support.h"
 
 namespace {
 
 const size_t headersize = 14;
 
-memblitter *lastblitter;
-blitter *makememblitter(int) { return lastblitter = new memblitter; }
+checkedblitter *lastblitter;
+blitter *makememblitter(int) { return lastblitter = new checkedblitter; }
 
 struct input {
     const romset *set;
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::string cmdline = "-roms " + dir + " -romset " + in.set->name;
         fuzzcheck(app.InitInstance(cmdline.c_str()), "start-up failed");
         fuzzcheck(emuloaded && app.m_running, "the set did not load: %s", desk.lastbox.c_str());
-        memblitter *screen = lastblitter;
+        checkedblitter *screen = lastblitter;
         for (unsigned f = 0; f < in.frames; f++) {
             presskeys(desk, app, in.keys[2 * f] | in.keys[2 * f + 1] << 8);
             unsigned long shown = screen->blits;

@@ -63,7 +63,7 @@ class f1desktop : public quietdesktop {
     int keystate(int vkey) override { return vkey == vk_f1 && ++queries > 300; }
 };
 
-blitter *makememblitter(int) { return new memblitter; }
+blitter *makememblitter(int) { return new checkedblitter; }
 
 // The program: copy a table into RAM (writes reach mainwrite and the opcode
 // decoding), call a subroutine, start again. The table is every byte value,

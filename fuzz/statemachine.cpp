@@ -5,7 +5,7 @@
 
 namespace {
 
-blitter *makememblitter(int) { return new memblitter; }
+blitter *makememblitter(int) { return new checkedblitter; }
 
 uint8_t madeup(int image, unsigned i) { return (uint8_t)(image * 29 + i * 7 + (i >> 9)); }
 

@@ -7,14 +7,9 @@
 #include <zlib.h>
 
 #include "platform/monotonic.h"
+#include "platform/paths.h"
 
 namespace {
-
-bool copyresult(const std::string &text, char *result, size_t size) {
-    if (text.size() + 1 > size) return false;
-    memcpy(result, text.c_str(), text.size() + 1);
-    return true;
-}
 
 blitter *makememblitter(int kind) {
     (void)kind;
@@ -92,21 +87,15 @@ bool headlessdesktop::openfile(const char *title, const char *const *filters,
 }
 
 bool headlessdesktop::modulefilename(char *result, size_t size) {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return !ec && copyresult(exe.string(), result, size);
+    return programfilename(result, size);
 }
 
 bool headlessdesktop::currentdirectory(char *result, size_t size) {
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::current_path(ec);
-    return !ec && copyresult(dir.string(), result, size);
+    return workingdirectory(result, size);
 }
 
 bool headlessdesktop::fullpathname(const char *path, char *result, size_t size) {
-    std::error_code ec;
-    std::filesystem::path full = std::filesystem::absolute(path, ec);
-    return !ec && copyresult(full.string(), result, size);
+    return absolutepath(path, result, size);
 }
 
 void headlessdesktop::createmainframe() {}

@@ -1,8 +1,9 @@
 // vemra without a window: a desktop that prints its message boxes and reads
 // the keys from a script, the in-memory registry of platform/fake (settings
 // and DIP switches at their defaults, nothing written to the user's config)
-// and the memory blitter of video/fake. vemra-headless and the end-to-end tests drive the same
-// CVemraApp session, scheduler and games library through them.
+// and the memory blitter of video/fake. vemra-headless and the end-to-end
+// tests drive the same CVemraApp session, scheduler and games library
+// through them.
 //
 //     headlessdesktop desk(stderr);
 //     fakeregistry store;

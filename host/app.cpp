@@ -61,11 +61,13 @@ void statecommand(CVemraApp &app, bool save) {
         return;
     }
     std::string path = slotpath(app.m_datahome, currentromset->name, app.m_stateslot);
+    const std::string slot = "state " + std::to_string(app.m_stateslot);
     if (save) {
-        savestatefile(app, path);
+        if (savestatefile(app, path) == 0) app.m_desktop.shownote((slot + " saved").c_str());
         return;
     }
-    loadstatefile(app, path, nullptr, endcapture);
+    if (loadstatefile(app, path, nullptr, endcapture) == 0)
+        app.m_desktop.shownote((slot + " loaded").c_str());
 }
 
 const char usagetext[] = "-roms pathname = load roms from this dir\n"

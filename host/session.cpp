@@ -212,7 +212,7 @@ void opencommand(CVemraApp &app) {
     strcpy(initialdir, app.m_romsdir);
     if (!initialdir[0] && !app.m_desktop.currentdirectory(initialdir, sizeof initialdir))
         initialdir[0] = 0;
-    // Roomier than the 260 characters of old: a roms directory may have 511.
+    // Room for a longer path than any roms directory, which may have 511.
     char path[1024];
     if (!app.m_desktop.openfile("open romset", filters, initialdir, path, sizeof path)) return;
     if (strlen(path) >= sizeof path - 1) {

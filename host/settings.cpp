@@ -1,5 +1,6 @@
 #include "host/settings.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,8 +43,8 @@ struct setting {
 
 enum { settingcount = 18 };
 
-// The 17 settings in the order they are read and written, then the values
-// added since, each with a default that keeps the old behaviour.
+// The 17 settings in the order they are read and written, then the others,
+// each with a default that draws and plays as a file without it does.
 void settingtable(const keycodes &keys, setting *table) {
     const setting fixed[8] = {
         {"blitter", &settings::blitter, nullptr, 0},
@@ -138,7 +139,12 @@ void loadsettings(registry &store, const keycodes &keys) {
         unsigned long size = 256;
         if (key->queryvalue(s.name, data, &size) != 0) continue;
         data[size < 256 ? size : 256] = 0;
-        assign(s, strtol(data, nullptr, 10));
+        long value = strtol(data, nullptr, 10);
+        // A client size that gives no usable window (none, or no number at
+        // all) is the 1x size.
+        if ((s.word == &settings::w || s.word == &settings::h) && (value <= 0 || value > INT32_MAX))
+            value = s.fallback;
+        assign(s, value);
     }
     key->close();
     logmsg("settings loaded\n");

@@ -45,7 +45,7 @@ enum : unsigned {
     id_window_3x = 32783,
     id_window_4x = 32784,
     id_app_about = 57664,
-    // Beyond menu 128: screenshots, save states and their slots, recordings.
+    // Screenshots, save states and their slots, recordings.
     id_file_savescreenshot = 32900,
     id_emu_savestate = 32901,
     id_emu_loadstate = 32902,
@@ -53,7 +53,7 @@ enum : unsigned {
     id_emu_stoprecording = 32904,
     id_emu_playrecording = 32905,
     id_emu_slot0 = 32910, // slot N is id_emu_slot0 + N, N from 0 to 9
-    // Beyond menu 128: fullscreen and the picture's shape.
+    // Fullscreen and the picture's shape.
     id_view_fullscreen = 32930,
     id_picture_stretch = 32931, // the shapes in pictureshape order
     id_picture_keepaspect = 32932,

@@ -1,7 +1,9 @@
 # Dependencies point one way: fails when a source file includes from a folder
-# of its own layer or of one above it. A file may include from its own top
-# folder and from any folder of a lower layer; front ends never include each
-# other, nor do the tests, the benchmarks and the fuzz targets.
+# of its own layer or of one above it. A file may include from its own folder
+# and from any folder of a lower layer; front ends never include each other,
+# nor do the tests, the benchmarks and the fuzz targets. A folder is the top
+# one, or its first two parts where those have a layer of their own
+# (ui/logic, the front end's rules without Qt, below every front end).
 #
 #   cmake -DROOT=<source tree> -P tests/includes.cmake
 set(layer_cpu 0)
@@ -9,16 +11,30 @@ set(layer_platform 0)
 set(layer_games 1)
 set(layer_video 1)
 set(layer_host 2)
-set(layer_ui 3)
-set(layer_headless 3)
-set(layer_libretro 3)
-set(layer_testsupport 4)
-set(layer_bench 5)
-set(layer_fuzz 5)
-set(layer_tests 5)
-set(layer_tools 5)
-set(layer_testroms 5)
-set(layer_resources 5)
+# The front end's rules without Qt, which the other front ends may use too.
+set(layer_ui/logic 3)
+set(layer_ui 4)
+set(layer_headless 4)
+set(layer_libretro 4)
+set(layer_testsupport 5)
+set(layer_bench 6)
+set(layer_fuzz 6)
+set(layer_tests 6)
+set(layer_tools 6)
+set(layer_testroms 6)
+set(layer_resources 6)
+
+# place(VAR PATH): the folder of PATH that has a layer of its own: its first
+# two parts where those have one (ui/logic), else its first.
+function(place var path)
+  string(REGEX MATCH "^[^/]+/[^/]+" two "${path}")
+  string(REGEX MATCH "^[^/]+" one "${path}")
+  if(two AND DEFINED layer_${two} AND NOT two STREQUAL path)
+    set(${var} ${two} PARENT_SCOPE)
+  else()
+    set(${var} ${one} PARENT_SCOPE)
+  endif()
+endfunction()
 
 if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<source tree> -P includes.cmake")
@@ -41,18 +57,20 @@ foreach(top ${tops})
   endif()
   foreach(file ${files})
     math(EXPR checked "${checked} + 1")
+    place(from ${file})
     file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
     foreach(line ${lines})
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"/]+)/.*" "\\1" to "${line}")
-      if(to STREQUAL top)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" path "${line}")
+      place(to ${path})
+      if(to STREQUAL from)
         continue()
       endif()
       if(NOT DEFINED layer_${to})
         # A library's own folder ("minizip/unzip.h", "libretro-common/...").
         continue()
       endif()
-      if(NOT layer_${to} LESS layer_${top})
-        message("${file}: ${line}: ${to}/ is not below ${top}/")
+      if(NOT layer_${to} LESS layer_${from})
+        message("${file}: ${line}: ${to}/ is not below ${from}/")
         math(EXPR faults "${faults} + 1")
       endif()
     endforeach()

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +43,20 @@ void splitat(const uint8_t *data, size_t size, const std::string &mark, std::str
 
 // Between the clone's and the parent's archive in a loaderpair input.
 inline constexpr char pairmark[] = "\n--vemra-parent-archive--\n";
+
+// The memory blitter for the fuzz targets and long runs: a colour index
+// outside the table aborts, since the board has 16 entries and the table 256.
+class checkedblitter : public memblitter {
+  public:
+    void setcolor(int index, uint8_t r, uint8_t g, uint8_t b) override {
+        if (index < 0 || index > 255) abort();
+        memblitter::setcolor(index, r, g, b);
+    }
+    void getcolor(int index, uint8_t *r, uint8_t *g, uint8_t *b) override {
+        if (index < 0 || index > 255) abort();
+        memblitter::getcolor(index, r, g, b);
+    }
+};
 
 // The images of a set's own list, byte i of image k being fill(k, i).
 std::vector<zipitem> setimages(const romset *set,

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -12,7 +13,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
 
@@ -92,6 +97,35 @@ const menuentry menu128[] = {
 // A size the window system can be asked for, whatever the settings hold.
 int boundedsize(long long size) { return (int)std::clamp(size, 0LL, (long long)QWIDGETSIZE_MAX); }
 
+// Qt's modifiers as the bits of ui/logic (mod_shift ...).
+unsigned heldmodifiers(Qt::KeyboardModifiers modifiers) {
+    const struct {
+        Qt::KeyboardModifier qt;
+        unsigned bit;
+    } bits[] = {{Qt::ShiftModifier, mod_shift},
+                {Qt::ControlModifier, mod_ctrl},
+                {Qt::AltModifier, mod_alt},
+                {Qt::MetaModifier, mod_meta}};
+    unsigned held = 0;
+    for (const auto &b : bits)
+        if (modifiers & b.qt) held |= b.bit;
+    return held;
+}
+
+// A lone Alt lights the menu bar, which then takes the keys: not while Alt
+// is a game key and a set runs.
+class menubarstyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation && theapp && theapp->m_running &&
+            gamekey(readinput(*theapp).keys, vk_alt, mod_alt))
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+    static const int vk_alt = 0x12;
+};
+
 void notifyblitter() {
     // The blitter exists before the frame but is initialised only after it
     // is shown; updaterect tolerates that.
@@ -100,10 +134,22 @@ void notifyblitter() {
 
 } // namespace
 
-CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), m_view(new videowidget(this)) {
+CMainFrame::CMainFrame(QWidget *parent)
+    : QMainWindow(parent), m_view(new videowidget(this)), m_menus(new QMenu(this)),
+      m_pointertimer(new QTimer(this)) {
     Q_INIT_RESOURCE(vemra);
     setCentralWidget(m_view);
     buildmenu();
+    auto *style = new menubarstyle;
+    style->setParent(this);
+    menuBar()->setStyle(style);
+    for (QAction *popup : menuBar()->actions())
+        if (popup->menu()) m_menus->addMenu(popup->menu());
+    m_pointertimer->setSingleShot(true);
+    m_pointertimer->setInterval(pointertime);
+    connect(m_pointertimer, &QTimer::timeout, this, [this] {
+        if (m_fullscreen) m_view->setCursor(Qt::BlankCursor);
+    });
     QIcon icon;
     icon.addFile(":/icons/vemra-32.xpm", QSize(32, 32));
     icon.addFile(":/icons/vemra-16.xpm", QSize(16, 16));
@@ -229,20 +275,6 @@ void CMainFrame::recordingcommand(unsigned id) {
     startrecording(*theapp, path.toStdString(), from == QMessageBox::Yes);
 }
 
-unsigned heldmodifiers(Qt::KeyboardModifiers modifiers) {
-    const struct {
-        Qt::KeyboardModifier qt;
-        unsigned bit;
-    } bits[] = {{Qt::ShiftModifier, mod_shift},
-                {Qt::ControlModifier, mod_ctrl},
-                {Qt::AltModifier, mod_alt},
-                {Qt::MetaModifier, mod_meta}};
-    unsigned held = 0;
-    for (const auto &b : bits)
-        if (modifiers & b.qt) held |= b.bit;
-    return held;
-}
-
 bool CMainFrame::takesgamekey(int vkey, Qt::KeyboardModifiers modifiers) const {
     return theapp && gamekey(readinput(*theapp).keys, vkey, heldmodifiers(modifiers));
 }
@@ -256,6 +288,13 @@ bool CMainFrame::haskeyboard() const {
 }
 
 bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
+    if (m_placing && watched == static_cast<QObject *>(windowHandle()) &&
+        event->type() == QEvent::Expose) {
+        // Framed by now: the window manager's borders and title are known.
+        m_placing = false;
+        fitonscreen();
+    }
+    if (m_fullscreen && fullscreenevent(watched, event)) return true;
     // While a set runs, a key bound to a game input is the game's: taking the
     // shortcut override for it sends it on as a plain key press. With a
     // modifier that is no game key it stays a shortcut.
@@ -266,6 +305,116 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
     if (!takesgamekey(virtualkey(key->key()), key->modifiers())) return false;
     event->accept();
     return true;
+}
+
+bool CMainFrame::fullscreenevent(QObject *watched, QEvent *event) {
+    const QEvent::Type type = event->type();
+    // The frame's own window, or one inside it: on Wayland the dx blitter's
+    // surface takes the pointer over the picture itself.
+    QWindow *from = watched->isWindowType() ? static_cast<QWindow *>(watched) : nullptr;
+    while (from && from != windowHandle())
+        from = from->parent();
+    if (type == QEvent::MouseMove && from) {
+        // Only a real move: showing and hiding things under the pointer
+        // sends moves of their own.
+        const QPointF at = static_cast<QMouseEvent *>(event)->globalPosition();
+        if (at != m_pointer) showpointer();
+        m_pointer = at;
+        return false;
+    }
+    if (type == QEvent::MouseButtonPress) m_altalone = false;
+    // A click there reaches no widget, so no context menu event comes of it.
+    if (type == QEvent::MouseButtonPress && from && watched != static_cast<QObject *>(from) &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+        openmenus(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        return true;
+    }
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+         type != QEvent::ShortcutOverride) ||
+        !watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this)
+        return false;
+    const QKeyEvent *key = static_cast<QKeyEvent *>(event);
+    if (key->isAutoRepeat()) return false;
+    const bool alt = key->key() == Qt::Key_Alt;
+    if (type == QEvent::KeyRelease) {
+        if (!alt || !m_altalone) return false;
+        // Alt alone opens the menus, unless the game has the key.
+        m_altalone = false;
+        const bool game =
+            theapp && theapp->m_running && takesgamekey(virtualkey(Qt::Key_Alt), Qt::NoModifier);
+        if (!game) openmenus(mapToGlobal(QPoint(0, 0)));
+        return false;
+    }
+    // Any other key in between (Alt+Enter, say) was not for the menus.
+    m_altalone = alt;
+    if (type != QEvent::KeyPress || key->modifiers() != Qt::AltModifier || alt) return false;
+    // Alt with a menu's letter opens that menu, as the bar's mnemonics would.
+    for (QAction *popup : m_menus->actions()) {
+        const QString text = popup->text();
+        const int amp = text.indexOf('&');
+        if (popup->menu() && amp >= 0 && amp + 1 < text.size() && !key->text().isEmpty() &&
+            text[amp + 1].toLower() == key->text()[0].toLower()) {
+            openmenus(mapToGlobal(QPoint(0, 0)), popup->menu());
+            return true;
+        }
+    }
+    return false;
+}
+
+void CMainFrame::openmenus(const QPoint &at, QMenu *menu) {
+    showpointer();
+    // No entry chosen: a chosen popup entry would open its menu at once and
+    // take the letters; arrows choose from here.
+    (menu ? menu : m_menus)->popup(at);
+}
+
+void CMainFrame::showpointer() {
+    m_view->unsetCursor();
+    if (m_fullscreen)
+        m_pointertimer->start();
+    else
+        m_pointertimer->stop();
+}
+
+void CMainFrame::contextMenuEvent(QContextMenuEvent *event) {
+    if (!m_fullscreen) {
+        QMainWindow::contextMenuEvent(event);
+        return;
+    }
+    openmenus(event->globalPos());
+    event->accept();
+}
+
+void CMainFrame::showonscreen() {
+    fitonscreen();
+    m_placing = true;
+    show();
+}
+
+void CMainFrame::fitonscreen() {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    QRect outer = frameGeometry();
+    const QScreen *where = QGuiApplication::screenAt(outer.center());
+    if (!where) where = QGuiApplication::screenAt(outer.topLeft());
+    if (!where) where = screen();
+    if (!where) return;
+    const QRect available = where->availableGeometry();
+    // Too large for the screen with the frame around it: the client area
+    // gives way.
+    const QSize room = available.size() - (outer.size() - size());
+    if (width() > room.width() || height() > room.height())
+        resize(std::max(1, std::min(width(), room.width())),
+               std::max(1, std::min(height(), room.height())));
+    // Where a window cannot place itself (Wayland) the compositor keeps it
+    // on the screen.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    outer = frameGeometry();
+    // The whole window where it fits; else the title bar's left end.
+    const int x = std::clamp(outer.x(), available.left(),
+                             std::max(available.left(), available.right() + 1 - outer.width()));
+    const int y = std::clamp(outer.y(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - outer.height()));
+    if (QPoint(x, y) != outer.topLeft()) move(x, y);
 }
 
 void CMainFrame::setclientsize(int cx, int cy) {
@@ -320,20 +469,34 @@ void CMainFrame::showshape() {
 void CMainFrame::setfullscreen(bool on) {
     if (on == m_fullscreen) return;
     if (on) {
+        // What a close in fullscreen stores; a maximised window goes back
+        // by its state, not by this rectangle.
+        m_windowedmaximized = isMaximized();
         m_windowedpos = pos();
         m_windowedgeometry = geometry();
         m_windowedclient = m_view->size();
         m_fullscreen = true;
         menuBar()->hide();
-        showFullScreen();
+        // Maximised stays among the states, so that the window manager keeps
+        // the size from before it for the way back.
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+        setVisible(true);
+        activateWindow();
     } else {
         m_fullscreen = false;
         menuBar()->show();
-        showNormal();
-        // The window's own rectangle, not the frame's position: the frame's
-        // borders may not be known again yet.
-        setGeometry(m_windowedgeometry);
+        if (m_windowedmaximized) {
+            setWindowState((windowState() & ~(Qt::WindowFullScreen | Qt::WindowMinimized)) |
+                           Qt::WindowMaximized);
+        } else {
+            showNormal();
+            // The window's own rectangle, not the frame's position: the
+            // frame's borders may not be known again yet.
+            setGeometry(m_windowedgeometry);
+        }
     }
+    m_altalone = false;
+    showpointer();
     showshape();
 }
 
@@ -352,8 +515,12 @@ void CMainFrame::closeEvent(QCloseEvent *event) {
         const QPoint place = m_fullscreen ? m_windowedpos : pos();
         settings::w = client.width();
         settings::h = client.height();
-        settings::x = place.x();
-        settings::y = place.y();
+        // Wayland tells a window nothing of its place (pos() is only the
+        // offset of its own decorations): the stored one is kept.
+        if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            settings::x = place.x();
+            settings::y = place.y();
+        }
     }
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) emit closed();

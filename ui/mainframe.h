@@ -2,7 +2,9 @@
 // area (the central widget, which only the blitter paints), icon 128. Every
 // menu command goes to the application object, except "e&xit", which closes
 // the frame; closing the frame ends the program. The commands' shortcuts show
-// in the menu; a key bound to a game input is the game's while a set runs.
+// in the menu; a key bound to a game input is the game's while a set runs,
+// alone or with modifiers that are game keys too, and the game's keys come
+// from this window only.
 //
 //     CMainFrame *frame = new CMainFrame;
 //     frame->setclientsize(settings::w, settings::h);   // stores w and h
@@ -13,10 +15,9 @@
 #include <QMainWindow>
 
 class QAction;
+class QMenu;
+class QTimer;
 class videowidget;
-
-// Qt's modifiers as the bits of ui/logic (mod_shift ...).
-unsigned heldmodifiers(Qt::KeyboardModifiers modifiers);
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -39,8 +40,20 @@ class CMainFrame : public QMainWindow {
     int fitclientsize(int size) const;
     // Fullscreen: borderless on the frame's screen, without the menu bar;
     // leaving puts the window back where it was, at its client size.
+    // A maximised window comes back maximised. In fullscreen the pointer
+    // hides over the picture while it does not move, and Alt or a right
+    // click opens the menus.
     void setfullscreen(bool on);
     bool fullscreen() const { return m_fullscreen; }
+    // Shows the frame on the screen it is on: the whole window where it fits
+    // (smaller where it does not), else at least its title bar; checked again
+    // once the window manager has framed it. The stored place and size
+    // change only when the window is stored next.
+    void showonscreen();
+    // The menus as one popup, which fullscreen opens in place of the bar.
+    QMenu *fullscreenmenus() const { return m_menus; }
+    // How long the pointer stays over the picture in fullscreen without moving.
+    static const int pointertime = 1500;
     // The game's keys come from this window alone: it is active and no menu
     // (nor the menu bar, browsed with keys) or dialog is taking the keyboard.
     bool haskeyboard() const;
@@ -53,6 +66,7 @@ class CMainFrame : public QMainWindow {
 
   protected:
     void changeEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -67,10 +81,23 @@ class CMainFrame : public QMainWindow {
     // and the shape the blitter draws.
     void showsizes();
     void showshape();
+    // The window within the available area of its screen, as showonscreen says.
+    void fitonscreen();
+    // Fullscreen's menus at the screen point at: all of them, or one.
+    void openmenus(const QPoint &at, QMenu *menu = nullptr);
+    // Alt, Alt with a menu's letter, and pointer moves in fullscreen.
+    bool fullscreenevent(QObject *watched, QEvent *event);
+    void showpointer();
 
     videowidget *m_view;
     bool m_fullscreen = false;
     QPoint m_windowedpos;     // the frame's position before fullscreen,
     QRect m_windowedgeometry; // the window's rectangle inside the frame
     QSize m_windowedclient;   // and its client size
+    bool m_windowedmaximized = false;
+    bool m_placing = false; // the first expose fits the window on its screen
+    QMenu *m_menus;
+    QTimer *m_pointertimer;
+    QPointF m_pointer;       // where the pointer last moved to
+    bool m_altalone = false; // Alt is down, with no other key or click since
 };

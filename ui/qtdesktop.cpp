@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "platform/monotonic.h"
+#include "platform/paths.h"
 #include "platform/qt/qtservices.h"
 #include "ui/mainframe.h"
 #include "video/qt/videowidget.h"
@@ -36,6 +37,10 @@ void qtdesktop::enablecommand(unsigned id, bool enabled) {
 
 void qtdesktop::checkcommand(unsigned id, bool checked) {
     if (m_frame) m_frame->checkcommand(id, checked);
+}
+
+void qtdesktop::shownote(const char *text) {
+    if (m_frame) m_frame->view()->setnote(QString::fromUtf8(text));
 }
 
 int qtdesktop::keystate(int vkey) { return m_keys.keystate(vkey); }
@@ -99,7 +104,7 @@ void qtdesktop::setclientsize(int cx, int cy) {
 }
 
 void qtdesktop::showmainframe() {
-    if (m_frame) m_frame->show();
+    if (m_frame) m_frame->showonscreen();
 }
 
 windowhandle qtdesktop::mainwindow() { return m_frame ? m_frame->view() : nullptr; }

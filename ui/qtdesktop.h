@@ -23,6 +23,7 @@ class qtdesktop : public desktop {
     void settitle(const char *text) override;
     void enablecommand(unsigned id, bool enabled) override;
     void checkcommand(unsigned id, bool checked) override;
+    void shownote(const char *text) override;
     int keystate(int vkey) override;
     void beginrun() override;
     void endrun() override;

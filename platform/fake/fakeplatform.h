@@ -1,4 +1,5 @@
-// Fakes of the registry, desktop and gamepad seams for tests: they keep what they are
+// In-memory fakes of the registry, desktop and gamepad seams, for the tests,
+// the fuzz targets and vemra-headless's registry: they keep what they are
 // asked in plain members a test can read, and can be told to fail.
 #pragma once
 

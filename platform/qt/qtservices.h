@@ -28,9 +28,3 @@ QString qtfilterlist(const char *const *filters);
 bool qtopenfile(QWidget *owner, const char *title, const char *const *filters,
                 const char *initialdir, char *result, size_t size);
 
-// The executable's path, the current directory, a path made absolute against
-// it (and normalised, as the system's full-path call does). Each fails, leaving
-// result untouched, when the text does not fit size with its NUL.
-bool programfilename(char *result, size_t size);
-bool workingdirectory(char *result, size_t size);
-bool absolutepath(const char *path, char *result, size_t size);

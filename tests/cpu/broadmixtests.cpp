@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(broadmix, apassrunseverydocumentedopcodeandeverykindofaccess) {
+TEST(broadmix, APassRunsEveryDocumentedOpcodeAndEveryKindOfAccess) {
     referencemachine model;
     loadbroadmix(model.mem.data());
     model.reset();
@@ -67,7 +67,7 @@ TEST(broadmix, apassrunseverydocumentedopcodeandeverykindofaccess) {
         EXPECT_TRUE(seen.count(kind)) << kind;
 }
 
-TEST(broadmix, twopassesendinthesamestateonthereference) {
+TEST(broadmix, TwoPassesEndInTheSameStateOnTheReference) {
     broadmixpass pass = broadmixreference();
     ASSERT_EQ(pass.error, nullptr) << pass.error;
     EXPECT_GT(pass.instructions, 2000u);
@@ -77,7 +77,7 @@ class broadmixrun : public bothpaths {};
 
 // Instruction by instruction from reset through two passes, then whole
 // passes as the benchmark runs them.
-TEST_P(broadmixrun, thecorerunsitexactlyasthereference) {
+TEST_P(broadmixrun, TheCoreRunsItExactlyAsTheReference) {
     referencemachine model;
     loadbroadmix(model.mem.data());
     model.reset();

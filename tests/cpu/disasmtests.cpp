@@ -15,7 +15,7 @@ std::string line(unsigned address, unsigned *next = nullptr) {
 
 class disasm : public bothpaths {};
 
-TEST_P(disasm, printstheexamplelinesexactly) {
+TEST_P(disasm, PrintsTheExampleLinesExactly) {
     struct example {
         uint16_t address;
         std::vector<uint8_t> bytes;
@@ -40,7 +40,7 @@ TEST_P(disasm, printstheexamplelinesexactly) {
 
 // Every documented opcode with operand bytes 0x12 0x34, against the line its
 // mode must give.
-TEST_P(disasm, printseveryopcodeinitsmode) {
+TEST_P(disasm, PrintsEveryOpcodeInItsMode) {
     for (int op = 0; op < 256; op++) {
         const opinfo &info = isa(op);
         SCOPED_TRACE(testing::Message() << "opcode " << std::hex << op);
@@ -84,7 +84,7 @@ TEST_P(disasm, printseveryopcodeinitsmode) {
     }
 }
 
-TEST_P(disasm, wrapstheaddressbutnottheresult) {
+TEST_P(disasm, WrapsTheAddressButNotTheResult) {
     poke(m.mem, 0xFFFF, {0xEA});
     unsigned next = 0;
     EXPECT_EQ(line(0x1FFFF, &next), "FFFF:\tEA\t\tNOP");
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(cpu, disasm, testing::Bool(), pathname);
 
 // The opcode comes the way the CPU fetches it, the operands the way it reads
 // data: a decoded opcode image beside the plain one, as btime's main CPU has.
-TEST(cpudisassembler, takestheopcodefromtheopcodepathandoperandsfromthereadpath) {
+TEST(cpudisassembler, TakesTheOpcodeFromTheOpcodePathAndOperandsFromTheReadPath) {
     testmachine m;
     attach(m, false);
     std::vector<uint8_t> decoded(0x800, 0x02), plain(0x800, 0x02);
@@ -136,7 +136,7 @@ TEST(cpudisassembler, takestheopcodefromtheopcodepathandoperandsfromthereadpath)
 }
 
 // The debugger lists 18 lines from one address on; a bad byte counts one.
-TEST(cpudisassembler, listingstepsoverbadbytes) {
+TEST(cpudisassembler, ListingStepsOverBadBytes) {
     testmachine m;
     attach(m, true);
     poke(m.mem, 0x8000, {0xA2, 0x00, 0x02, 0xBD, 0x00, 0x90, 0x03, 0xD0, 0xF8, 0x60});
@@ -149,7 +149,7 @@ TEST(cpudisassembler, listingstepsoverbadbytes) {
     EXPECT_EQ(address, 0x800Au);
 }
 
-TEST(cpudisassembler, modetablegivesthelengthofeveryimplementedopcode) {
+TEST(cpudisassembler, ModetableGivesTheLengthOfEveryImplementedOpcode) {
     const unsigned lengths[13] = {1, 3, 3, 3, 1, 2, 2, 2, 3, 2, 2, 2, 2};
     for (int op = 0; op < 256; op++) {
         ASSERT_LT(modetable[op], 13) << op;

@@ -22,7 +22,7 @@ void expectonlychanged(const std::vector<uint8_t> &before, const std::vector<uin
                           << ", expected " << int(expected[address]);
 }
 
-TEST(cputables, matchtheinstructionset) {
+TEST(cputables, MatchTheInstructionSet) {
     std::set<ophandler> handlers;
     for (int op = 0; op < 256; op++) {
         SCOPED_TRACE(testing::Message() << "opcode " << std::hex << op);
@@ -39,7 +39,7 @@ TEST(cputables, matchtheinstructionset) {
     EXPECT_EQ(handlers.size(), 151u); // one handler of its own per opcode
 }
 
-TEST(cputables, nztableholdsnandz) {
+TEST(cputables, NztableHoldsNAndZ) {
     for (int r = 0; r < 256; r++)
         EXPECT_EQ(nztable[r], (r == 0 ? 0x02 : 0) | (r & 0x80)) << r;
 }
@@ -154,7 +154,7 @@ bool placefor(opmode mode, int variant, placement &out) {
 
 class operations : public bothpaths {};
 
-TEST_P(operations, giveresultflagsandcyclesineverymode) {
+TEST_P(operations, GiveResultFlagsAndCyclesInEveryMode) {
     const opmode modes[] = {imm, zp, zpx, zpy, abso, abx, aby, izx, izy, imp};
     for (const operation &c : operationcases)
         for (opmode mode : modes) {
@@ -245,7 +245,7 @@ const branchtarget targets[] = {
 
 class branches : public bothpaths {};
 
-TEST_P(branches, taketwothreeorfourcycles) {
+TEST_P(branches, TakeTwoThreeOrFourCycles) {
     for (const branchop &b : branchops)
         for (const branchtarget &t : targets)
             for (bool taken : {false, true}) {
@@ -369,7 +369,7 @@ const stepcase stepcases[] = {
 
 class steps : public bothpaths {};
 
-TEST_P(steps, changeexactlywhattheinstructionchanges) {
+TEST_P(steps, ChangeExactlyWhatTheInstructionChanges) {
     for (const stepcase &c : stepcases) {
         SCOPED_TRACE(c.name);
         attach(m, GetParam());
@@ -413,7 +413,7 @@ uint8_t nz(int r) { return (r & 0x80) | (r == 0 ? 0x02 : 0); }
 // I, B, bit 5 and, where the operation keeps them, the other flags vary with the case.
 uint8_t others(int a, int m) { return ((a * 7) ^ (m * 3)) & 0x34; }
 
-TEST_F(cpuarithmetic, adcandsbcinbinary) {
+TEST_F(cpuarithmetic, AdcAndSbcInBinary) {
     for (int a = 0; a < 256; a++)
         for (int b = 0; b < 256; b++)
             for (int c = 0; c < 2; c++) {
@@ -435,7 +435,7 @@ TEST_F(cpuarithmetic, adcandsbcinbinary) {
             }
 }
 
-TEST_F(cpuarithmetic, adcandsbcindecimal) {
+TEST_F(cpuarithmetic, AdcAndSbcInDecimal) {
     for (int a = 0; a < 100; a++)
         for (int b = 0; b < 100; b++)
             for (int c = 0; c < 2; c++) {
@@ -459,7 +459,7 @@ TEST_F(cpuarithmetic, adcandsbcindecimal) {
 }
 
 // Nibbles above 9 have no decimal meaning; V, N and Z still follow the rules.
-TEST_F(cpuarithmetic, decimalwithotherthandigitskeepstheflagrules) {
+TEST_F(cpuarithmetic, DecimalWithOtherThanDigitsKeepsTheFlagRules) {
     for (int a = 0; a < 256; a++)
         for (int b = 0; b < 256; b++)
             for (int c = 0; c < 2; c++) {
@@ -484,7 +484,7 @@ TEST_F(cpuarithmetic, decimalwithotherthandigitskeepstheflagrules) {
     EXPECT_EQ(m.cpu.p & 1, 1);
 }
 
-TEST_F(cpuarithmetic, comparesetscandnzandkeepsv) {
+TEST_F(cpuarithmetic, CompareSetsCAndNzAndKeepsV) {
     struct reg {
         uint8_t op;
         int which; // 0 a, 1 x, 2 y
@@ -500,7 +500,7 @@ TEST_F(cpuarithmetic, comparesetscandnzandkeepsv) {
             }
 }
 
-TEST_F(cpuarithmetic, bittestsaandmemory) {
+TEST_F(cpuarithmetic, BitTestsAAndMemory) {
     for (int a = 0; a < 256; a++)
         for (int b = 0; b < 256; b++) {
             uint8_t keep = others(a, b) | (a & 0x09);
@@ -510,7 +510,7 @@ TEST_F(cpuarithmetic, bittestsaandmemory) {
         }
 }
 
-TEST_F(cpuarithmetic, shiftsandrotatesofa) {
+TEST_F(cpuarithmetic, ShiftsAndRotatesOfA) {
     for (int v = 0; v < 256; v++)
         for (int c = 0; c < 2; c++) {
             struct shift {

@@ -11,7 +11,7 @@ namespace {
 
 class randomised : public bothpaths {};
 
-TEST_P(randomised, everyopcodeagreeswiththereference) {
+TEST_P(randomised, EveryOpcodeAgreesWithTheReference) {
     std::mt19937 random(0x6502 + GetParam());
     auto byte = [&] { return uint8_t(random()); };
     std::vector<uint8_t> pristine(0x10000);

@@ -38,7 +38,7 @@ const runcase runcases[] = {
 
 class run : public bothpaths {};
 
-TEST_P(run, obeysbudgetandpendingrequests) {
+TEST_P(run, ObeysBudgetAndPendingRequests) {
     for (const runcase &c : runcases) {
         SCOPED_TRACE(c.name);
         std::fill(m.mem.begin(), m.mem.end(), 0xEA);
@@ -57,7 +57,7 @@ TEST_P(run, obeysbudgetandpendingrequests) {
     }
 }
 
-TEST_P(run, anunimplementedopcodeafteranmistopswithsevencycles) {
+TEST_P(run, AnUnimplementedOpcodeAfterANmiStopsWithSevenCycles) {
     vectors(m);
     m.mem[nmitarget] = 0x02;
     m.cpu.pc = start;
@@ -66,7 +66,7 @@ TEST_P(run, anunimplementedopcodeafteranmistopswithsevencycles) {
     EXPECT_EQ(m.cpu.pc, nmitarget);
 }
 
-TEST_P(run, interruptservicepushespcandpwithdandbclear) {
+TEST_P(run, InterruptServicePushesPcAndPWithDAndBClear) {
     struct kind {
         void (*request)();
         uint16_t vector, target;
@@ -90,7 +90,7 @@ TEST_P(run, interruptservicepushespcandpwithdandbclear) {
     }
 }
 
-TEST_P(run, anirqrequestedwhileiissetislost) {
+TEST_P(run, AnIrqRequestedWhileIIsSetIsLost) {
     vectors(m);
     std::fill(m.mem.begin() + start, m.mem.begin() + start + 16, 0xEA);
     setregs(m.cpu, {0, 0, 0, 0xFF, 0x24, start});
@@ -101,7 +101,7 @@ TEST_P(run, anirqrequestedwhileiissetislost) {
     EXPECT_EQ(m.cpu.pc, start + 1);
 }
 
-TEST_P(run, aninterruptafterastopreturnstotheopcode) {
+TEST_P(run, AnInterruptAfterAStopReturnsToTheOpcode) {
     vectors(m);
     m.mem[start] = 0x02;
     m.mem[nmitarget] = 0xEA;
@@ -116,7 +116,7 @@ TEST_P(run, aninterruptafterastopreturnstotheopcode) {
     EXPECT_EQ(m.cpu.pc, start);
 }
 
-TEST_P(run, everyundocumentedopcodestopswithpconit) {
+TEST_P(run, EveryUndocumentedOpcodeStopsWithPcOnIt) {
     int undocumented = 0;
     for (int op = 0; op < 256; op++) {
         if (isa(op).implemented) continue;
@@ -140,7 +140,7 @@ TEST_P(run, everyundocumentedopcodestopswithpconit) {
     EXPECT_EQ(undocumented, 105);
 }
 
-TEST_P(run, resetloadsthevectorandclearstheregisters) {
+TEST_P(run, ResetLoadsTheVectorAndClearsTheRegisters) {
     vectors(m);
     setregs(m.cpu, {0x12, 0x34, 0x56, 0x78, 0xDB, 0x4321});
     m.cpu.pending = 3;
@@ -165,7 +165,7 @@ TEST_P(run, resetloadsthevectorandclearstheregisters) {
     EXPECT_EQ(m.mem[0x01FF], 0x24);
 }
 
-TEST_P(run, getvectorreadsonlythethreevectors) {
+TEST_P(run, GetvectorReadsOnlyTheThreeVectors) {
     vectors(m);
     EXPECT_EQ(getvector(1), nmitarget);
     EXPECT_EQ(getvector(2), irqtarget);
@@ -180,7 +180,7 @@ TEST_P(run, getvectorreadsonlythethreevectors) {
                {'r', 0xFFFD, resettarget >> 8}});
 }
 
-TEST_P(run, cycleswrapmodulo2to32) {
+TEST_P(run, CyclesWrapModulo2To32) {
     std::fill(m.mem.begin() + start, m.mem.begin() + start + 4, 0xEA);
     m.cpu.pc = start;
     m.cpu.cycles = 0xFFFFFFFE;
@@ -248,7 +248,7 @@ cpurunkeeping:
 // through the one above: the same registers, cycles and handler calls, the
 // caller's registers kept, and each handler call sees the context's pc and
 // runcycles as the instructions before it left them.
-TEST_P(run, keepsthecallersregistersandshowshandlersthestate) {
+TEST_P(run, KeepsTheCallersRegistersAndShowsHandlersTheState) {
     static std::vector<std::pair<uint16_t, uint32_t>> seen; // pc, runcycles at each handler call
     const std::vector<uint8_t> program = {
         0xA2, 0x02,       // LDX #2
@@ -313,7 +313,7 @@ TEST_P(run, keepsthecallersregistersandshowshandlersthestate) {
 INSTANTIATE_TEST_SUITE_P(cpu, run, testing::Bool(), pathname);
 
 // Which table each kind of access consults: INC 0x1234 with one table mapped at a time.
-TEST(cpuaccesspaths, eachkinduseitsowntable) {
+TEST(cpuaccesspaths, EachKindUseItsOwnTable) {
     struct tables {
         bool op, read, write;
         std::vector<busaccess> log;
@@ -348,7 +348,7 @@ TEST(cpuaccesspaths, eachkinduseitsowntable) {
 
 // The main CPU of btime fetches opcodes from a decoded image and operands from
 // the plain one; a page may also be read directly and written through write.
-TEST(cpuaccesspaths, opcodesandoperandscomefromtheirowntables) {
+TEST(cpuaccesspaths, OpcodesAndOperandsComeFromTheirOwnTables) {
     testmachine m;
     attach(m, false);
     std::vector<uint8_t> decoded(0x800, 0xEA), plain(0x800, 0x00), rom(0x800, 0x00);
@@ -373,7 +373,7 @@ TEST(cpuaccesspaths, opcodesandoperandscomefromtheirowntables) {
 }
 
 // curpc and nextpc as a handler sees them while an instruction runs.
-TEST(cpuservices, curpcandnextpcdescribetherunninginstruction) {
+TEST(cpuservices, CurpcAndNextpcDescribeTheRunningInstruction) {
     static testmachine m;
     static std::vector<std::pair<uint16_t, uint16_t>> seen;
     struct instruction {
@@ -408,7 +408,7 @@ TEST(cpuservices, curpcandnextpcdescribetherunninginstruction) {
 }
 
 // The context's pc as a write handler sees it: btime logs it for some writes.
-TEST(cpuservices, writesseepcpasttheoperands) {
+TEST(cpuservices, WritesSeePcPastTheOperands) {
     static testmachine m;
     static std::vector<uint16_t> seen;
     struct instruction {
@@ -448,7 +448,7 @@ TEST(cpuservices, writesseepcpasttheoperands) {
 }
 
 // A request made inside a call is serviced at the start of the next one.
-TEST(cpuservices, arequestfromahandlerwaitsforthenextcall) {
+TEST(cpuservices, ARequestFromAHandlerWaitsForTheNextCall) {
     static testmachine m;
     attach(m, false);
     vectors(m);
@@ -465,7 +465,7 @@ TEST(cpuservices, arequestfromahandlerwaitsforthenextcall) {
     EXPECT_EQ(m.cpu.pc, nmitarget);
 }
 
-TEST(cpuservices, cpureadusesthereadtableelsetheread) {
+TEST(cpuservices, CpureadUsesTheReadTableElseTheRead) {
     testmachine m;
     attach(m, false);
     std::vector<uint8_t> page(0x800, 0x5A);
@@ -478,7 +478,7 @@ TEST(cpuservices, cpureadusesthereadtableelsetheread) {
 }
 
 // Switching contexts is one pointer store; each keeps its own registers.
-TEST(cpuservices, eachcontextkeepsitsownstate) {
+TEST(cpuservices, EachContextKeepsItsOwnState) {
     testmachine one, two;
     attach(two, true);
     attach(one, true);

@@ -17,49 +17,31 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 startvemra -roms "$roms" -romset btime
 
-# closed TITLE: waits until no window of that title is shown.
-closed() {
-    for _ in $(seq 40); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-        sleep 0.25
-    done
-    echo "window \"$1\" did not close"
-    exit 1
-}
-
 focus '^vemra'
-xdotool key alt+v
-sleep 0.3
+openmenu alt+v
 xdotool key i
 focus '^input$'
 xdotool key alt+k # set key, for the first row: coin A
+# A mnemonic clicks its button 100 ms after the key (Qt's animateClick), and
+# nothing outside the dialog shows the capture begin: the one fixed wait.
 sleep 0.3
 xdotool key k
-sleep 0.3
 xdotool key Return # OK
 closed '^input$'
 
 focus '^vemra'
-xdotool key alt+v
-sleep 0.3
+openmenu alt+v
 xdotool key p
 focus '^dip switches$'
 xdotool key space # the first switch of bank 1, which has the focus
-sleep 0.3
 xdotool key Return # OK
 closed '^dip switches$'
 
 # P stops; the title then names the set instead of the rate.
 focus '^vemra'
 xdotool key p
-title=""
-for _ in $(seq 40); do
-    title=$(xdotool getwindowname "$window")
-    [ "$title" = "vemra - btime" ] && break
-    sleep 0.25
-done
-echo "title after P: $title"
-[ "$title" = "vemra - btime" ]
+awaittitle "vemra - btime"
+echo "title after P: vemra - btime"
 
 xdotool key ctrl+q
 for _ in $(seq 40); do

@@ -95,11 +95,15 @@ awaitpicture window2 "started$credits"
 # The right arrow held moves the player to the right.
 before=$(playerleft window2)
 xdotool keydown Right
-sleep 0.5
+sleep 0.5 # held for about 28 frames
 xdotool keyup Right
-sleep 0.2
-shoot window3
-after=$(playerleft window3)
+after=""
+for _ in $(seq 40); do
+    shoot window3
+    after=$(playerleft window3)
+    [ -n "$before" ] && [ -n "$after" ] && [ "$after" -gt $((before + 8)) ] && break
+    sleep 0.25
+done
 echo "player's left edge: $before before the right arrow, $after after it"
 if [ -z "$before" ] || [ -z "$after" ] || [ "$after" -le $((before + 8)) ]; then
     echo "the player did not move right"

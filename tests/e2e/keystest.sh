@@ -3,13 +3,17 @@
 # shortcuts: vemra on an X server of this test's own under openbox, each case
 # inside a recording of its own, whose key script says what reached the game.
 #
-#     keystest.sh VEMRA ROMSDIR WORKDIR
+#     keystest.sh VEMRA ROMSDIR WORKDIR MANAGER FONTCONFIG
+#
+# MANAGER is openbox or none; FONTCONFIG the fontconfig file of the run's
+# fonts.
 #
 # Coin A is on Q, coin B on F9, start 1 on F11, start 2 on P and left on V
-# (so Alt+V opens the view menu with V bound); the rest are the defaults. Cases: keys typed in a menu, keys held in the messages
-# window, Space on a dialog's OK, the key just captured in the input dialog,
-# a press of a key no input had, and Ctrl+Q, Shift+F9, Alt+Enter and
-# Ctrl+Shift+P with their plain keys bound. None reaches the game and each
+# (so Alt+V opens the view menu with V bound); the rest are the defaults.
+# Cases: keys typed in a menu, keys held in the messages window, Space on a
+# dialog's OK, the key just captured in the input dialog, a press of a key
+# no input had when it was pressed, and Ctrl+Shift+P, Alt+Enter, Shift+F9
+# and Ctrl+Q with their plain keys bound. None reaches the game and each
 # shortcut does its command, while the bound keys themselves do reach it.
 # Each run works in a fresh folder inside WORKDIR, removed when it passes.
 set -euo pipefail
@@ -19,9 +23,9 @@ roms=$2
 ownserver=1
 source "$(dirname "${BASH_SOURCE[0]}")/window.sh"
 freshwork "$3"
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy FONTCONFIG_FILE=$5
 printf 'coina=81\ncoinb=120\nstart1=122\nstart2=80\nleft1=86\n' >>"$conf"
-ownserver 1280x1024x24
+ownserver 1280x1024x24 "$4"
 
 startvemra -roms "$roms" -romset btime
 activate '^vemra'
@@ -31,6 +35,7 @@ count=0
 record() {
     count=$((count + 1))
     recording="$work/case$count.keys"
+    activate '^vemra'
     xdotool key ctrl+r
     activate '^record inputs$'
     local chooser
@@ -130,8 +135,8 @@ xdotool key x
 finish
 only button1 || fail "the captured X reached the game, or X as the button did not"
 
-# Space, which no input has now, then defaults and OK: Space is the button
-# again, but its old press is gone.
+# Space, which no input has now, then Space bound to the button again and
+# OK: its old press is gone.
 record
 xdotool key space
 framesran
@@ -139,7 +144,9 @@ xdotool key alt+v
 waitfor menuopen
 xdotool key i
 activate '^input$'
-keyseen '^input$' alt+d
+keyseen '^input$' End
+keyseen '^input$' alt+k
+keyseen '^input$' space
 xdotool key Return
 waitfor gone '^input$'
 finish
@@ -160,12 +167,24 @@ only start2 || fail "Ctrl+Shift+P reached the game, or P did not"
 record
 xdotool key F11
 framesran
+# Fullscreen covers the screen under openbox; without a window manager the
+# window keeps its size, and the picture takes the menu bar's place.
 size() { xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p'; }
+sized() { [ "$(size)" = "$1" ]; }
+menubar() { import -window "$window" png:- | convert - -crop 48x8+0+0 +repage -depth 8 rgb:- | md5sum; }
+menubaris() { [ "$(menubar)" = "$1" ]; }
+menubarnot() { [ "$(menubar)" != "$1" ]; }
 windowed=$(size)
+bar=$(menubar)
 xdotool key alt+Return
-waitfor sh -c '[ "$(xdotool getwindowgeometry "$1" | sed -n "s/^ *Geometry: //p")" = 1280x1024 ]' sh "$window"
+if [ "$manager" = openbox ]; then
+    waitfor sized 1280x1024
+else
+    waitfor menubarnot "$bar"
+fi
 xdotool key alt+Return
-waitfor sh -c '[ "$(xdotool getwindowgeometry "$1" | sed -n "s/^ *Geometry: //p")" = "$2" ]' sh "$window" "$windowed"
+waitfor sized "$windowed"
+waitfor menubaris "$bar"
 finish
 only start1 || fail "Alt+Enter reached the game, or F11 did not"
 

@@ -22,34 +22,32 @@ printf 'XDG_PICTURES_DIR="%s"\n' "$work/pictures" >"$work/config/user-dirs.dirs"
 
 startvemra -roms "$roms" -romset btime
 xdotool windowfocus --sync "$window"
-sleep 0.5
+awaitrate
 
 xdotool key ctrl+r
 focus '^record inputs$'
-sleep 0.5
+filedialog=$focused
 xdotool key Return # the suggested file
 recordings="$work/data/Kelpmoor/vemra/recordings"
-for _ in $(seq 40); do
+for _ in $(seq 80); do
     ls "$recordings"/*.keys >/dev/null 2>&1 && break
-    sleep 0.25
+    sleep 0.125
 done
-sleep 0.5
+# The question that follows has the same title.
+gone "$filedialog"
 focus '^record inputs$'
 # The keys must land in frames after the hard reset: the title is set
 # aside here, and only frames that run after it name a rate again.
 xdotool set_window --name "waiting for the hard reset" "$window"
 xdotool key Return # yes: from a hard reset
-for _ in $(seq 200); do
-    xdotool getwindowname "$window" | grep -q 'fps$' && break
-    sleep 0.1
-done
-if ! xdotool getwindowname "$window" | grep -q 'fps$'; then
+if ! awaitrate; then
     echo "no frames ran after the hard reset"
     exit 1
 fi
 xdotool windowfocus --sync "$window"
-sleep 0.5
 
+# The inputs, paced by the game's frames at 57 a second: each key is held,
+# or followed by a pause, for that many frames of the recording.
 xdotool key F1
 sleep 0.5
 xdotool key F3
@@ -62,16 +60,18 @@ xdotool key space
 sleep 0.3
 
 # emulation > stop: no frame runs after the last one recorded.
-xdotool key alt+e
-sleep 0.3
+openmenu alt+e
 xdotool key t
-sleep 0.3
+awaittitle "vemra - btime"
 xdotool key ctrl+shift+r
-sleep 0.3
+for _ in $(seq 80); do
+    grep -q '^# first=' "$recordings"/btime-*.keys 2>/dev/null && break
+    sleep 0.125
+done
 xdotool key F12
-for _ in $(seq 40); do
+for _ in $(seq 80); do
     ls "$work/pictures/vemra"/btime-*.png >/dev/null 2>&1 && break
-    sleep 0.25
+    sleep 0.125
 done
 kill "$pid"
 wait "$pid" || true

@@ -9,9 +9,9 @@ if [ -z "${DISPLAY:-}" ] && [ "${ownserver:-0}" != 1 ]; then
 fi
 
 # waitfor COMMAND...: runs COMMAND every tenth of a second until it
-# succeeds; fails after 20 seconds.
+# succeeds; fails after 20 seconds (tries=N: N tries).
 waitfor() {
-    for _ in $(seq 200); do
+    for _ in $(seq "${tries:-200}"); do
         "$@" && return 0
         sleep 0.1
     done
@@ -19,19 +19,30 @@ waitfor() {
     return 1
 }
 
-# ownserver SCREEN: an X server of this script's own (Xvfb, WIDTHxHEIGHTxDEPTH)
-# with openbox managing it, set as DISPLAY; both end with the script (the
-# EXIT trap calls endserver). Exits 77 where Xvfb or openbox is missing.
+# ownserver SCREEN [MANAGER]: an X server of this script's own (Xvfb,
+# WIDTHxHEIGHTxDEPTH) set as DISPLAY, managed by openbox unless MANAGER is
+# "none"; both end with the script (the EXIT trap calls endserver). Exits 77
+# where Xvfb or openbox is missing.
 ownserver() {
-    if ! command -v Xvfb >/dev/null || ! command -v openbox >/dev/null; then
+    manager=${2:-openbox}
+    if ! command -v Xvfb >/dev/null || { [ "$manager" = openbox ] && ! command -v openbox >/dev/null; }; then
         echo "no Xvfb or no openbox: skipped"
         exit 77
     fi
     local number="$work/displaynumber"
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$number" >"$work/xvfb.log" 2>&1 &
-    xvfbpid=$!
-    waitfor test -s "$number"
-    export DISPLAY=":$(head -1 "$number")"
+    for _ in 1 2 3 4 5; do
+        rm -f "$number"
+        Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$number" >>"$work/xvfb.log" 2>&1 &
+        xvfbpid=$!
+        waitfor test -s "$number"
+        export DISPLAY=":$(head -1 "$number")"
+        # Servers started side by side may race for one display number: this
+        # one is taken once it answers.
+        tries=30 waitfor xprop -root _NET_WM_NAME >/dev/null && break
+        kill "$xvfbpid" 2>/dev/null || true
+        wait "$xvfbpid" 2>/dev/null || true
+    done
+    [ "$manager" = openbox ] || return 0
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     openboxpid=$!
     waitfor sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
@@ -56,37 +67,55 @@ menuopen() {
 }
 
 # active WINDOW: that window has the keyboard.
-active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+active() {
+    if [ "${manager:-openbox}" = openbox ]; then
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
+    else
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+    fi
+}
 
-# activate TITLE: waits for a window of that title and has openbox give it
-# the keyboard.
+# activate TITLE: waits for a window of that title and gives it the
+# keyboard: openbox does, or without a window manager the script itself.
 activate() {
     waitfor shown "$1"
     local found
-    found=$(xdotool search --onlyvisible --name "$1" | tail -1)
-    xdotool windowactivate --sync "$found" 2>/dev/null || true
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
+    if [ "${manager:-openbox}" = openbox ]; then
+        xdotool windowactivate --sync "$found" 2>/dev/null || true
+    else
+        xdotool windowfocus --sync "$found" 2>/dev/null || true
+    fi
     waitfor active "$found"
 }
 
+# shot WINDOW: a fingerprint of the window's pixels; settled WINDOW: two
+# shots alike; changedfrom WINDOW SHOT: the window's picture is another.
+shot() { import -window "$1" -depth 8 rgb:- 2>/dev/null | md5sum; }
+settled() { [ "$(shot "$1")" = "$(shot "$1")" ]; }
+changedfrom() { [ "$(shot "$1")" != "$2" ]; }
+
 # keyseen TITLE KEY: sends KEY to the window of that title, which has the
-# keyboard, and waits until the window shows it took the key (its picture
-# changes).
+# keyboard, once its picture has settled, and waits until the picture
+# changes and settles again: the window took the key.
 keyseen() {
     local found before
-    found=$(xdotool search --onlyvisible --name "$1" | tail -1)
-    before=$(import -window "$found" png:- | md5sum)
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
+    waitfor settled "$found"
+    before=$(shot "$found")
     xdotool key "$2"
-    waitfor sh -c '[ "$(import -window "$1" png:- | md5sum)" != "$2" ]' sh "$found" "$before"
+    waitfor changedfrom "$found" "$before"
+    waitfor settled "$found"
 }
 
 # framesran: waits until the main window's picture has changed twice, so
 # that the game has sampled its keys since the call.
 framesran() {
     local first
-    first=$(import -window "$window" png:- | md5sum)
+    first=$(shot "$window")
     for _ in 1 2; do
-        waitfor sh -c '[ "$(import -window "$1" png:- | md5sum)" != "$2" ]' sh "$window" "$first"
-        first=$(import -window "$window" png:- | md5sum)
+        waitfor changedfrom "$window" "$first"
+        first=$(shot "$window")
     done
 }
 
@@ -118,18 +147,76 @@ startvemra() {
 }
 
 # focus TITLE: waits for a window of that title and gives it the keyboard
-# (there is no window manager to do it).
+# (there is no window manager to do it); sets focused to it. The X server
+# queues the keys sent next behind the focus change, so they reach it.
 focus() {
     local found=""
-    for _ in $(seq 40); do
+    for _ in $(seq 80); do
         found=$(xdotool search --onlyvisible --name "$1" | tail -1 || true)
         [ -n "$found" ] && break
-        sleep 0.25
+        sleep 0.125
     done
     if [ -z "$found" ]; then
         echo "no window \"$1\" appeared"
         exit 1
     fi
     xdotool windowfocus --sync "$found"
-    sleep 0.3
+    focused=$found
+}
+
+# gone WINDOW: waits until that window is no longer shown.
+gone() {
+    for _ in $(seq 80); do
+        xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
+        sleep 0.125
+    done
+    echo "window $1 did not close"
+    exit 1
+}
+
+# closed TITLE: waits until no window of that title is shown.
+closed() {
+    for _ in $(seq 80); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.125
+    done
+    echo "window \"$1\" did not close"
+    exit 1
+}
+
+# openmenu KEYS: opens a menu of vemra's with KEYS (alt+LETTER) and waits
+# until its popup is shown, so that the item's key reaches the menu.
+openmenu() {
+    local before
+    before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)
+    xdotool key "$1"
+    for _ in $(seq 80); do
+        [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -gt "$before" ] &&
+            return 0
+        sleep 0.125
+    done
+    echo "no menu opened with $1"
+    exit 1
+}
+
+# awaittitle TITLE: waits until vemra's window has exactly that title.
+awaittitle() {
+    local title=""
+    for _ in $(seq 80); do
+        title=$(xdotool getwindowname "$window")
+        [ "$title" = "$1" ] && return 0
+        sleep 0.125
+    done
+    echo "the title is \"$title\", not \"$1\""
+    exit 1
+}
+
+# awaitrate: waits until vemra's title names a frame rate, which the
+# scheduler writes only once frames run; false after 20 s.
+awaitrate() {
+    for _ in $(seq 160); do
+        xdotool getwindowname "$window" | grep -q 'fps$' && return 0
+        sleep 0.125
+    done
+    return 1
 }

@@ -28,7 +28,7 @@ std::string badwrite(const char *cpu, unsigned a, unsigned v, unsigned pc) {
 
 using mainmap = boardtest;
 
-TEST_F(mainmap, unmappedReadsLogTheAddressAndGiveZero) {
+TEST_F(mainmap, UnmappedReadsLogTheAddressAndGiveZero) {
     const unsigned addresses[] = {0x0800, 0x0BFF, 0x0C00, 0x0C05, 0x0C0F, 0x0C10, 0x0FFF,
                                   0x2000, 0x3FFF, 0x4005, 0x8000, 0xB000, 0xBFFF};
     for (unsigned a : addresses) {
@@ -39,7 +39,7 @@ TEST_F(mainmap, unmappedReadsLogTheAddressAndGiveZero) {
     }
 }
 
-TEST_F(mainmap, transposedMirrorsReadVideoAndColourRam) {
+TEST_F(mainmap, TransposedMirrorsReadVideoAndColourRam) {
     for (unsigned i = 0; i < 0x800; i++)
         m->mainmem[0x1000 + i] = uint8_t(i * 7 + (i >> 8));
     const struct {
@@ -53,7 +53,7 @@ TEST_F(mainmap, transposedMirrorsReadVideoAndColourRam) {
     EXPECT_TRUE(host.log.empty());
 }
 
-TEST_F(mainmap, portsAndDipSwitches) {
+TEST_F(mainmap, PortsAndDipSwitches) {
     m->port0 = 0x12;
     m->port1 = 0x34;
     m->port2 = 0x56;
@@ -71,7 +71,7 @@ TEST_F(mainmap, portsAndDipSwitches) {
 }
 
 // Writes that land in mainmem, each at exactly one place.
-TEST_F(mainmap, storedWrites) {
+TEST_F(mainmap, StoredWrites) {
     const struct {
         unsigned address, stored;
     } cases[] = {
@@ -93,7 +93,7 @@ TEST_F(mainmap, storedWrites) {
     EXPECT_EQ(read(0x1801), 0x42);
 }
 
-TEST_F(mainmap, badWritesLogAndChangeNothing) {
+TEST_F(mainmap, BadWritesLogAndChangeNothing) {
     const unsigned addresses[] = {0x0800, 0x0BFF, 0x2000, 0x3FFF, 0x4000, 0x4001,
                                   0x4005, 0x8000, 0xBFFF, 0xC000, 0xE123, 0xFFFF};
     host.pc = 0xC3A1;
@@ -106,7 +106,7 @@ TEST_F(mainmap, badWritesLogAndChangeNothing) {
     }
 }
 
-TEST_F(mainmap, writeTo00b6IsLoggedAndStored) {
+TEST_F(mainmap, WriteTo00b6IsLoggedAndStored) {
     m->maincpu.pc = 0xD2E4;
     host.pc = 0x1111; // the message shows the context's pc, not curpc
     write(0x00B6, 0x5A);
@@ -114,7 +114,7 @@ TEST_F(mainmap, writeTo00b6IsLoggedAndStored) {
     EXPECT_EQ(host.log, std::vector<std::string>{"write to $00b6, 5A, D2E4\n"});
 }
 
-TEST_F(mainmap, soundLatchReachesTheSoundCpu) {
+TEST_F(mainmap, SoundLatchReachesTheSoundCpu) {
     write(0x4003, 0x5A);
     EXPECT_EQ(soundread(0xA000), 0x5A);
     EXPECT_EQ(soundread(0xA7FF), 0x5A);
@@ -125,13 +125,13 @@ TEST_F(mainmap, soundLatchReachesTheSoundCpu) {
     EXPECT_EQ(read(0x4003), 0x3F);
 }
 
-TEST_F(mainmap, initClearsTheSoundLatch) {
+TEST_F(mainmap, InitClearsTheSoundLatch) {
     write(0x4003, 0x5A);
     set->init();
     EXPECT_EQ(soundread(0xA000), 0);
 }
 
-TEST_F(mainmap, paletteWeightsActOnTheComplement) {
+TEST_F(mainmap, PaletteWeightsActOnTheComplement) {
     const struct {
         uint8_t value;
         uint8_t r, g, b;
@@ -172,7 +172,7 @@ class pagemapping : public boardtest, public ::testing::WithParamInterface<pagec
 
 // Only RAM, video and colour RAM and the program ROM are direct; every write
 // reaches the handler. Of the sound CPU only the program ROM is direct.
-TEST_P(pagemapping, directPagesAfterInit) {
+TEST_P(pagemapping, DirectPagesAfterInit) {
     load(GetParam().set);
     unsigned romfirst = GetParam().romstart / 0x800;
     const cpu6502 &cpu = m->maincpu;
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(sets, pagemapping,
 
 using soundmap = boardtest;
 
-TEST_F(soundmap, reads) {
+TEST_F(soundmap, Reads) {
     for (unsigned a = 0; a < 0x10000; a += 0x100)
         m->soundmem[a] = m->soundmem[a + 0xFF] = uint8_t(a >> 8 | 1);
     write(0x4003, 0xC3);
@@ -239,7 +239,7 @@ TEST_F(soundmap, reads) {
     }
 }
 
-TEST_F(soundmap, writes) {
+TEST_F(soundmap, Writes) {
     enum kind { stored, ignored, bad };
     const struct {
         unsigned address;
@@ -304,7 +304,7 @@ class decoding : public boardtest {
     }
 };
 
-TEST_F(decoding, thePermutation) {
+TEST_F(decoding, ThePermutation) {
     const struct {
         uint8_t in, out;
     } cases[] = {
@@ -318,7 +318,7 @@ TEST_F(decoding, thePermutation) {
     }
 }
 
-TEST_F(decoding, twoByteInstructionDecodesWhereItContinues) {
+TEST_F(decoding, TwoByteInstructionDecodesWhereItContinues) {
     m->mainmem[0xC104] = m->opcodemem[0xC104] = 0xA9;
     std::vector<uint8_t> before = m->opcodemem;
     writeat(0xC102, 0xC104);
@@ -326,7 +326,7 @@ TEST_F(decoding, twoByteInstructionDecodesWhereItContinues) {
     expectonly(before, {0xC104});
 }
 
-TEST_F(decoding, continuationWithoutBits2And8DecodesNothing) {
+TEST_F(decoding, ContinuationWithoutBits2And8DecodesNothing) {
     for (unsigned next : {0xC103u, 0xC100u, 0xC004u, 0xC0FFu}) {
         std::vector<uint8_t> before = m->opcodemem;
         writeat(next - 3, next);
@@ -334,7 +334,7 @@ TEST_F(decoding, continuationWithoutBits2And8DecodesNothing) {
     }
 }
 
-TEST_F(decoding, subroutineCallDecodesItsTarget) {
+TEST_F(decoding, SubroutineCallDecodesItsTarget) {
     const unsigned p = 0xC101; // continues at 0xC104, which would decode
     m->opcodemem[p] = 0x20;
     m->mainmem[p + 1] = 0x0C;
@@ -346,7 +346,7 @@ TEST_F(decoding, subroutineCallDecodesItsTarget) {
     expectonly(before, {0xD10C});
 }
 
-TEST_F(decoding, callIsRecognisedInTheOpcodeImageOnly) {
+TEST_F(decoding, CallIsRecognisedInTheOpcodeImageOnly) {
     const unsigned p = 0xC101;
     m->mainmem[p] = 0x20; // a call only in mainmem is not a call
     m->opcodemem[p] = 0xEA;
@@ -357,7 +357,7 @@ TEST_F(decoding, callIsRecognisedInTheOpcodeImageOnly) {
     expectonly(before, {0xC104});
 }
 
-TEST_F(decoding, callOperandsWrapAtTheTopOfMemory) {
+TEST_F(decoding, CallOperandsWrapAtTheTopOfMemory) {
     m->opcodemem[0xFFFF] = 0x20;
     m->mainmem[0x0000] = 0x0C;
     m->mainmem[0x0001] = 0xD1;
@@ -368,7 +368,7 @@ TEST_F(decoding, callOperandsWrapAtTheTopOfMemory) {
     EXPECT_EQ(m->opcodemem[0xD10C], 0x04);
 }
 
-TEST_F(decoding, aDecodedByteStaysDecodedAndComesFromMainmem) {
+TEST_F(decoding, ADecodedByteStaysDecodedAndComesFromMainmem) {
     m->mainmem[0xC104] = m->opcodemem[0xC104] = 0xA9;
     writeat(0xC102, 0xC104);
     writeat(0xC102, 0xC104); // not decoded twice
@@ -378,7 +378,7 @@ TEST_F(decoding, aDecodedByteStaysDecodedAndComesFromMainmem) {
 }
 
 // Every kind of write is followed by the step, also those with no effect.
-TEST_F(decoding, afterEveryKindOfWrite) {
+TEST_F(decoding, AfterEveryKindOfWrite) {
     const unsigned addresses[] = {0x0010, 0x00B6, 0x0800, 0x0C03, 0x0C20, 0x1010, 0x1820,
                                   0x1C20, 0x2000, 0x4002, 0x4003, 0x4004, 0xC000};
     for (unsigned a : addresses) {

@@ -29,7 +29,7 @@ class withcpu : public boardtest {
 
 // 0x6C (JMP indirect) as stored decodes to 0xE8 (INX): the CPU runs INX only
 // where a write made it decode the byte.
-TEST_F(withcpu, writesDecodeTheNextOpcodeAndCallTargets) {
+TEST_F(withcpu, WritesDecodeTheNextOpcodeAndCallTargets) {
     const uint8_t program[] = {
         0xA9, 0x00,       // C100 LDA #$00
         0x85, 0x10,       // C102 STA $10: continues at C104, which decodes
@@ -53,7 +53,7 @@ TEST_F(withcpu, writesDecodeTheNextOpcodeAndCallTargets) {
 
 // The page mapping serves RAM and ROM directly; the mirror, the ports and
 // the palette reach the handlers.
-TEST_F(withcpu, readsAndWritesThroughTheMap) {
+TEST_F(withcpu, ReadsAndWritesThroughTheMap) {
     const uint8_t program[] = {
         0xA9, 0x77,       // C000 LDA #$77
         0x8D, 0x01, 0x18, // C002 STA $1801 (video RAM 0x1020)
@@ -77,7 +77,7 @@ TEST_F(withcpu, readsAndWritesThroughTheMap) {
 // The sound CPU's program ROM is direct, and everything else it does goes
 // through soundread and soundwrite: the run gives the same values, cycles and
 // log lines as with no page entries at all, every access through the handlers.
-TEST_F(withcpu, theSoundCpuRunsAsIfEveryAccessReachedItsHandlers) {
+TEST_F(withcpu, TheSoundCpuRunsAsIfEveryAccessReachedItsHandlers) {
     const uint8_t program[] = {
         0xA9, 0x5A,       // F000 LDA #$5A
         0x85, 0x10,       // F002 STA $10       RAM

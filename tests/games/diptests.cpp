@@ -53,7 +53,7 @@ class dipstore : public boardtest {
     fakedesktop desk;
 };
 
-TEST_F(dipstore, firstRunUsesTheDefaultsAndStoresThemOnClose) {
+TEST_F(dipstore, FirstRunUsesTheDefaultsAndStoresThemOnClose) {
     open("btime");
     EXPECT_EQ(bank1(), 0x3Fu);
     EXPECT_EQ(bank2(), 0x1Fu);
@@ -70,7 +70,7 @@ TEST_F(dipstore, firstRunUsesTheDefaultsAndStoresThemOnClose) {
     EXPECT_TRUE(desk.boxes.empty());
 }
 
-TEST_F(dipstore, storedTextsParseAsDecimalNumbers) {
+TEST_F(dipstore, StoredTextsParseAsDecimalNumbers) {
     const struct {
         const char *text;
         unsigned value;
@@ -100,7 +100,7 @@ TEST_F(dipstore, storedTextsParseAsDecimalNumbers) {
 }
 
 // Stored bytes need not end in a NUL, and may be longer than the buffer.
-TEST_F(dipstore, valuesWithoutTerminatorOrTooLong) {
+TEST_F(dipstore, ValuesWithoutTerminatorOrTooLong) {
     const struct {
         std::string bytes;
         unsigned value;
@@ -130,14 +130,14 @@ class overfillingkey : public regkey {
     int close() override { return 0; }
 };
 
-TEST_F(dipstore, onlyTheReportedBytesAreTheValue) {
+TEST_F(dipstore, OnlyTheReportedBytesAreTheValue) {
     overfillingkey key;
     load("btime", &key);
     EXPECT_EQ(bank1(), 42u);
     EXPECT_EQ(bank2(), 42u);
 }
 
-TEST_F(dipstore, aNullKeyKeepsTheDefaultsAndNeverTouchesTheStore) {
+TEST_F(dipstore, ANullKeyKeepsTheDefaultsAndNeverTouchesTheStore) {
     stored("btime_dip1", std::string("5") + '\0');
     stored("btime_dip2", std::string("6") + '\0');
     open("btime");
@@ -149,7 +149,7 @@ TEST_F(dipstore, aNullKeyKeepsTheDefaultsAndNeverTouchesTheStore) {
     EXPECT_TRUE(store.calls.empty());
 }
 
-TEST_F(dipstore, eachSetHasItsOwnValues) {
+TEST_F(dipstore, EachSetHasItsOwnValues) {
     stored("btime_dip1", std::string("1") + '\0');
     stored("btime_dip2", std::string("2") + '\0');
     for (const char *name : {"btime2", "btimem"}) {
@@ -170,7 +170,7 @@ TEST_F(dipstore, eachSetHasItsOwnValues) {
     EXPECT_EQ(store.value(dipskey, "btime_dip2"), "2");
 }
 
-TEST_F(dipstore, aFailedWriteIsTriedOnceMoreThenReported) {
+TEST_F(dipstore, AFailedWriteIsTriedOnceMoreThenReported) {
     const struct {
         int fail1, fail2;               // failing setvalue calls per value
         std::vector<std::string> boxes; // value names reported
@@ -218,7 +218,7 @@ class unopenablekey : public regkey {
     int close() override { return 0; }
 };
 
-TEST_F(dipstore, aKeyThatCannotBeOpenedIsReportedForBothValues) {
+TEST_F(dipstore, AKeyThatCannotBeOpenedIsReportedForBothValues) {
     unopenablekey key;
     savedips(&key);
     EXPECT_EQ(key.creates, 4);

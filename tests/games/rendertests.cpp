@@ -67,7 +67,7 @@ class render : public boardtest {
     }
 };
 
-TEST_F(render, clearedScreenWithoutBackground) {
+TEST_F(render, ClearedScreenWithoutBackground) {
     for (uint8_t flip : {0, 1}) {
         guardedframe f = draw(flip, 0x00);
         EXPECT_TRUE(where(f, [](uint8_t b) { return b != 0; }).empty());
@@ -77,7 +77,7 @@ TEST_F(render, clearedScreenWithoutBackground) {
     }
 }
 
-TEST_F(render, visibleBackgroundPage) {
+TEST_F(render, VisibleBackgroundPage) {
     solidtiles();
     for (unsigned p = 0; p < 8; p++)
         std::memset(&m->bgmap[256 * p], int(p), 256);
@@ -101,7 +101,7 @@ TEST_F(render, visibleBackgroundPage) {
 }
 
 // Tile j's position, and its pixels unmirrored under flip.
-TEST_F(render, backgroundTilePositions) {
+TEST_F(render, BackgroundTilePositions) {
     // Tile 1: colour 8 except its top-left pixel, which is 9.
     m->bgtiles[32 + 16] = 0x80;
     const struct {
@@ -127,7 +127,7 @@ TEST_F(render, backgroundTilePositions) {
 
 // Planes 1 and 2 of high tile numbers lie past the end of bgtiles: those
 // bits read as 0.
-TEST_F(render, tileBlocksPastTheRegionAreZeroBits) {
+TEST_F(render, TileBlocksPastTheRegionAreZeroBits) {
     std::fill(m->bgtiles.begin(), m->bgtiles.end(), 0xFF);
     const struct {
         uint8_t tile, pixel;
@@ -142,7 +142,7 @@ TEST_F(render, tileBlocksPastTheRegionAreZeroBits) {
     }
 }
 
-TEST_F(render, characterCodeTakesTwoBitsFromColourRam) {
+TEST_F(render, CharacterCodeTakesTwoBitsFromColourRam) {
     // Cell 100 shows at row 8 * 4, column 8 * (31 - 3).
     for (unsigned r = 0; r < 8; r++)
         character(0x241, r, 0x81, 0x01, 0x01);
@@ -161,7 +161,7 @@ TEST_F(render, characterCodeTakesTwoBitsFromColourRam) {
     }
 }
 
-TEST_F(render, outerRingOfCellsIsNeverDrawn) {
+TEST_F(render, OuterRingOfCellsIsNeverDrawn) {
     // Code 0x10 everywhere: a solid character, and sprite flags with bit 0 off.
     std::memset(&m->mainmem[0x1000], 0x10, 0x400);
     for (unsigned r = 0; r < 8; r++)
@@ -176,7 +176,7 @@ TEST_F(render, outerRingOfCellsIsNeverDrawn) {
     }
 }
 
-TEST_F(render, cellPositionAndNoMirroringUnderFlip) {
+TEST_F(render, CellPositionAndNoMirroringUnderFlip) {
     // Character 5: one pixel, top left, over a background it leaves visible.
     character(5, 0, 0x80, 0x80);
     m->mainmem[0x1000 + 33] = 5;
@@ -193,7 +193,7 @@ TEST_F(render, cellPositionAndNoMirroringUnderFlip) {
     }
 }
 
-TEST_F(render, spritePositionAndMirroring) {
+TEST_F(render, SpritePositionAndMirroring) {
     // Sprite code 3: every pixel 2, its own top-left pixel 3.
     for (unsigned b = 0; b < 32; b++)
         m->gfxrom[0x2000 + 3 * 32 + b] = 0xFF;
@@ -225,7 +225,7 @@ TEST_F(render, spritePositionAndMirroring) {
     EXPECT_TRUE(where(draw(0, 0), [](uint8_t b) { return b != 0; }).empty());
 }
 
-TEST_F(render, laterSpritesCoverEarlierOnesAndZeroIsTransparent) {
+TEST_F(render, LaterSpritesCoverEarlierOnesAndZeroIsTransparent) {
     for (unsigned b = 0; b < 32; b++) {
         m->gfxrom[1 * 32 + b] = 0xFF;          // sprite 1: all pixels 1
         m->gfxrom[0x2000 + 2 * 32 + b] = 0xAA; // sprite 2: every other pixel 2
@@ -245,7 +245,7 @@ TEST_F(render, laterSpritesCoverEarlierOnesAndZeroIsTransparent) {
 
 // A sprite past column 240 runs on into the next row; rows past row 255
 // are cut off.
-TEST_F(render, spriteWrapsLinearlyAndIsClippedAtTheBottom) {
+TEST_F(render, SpriteWrapsLinearlyAndIsClippedAtTheBottom) {
     for (unsigned b = 0; b < 32; b++)
         m->gfxrom[4 * 32 + b] = 0xFF; // sprite 4: all pixels 1
     const struct {
@@ -274,7 +274,7 @@ TEST_F(render, spriteWrapsLinearlyAndIsClippedAtTheBottom) {
 
 // bgctrl is the game's until it writes it again, across a close and a new
 // load; init clears the screen flip.
-TEST_F(render, backgroundControlSurvivesCloseAndLoad) {
+TEST_F(render, BackgroundControlSurvivesCloseAndLoad) {
     solidtiles();
     for (unsigned p = 0; p < 8; p++)
         std::memset(&m->bgmap[256 * p], int(p), 256);
@@ -320,7 +320,7 @@ struct randomboard {
     }
 };
 
-TEST_F(render, matchesTheReferenceOnRandomBoards) {
+TEST_F(render, MatchesTheReferenceOnRandomBoards) {
     randomboard r;
     for (int frame = 0; frame < 400; frame++) {
         r.shuffle(*m);
@@ -341,7 +341,7 @@ TEST_F(render, matchesTheReferenceOnRandomBoards) {
 // cell, its colour byte, the outer ring, a graphics ROM byte, a latch. The
 // renderer draws again only what changed, and every picture must still be
 // the one a full redraw gives.
-TEST_F(render, smallChangesBetweenFramesMatchTheReference) {
+TEST_F(render, SmallChangesBetweenFramesMatchTheReference) {
     randomboard r;
     r.shuffle(*m);
     uint8_t screenflip = 0, bgctrl = 0x10;
@@ -375,7 +375,7 @@ TEST_F(render, smallChangesBetweenFramesMatchTheReference) {
 
 // Many frames straight into a buffer of exactly 65,536 bytes, so a sanitizer
 // sees any access past it or past a region.
-TEST_F(render, randomBoardsStayInsideTheirBuffers) {
+TEST_F(render, RandomBoardsStayInsideTheirBuffers) {
     randomboard r;
     std::vector<uint8_t> frame(65536);
     for (int n = 0; n < 3000; n++) {

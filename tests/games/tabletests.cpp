@@ -53,7 +53,7 @@ const std::vector<setentry> expected = {
      }},
 };
 
-TEST(romsettable, setsInOrderWithTheirParentsAndRoms) {
+TEST(romsettable, SetsInOrderWithTheirParentsAndRoms) {
     const romset *const *sets = getromsets();
     for (size_t i = 0; i < expected.size(); i++) {
         SCOPED_TRACE(expected[i].name);
@@ -83,7 +83,7 @@ TEST(romsettable, setsInOrderWithTheirParentsAndRoms) {
 }
 
 // Every image fits its region, so the loader can rely on the table.
-TEST(romsettable, everyImageFitsItsRegion) {
+TEST(romsettable, EveryImageFitsItsRegion) {
     const unsigned sizes[] = {0, mainmemsize, soundmemsize, gfxromsize, bgtilessize, bgmapsize};
     for (const romset *const *s = getromsets(); *s; s++)
         for (const rom *r = (*s)->roms; r->name; r++) {
@@ -93,7 +93,7 @@ TEST(romsettable, everyImageFitsItsRegion) {
         }
 }
 
-TEST(romsettable, sharedValuesAndHandlers) {
+TEST(romsettable, SharedValuesAndHandlers) {
     const romset *btime = setnamed("btime");
     const romset *btimem = setnamed("btimem");
     ASSERT_NE(btime, nullptr);

@@ -30,8 +30,8 @@ const uint8_t soundprogram[] = {0xE6, 0x00, 0x4C, 0x00, 0xF0}; // F000 inc $00, 
 
 TEST(endtoend, BtimeRunsFramesThroughTheRealCore) {
     tempdir roms;
-    std::vector<zipentry> set = setentries(setnamed("btime"), 0);
-    for (zipentry &e : set) {
+    std::vector<zipitem> set = setentries(setnamed("btime"), 0);
+    for (zipitem &e : set) {
         std::fill(e.data.begin(), e.data.end(), 0);
         if (e.name == "aa04.9b") {
             std::copy(std::begin(mainprogram), std::end(mainprogram), e.data.begin());

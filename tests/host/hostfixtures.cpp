@@ -4,8 +4,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include <minizip/zip.h>
-
 int fakeblitter::init(int, int, int, windowhandle w) {
     inits++;
     window = w;
@@ -43,26 +41,12 @@ tempdir::~tempdir() {
     if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
 }
 
-bool writezip(const std::string &path, const std::vector<zipentry> &entries) {
-    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
-    if (!zip) return false;
-    bool ok = true;
-    for (const zipentry &e : entries) {
-        zip_fileinfo info = {};
-        ok = ok && zipOpenNewFileInZip(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                       e.deflate ? Z_DEFLATED : 0, Z_DEFAULT_COMPRESSION) == ZIP_OK;
-        ok = ok && zipWriteInFileInZip(zip, e.data.data(), (unsigned)e.data.size()) == ZIP_OK;
-        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
-    }
-    return zipClose(zip, nullptr) == ZIP_OK && ok;
-}
-
-std::vector<zipentry> setentries(const romset *set, uint8_t base) {
-    std::vector<zipentry> entries;
-    for (int k = 0; k < 16 && set->roms[k].name; k++)
-        entries.push_back(
-            {set->roms[k].name, std::vector<uint8_t>(set->roms[k].size, uint8_t(base + k)), true});
-    return entries;
+std::vector<zipitem> setentries(const romset *set, uint8_t base) {
+    std::vector<zipitem> items =
+        setimages(set, [base](int image, unsigned) { return uint8_t(base + image); });
+    for (zipitem &item : items)
+        item.deflate = true;
+    return items;
 }
 
 uilog madebyui;

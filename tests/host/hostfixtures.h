@@ -10,6 +10,7 @@
 
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
+#include "testsupport/support.h"
 
 // Palette entries held as given (8 bits per component).
 class fakeblitter : public blitter {
@@ -62,18 +63,9 @@ class tempdir {
     std::string dir;
 };
 
-struct zipentry {
-    std::string name;
-    std::vector<uint8_t> data;
-    bool deflate = true;
-};
-
-// Writes the archive with minizip's zip API; false when that fails.
-bool writezip(const std::string &path, const std::vector<zipentry> &entries);
-
-// The images of a set's own list, each filled with its tag byte: the tag of
-// image k is base + k.
-std::vector<zipentry> setentries(const romset *set, uint8_t base);
+// The images of a set's own list, deflated, each filled with its tag byte:
+// the tag of image k is base + k. Archives are written with writezip.
+std::vector<zipitem> setentries(const romset *set, uint8_t base);
 
 // The last objects the application's factory made.
 struct uilog {

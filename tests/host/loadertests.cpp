@@ -37,7 +37,7 @@ void writefile(const std::string &path, const std::vector<uint8_t> &bytes) {
 }
 
 // Entries of a set with one image replaced (by name), or removed when data is empty.
-std::vector<zipentry> withimage(std::vector<zipentry> entries, const std::string &name,
+std::vector<zipitem> withimage(std::vector<zipitem> entries, const std::string &name,
                                 std::vector<uint8_t> data, const std::string &stored = "") {
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (it->name != name) continue;
@@ -71,10 +71,10 @@ class loadertest : public ::testing::Test {
     }
     void TearDown() override { mainmem = soundmem = gfxrom = bgtiles = bgmap = nullptr; }
 
-    void writeset(const char *name, std::vector<zipentry> entries) {
+    void writeset(const char *name, std::vector<zipitem> entries) {
         ASSERT_TRUE(writezip(roms.file(std::string(name) + ".zip"), entries));
     }
-    std::vector<zipentry> entries(const char *name, uint8_t tag) {
+    std::vector<zipitem> entries(const char *name, uint8_t tag) {
         return setentries(setnamed(name), tag);
     }
     int load(const char *name) { return loadroms(desk, roms.path().c_str(), setnamed(name)); }
@@ -102,7 +102,7 @@ class loadertest : public ::testing::Test {
 TEST_F(loadertest, FailureTableNamesTheRequestedSet) {
     const struct {
         const char *set;
-        std::vector<zipentry> btime, own; // empty: no such archive
+        std::vector<zipitem> btime, own; // empty: no such archive
         std::string message;
     } cases[] = {
         {"btime2", entries("btime", 0x10), {}, "error loading roms, file/dir doesnt exist"},
@@ -222,7 +222,7 @@ TEST_F(loadertest, ClonesOverwriteTheParentsImages) {
 TEST_F(loadertest, EntryNamesIgnoreCaseAndLongerEntriesGiveTheirStart) {
     std::vector<uint8_t> longer(0x2000, 0x77);
     longer[0] = 0x01;
-    std::vector<zipentry> set = withimage(entries("btime", 0x10), "aa04.9b", longer, "AA04.9B");
+    std::vector<zipitem> set = withimage(entries("btime", 0x10), "aa04.9b", longer, "AA04.9B");
     set = withimage(set, "ab14.12h", {}, "Ab14.12H");
     for (size_t i = 0; i < set.size(); i += 2)
         set[i].deflate = false; // stored and deflated entries alike
@@ -285,7 +285,7 @@ const romset pastregion = {"pastend", nullptr,
                            nullptr,   {{0x07F0, 0x20, 5, "bad.rom"}, {0, 0, 0, nullptr}}};
 
 TEST_F(loadertest, TableErrorsNameTheImage) {
-    const std::vector<zipentry> files = {{"bad.rom", std::vector<uint8_t>(0x20, 1), true},
+    const std::vector<zipitem> files = {{"bad.rom", std::vector<uint8_t>(0x20, 1), true},
                                          {"good.rom", std::vector<uint8_t>(0x10, 2), true}};
     for (const char *name : {"badparent", "badchild", "ownbad", "pastend"})
         writeset(name, files);

@@ -11,7 +11,7 @@
 
 namespace {
 
-// The 17 settings, then the values added since (the picture shape).
+// The 17 settings, then the picture shape.
 enum { settingcount = 18 };
 const char *const names[settingcount] = {"blitter", "sound",   "samplerate", "framelimit", "x",
                                          "y",       "w",       "h",          "coina",      "coinb",
@@ -80,7 +80,7 @@ TEST_F(settingstest, StoredTextIsReadWithStrtolAndCutToWidth) {
     } cases[] = {
         {"coina", std::string("300\0", 4), "44"},
         {"x", std::string("-5\0", 3), "-5"},
-        {"w", std::string("abc\0", 4), "0"},
+        {"w", std::string("abc\0", 4), "256"},     // no window: the 1x size
         {"h", "  42xyz", "42"},                    // no NUL, trailing letters
         {"sound", std::string("999\0", 4), "231"}, // 8 bits of 999
         {"coinb", std::string("-1\0", 3), "255"},
@@ -107,6 +107,38 @@ TEST_F(settingstest, StoredTextIsReadWithStrtolAndCutToWidth) {
     EXPECT_EQ(values[16], "32");
     EXPECT_EQ(settings::x, -5);
     EXPECT_EQ(key[0], 44);
+}
+
+// A stored client size that gives no usable window is the 1x size; any
+// other is kept as it is, however large (the window is fitted to the screen
+// at start, not here).
+TEST_F(settingstest, AClientSizeOfNoWindowIsThe1xSize) {
+    const struct {
+        std::string bytes;
+        int32_t read;
+    } cases[] = {
+        {std::string("0\0", 2), 256},
+        {std::string("-300\0", 5), 256},
+        {std::string("abc\0", 4), 256},
+        {std::string("\0", 1), 256},
+        {"99999999999", 256},
+        {std::string("-4294967000\0", 12), 256},
+        {std::string("1\0", 2), 1},
+        {std::string("5000\0", 5), 5000},
+        {std::string("300px\0", 6), 300},
+        {std::string("2147483647\0", 11), 2147483647},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.c_str());
+        storevalue("w", c.bytes);
+        storevalue("h", c.bytes);
+        storevalue("x", c.bytes);
+        loadsettings(store, keys);
+        EXPECT_EQ(settings::w, c.read);
+        EXPECT_EQ(settings::h, c.read);
+        // A position has no such rule.
+        EXPECT_EQ(settings::x, (int32_t)strtol(c.bytes.c_str(), nullptr, 10));
+    }
 }
 
 TEST_F(settingstest, SoundValuesSurviveLoadAndSave) {

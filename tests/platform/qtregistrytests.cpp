@@ -190,7 +190,8 @@ TEST_F(qtregistrytest, DamagedFilesLoadDefaultsAndAreRepairedByTheNextSave) {
 
 // QSettings reads an unquoted comma as a list and "@Type(...)" as a typed
 // value; a reader gets each as the text written, which the settings and the
-// DIP switches then read as a number (12 from "12, 13", 0 from "@...").
+// DIP switches then read as a number (12 from "12, 13", 0 from "@...", and
+// for a client size, which 0 cannot be, the 1x size).
 TEST_F(qtregistrytest, EveryValueReadsAsTheTextWrittenWhateverQtMakesOfIt) {
     writefile("[settings]\nw=1, 2\nh=@Variant(\\0\\0\\0\\x2\\0\\0\\x1\\xe0)\n"
               "x=\"3, 4\"\ny=@Point(5 6)\nsamplerate=@String(44100)\nsound=@Invalid()\n"
@@ -199,7 +200,7 @@ TEST_F(qtregistrytest, EveryValueReadsAsTheTextWrittenWhateverQtMakesOfIt) {
     setnondefaults();
     loadsettings(store, keys);
     EXPECT_EQ(settings::w, 1);
-    EXPECT_EQ(settings::h, 0);
+    EXPECT_EQ(settings::h, 256);
     EXPECT_EQ(settings::x, 3);
     EXPECT_EQ(settings::y, 0);
     EXPECT_EQ(settings::samplerate, 44100);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/desktop.h"
+#include "platform/paths.h"
 #include "platform/qt/qtservices.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 namespace {
 
-blitter *makememblitter(int) { return new memblitter; }
+blitter *makememblitter(int) { return new checkedblitter; }
 
 // Main images start with a loop that keeps writing RAM and calling a
 // subroutine, so a CPU that ran would show it, and end with the vectors; the

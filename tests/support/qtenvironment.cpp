@@ -34,6 +34,6 @@ class qtenvironment : public ::testing::Environment {
 
 const auto *registered = ::testing::AddGlobalTestEnvironment(new qtenvironment);
 
-TEST(fontset, TheRunHasTheFontsItAskedFor) { expectfontset(); }
+const bool fontsetchecked = checkfontset();
 
 } // namespace

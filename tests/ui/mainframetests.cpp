@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -145,7 +146,7 @@ void listmenu(const QList<QAction *> &actions, int depth, std::string &out) {
     }
 }
 
-TEST(fontset, TheRunHasTheFontsItAskedFor) { expectfontset(); }
+const bool fontsetchecked = checkfontset();
 
 TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
     CMainFrame frame;
@@ -202,6 +203,27 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "  &fullscreen\tF11, Alt+Enter 32930\n"
                        "&help\n"
                        "  &about vemra... 57664\n");
+}
+
+// Every item of every menu, the popups of the bar too, has a mnemonic of its
+// own within its menu.
+void expectmnemonics(const QList<QAction *> &actions, const std::string &menu) {
+    std::set<QChar> taken;
+    for (QAction *action : actions) {
+        if (action->isSeparator()) continue;
+        const QString text = action->text().section('\t', 0, 0);
+        const int at = text.indexOf('&');
+        ASSERT_TRUE(at >= 0 && at + 1 < text.size() && text[at + 1] != '&')
+            << menu << ": " << text.toStdString();
+        EXPECT_TRUE(taken.insert(text[at + 1].toLower()).second)
+            << menu << ": " << text.toStdString() << " shares its mnemonic";
+        if (action->menu()) expectmnemonics(action->menu()->actions(), text.toStdString());
+    }
+}
+
+TEST(menu128, EveryItemHasAMnemonicOfItsOwn) {
+    CMainFrame frame;
+    expectmnemonics(frame.menuBar()->actions(), "menu bar");
 }
 
 // Every command's shortcuts; the others have none.
@@ -359,6 +381,56 @@ TEST_F(mainframetest, PauseKeyStopsAndStartsUnlessAGameKeyHasIt) {
     app->m_framecount = 50;
     QTest::keyClick(frame(), Qt::Key_F9);
     EXPECT_EQ(app->m_framecount, 50u);
+}
+
+// The game's keys come from the main frame while nothing else takes the
+// keyboard, and only as the bound key alone: a menu that opens forgets what
+// was pressed, a modal box keeps the keys, and Shift+Q is no coin on Q.
+TEST_F(mainframetest, TheGameGetsOnlyTheMainFramesOwnKeys) {
+    ASSERT_TRUE(startfixture());
+    frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+    QWindow *window = frame()->windowHandle();
+    app->coina = 'Q';
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_EQ(desk.keystate(0x27), 1) << "a tap in the main frame";
+    QTest::keyClick(window, Qt::Key_Q, Qt::ShiftModifier);
+    EXPECT_EQ(desk.keystate('Q'), 0) << "Shift+Q";
+    QTest::keyClick(window, Qt::Key_Z);
+    app->button1 = 'Z';
+    EXPECT_EQ(desk.keystate('Z'), 0) << "pressed while no input had it";
+
+    QTest::keyPress(window, Qt::Key_Right);
+    QMenu *menu = frame()->menuBar()->actions().first()->menu();
+    menu->popup(frame()->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    EXPECT_FALSE(frame()->haskeyboard());
+    EXPECT_EQ(desk.keystate(0x27), 0) << "a menu has the keyboard";
+    menu->hide();
+    QTest::keyRelease(window, Qt::Key_Right);
+    EXPECT_TRUE(frame()->haskeyboard());
+    EXPECT_EQ(desk.keystate(0x27), 0) << "the press before the menu is forgotten";
+
+    // A lone Alt lights the menu bar, which then has the keys; not while Alt
+    // is a game key.
+    for (uint8_t alt : {(uint8_t)0x20, (uint8_t)0x12}) {
+        app->button1 = alt;
+        QTest::keyClick(window, Qt::Key_Alt);
+        EXPECT_EQ(frame()->haskeyboard(), alt == 0x12) << (int)alt;
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(frame()->haskeyboard()) << (int)alt;
+    }
+
+    bool duringbox = true;
+    QTimer::singleShot(0, [&] {
+        duringbox = frame()->haskeyboard();
+        if (QWidget *box = QApplication::activeModalWidget()) box->close();
+    });
+    boxwatch.stop();
+    QMessageBox box(QMessageBox::NoIcon, "box", "text", QMessageBox::Ok, frame());
+    box.exec();
+    EXPECT_FALSE(duringbox) << "a modal box has the keyboard";
 }
 
 TEST_F(mainframetest, WindowSizeCommandsSizeTheClientAreaAndStoreTheSize) {
@@ -532,6 +604,150 @@ TEST_F(mainframetest, AStoredPositionIsUsedAndMinusOneLeavesItToTheSystem) {
         own.closemainframe();
         local.ExitInstance();
     }
+}
+
+// At start the window comes onto the offscreen screen (800 x 600) whatever
+// place and size are stored: whole, the client area smaller where it must
+// be; a place that fits stays. What is stored changes only when the frame
+// closes.
+TEST_F(mainframetest, AtStartTheWindowIsBroughtOntoItsScreen) {
+    const struct {
+        int w, h, x, y;
+        QPoint at; // (-1, -1): anywhere on the screen
+    } cases[] = {
+        {1024, 1024, 10, 10, QPoint(-1, -1)}, {256, 256, 5000, 5000, QPoint(-1, -1)},
+        {256, 256, -400, -300, QPoint(0, 0)}, {256, 256, 50, 60, QPoint(50, 60)},
+        {600, 300, 400, 100, QPoint(-1, -1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " at " + std::to_string(c.x));
+        qtdesktop own;
+        CVemraApp local(own, store, testui());
+        settings::x = c.x;
+        settings::y = c.y;
+        settings::w = c.w;
+        settings::h = c.h;
+        ASSERT_TRUE(local.InitInstance(""));
+        QCoreApplication::processEvents();
+        CMainFrame *f = own.frame();
+        const QRect available = f->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(f->frameGeometry()));
+        if (c.at.x() >= 0) {
+            EXPECT_EQ(f->pos(), c.at);
+        }
+        if (c.w > available.width()) {
+            EXPECT_LT(f->view()->width(), c.w);
+            EXPECT_LT(f->view()->height(), c.h);
+            EXPECT_GE(f->view()->height(), 256);
+        } else {
+            EXPECT_EQ(f->view()->size(), QSize(c.w, c.h));
+        }
+        EXPECT_EQ(settings::w, c.w) << "stored as it was";
+        EXPECT_EQ(settings::x, c.x);
+        const QSize client = f->view()->size();
+        const QPoint place = f->pos();
+        own.closemainframe();
+        EXPECT_EQ(settings::w, client.width());
+        EXPECT_EQ(settings::x, place.x());
+        local.ExitInstance();
+    }
+}
+
+// In fullscreen the pointer hides while it rests over the picture and shows
+// when it moves; Alt alone, Alt with a menu's letter and a right click open
+// the menus, but not Alt+Enter nor anything in a window, where the menu bar
+// has them.
+TEST_F(mainframetest, FullscreenHidesThePointerAndOpensTheMenusOnAltAndARightClick) {
+    ASSERT_TRUE(start(""));
+    frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+    QWindow *window = frame()->windowHandle();
+    QMenu *menus = frame()->fullscreenmenus();
+    QStringList names;
+    for (QAction *popup : menus->actions())
+        names << popup->text();
+    EXPECT_EQ(names.join(' '), "&file &emulation &view &help");
+    QMenu *emulation = menus->actions()[1]->menu();
+    auto popups = [&] {
+        QStringList open;
+        if (menus->isVisible()) open << "menus";
+        if (emulation->isVisible()) open << "emulation";
+        menus->hide();
+        emulation->hide();
+        return open.join(' ');
+    };
+    auto pressalt = [this] {
+        QTest::keyPress(frame(), Qt::Key_Alt);
+        QTest::keyRelease(frame(), Qt::Key_Alt);
+    };
+    auto shape = [this] { return frame()->view()->cursor().shape(); };
+
+    pressalt();
+    QTest::mouseClick(window, Qt::RightButton, {}, QPoint(100, 100));
+    EXPECT_EQ(popups(), "") << "in a window";
+
+    trigger(id_view_fullscreen);
+    ASSERT_TRUE(frame()->fullscreen());
+    QTest::mouseMove(window, QPoint(200, 200));
+    EXPECT_EQ(shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shape() == Qt::BlankCursor; }, 5000));
+    QTest::mouseMove(window, QPoint(210, 205));
+    EXPECT_EQ(shape(), Qt::ArrowCursor) << "a move shows it";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shape() == Qt::BlankCursor; }, 5000));
+
+    pressalt();
+    EXPECT_EQ(popups(), "menus");
+    EXPECT_EQ(shape(), Qt::ArrowCursor) << "shown for the menus";
+    QTest::keyClick(frame(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(popups(), "emulation");
+    QTest::mouseClick(window, Qt::RightButton, {}, QPoint(300, 200));
+    EXPECT_EQ(popups(), "menus");
+    // A window inside the frame that takes the pointer itself, as the dx
+    // blitter's surface does on Wayland: its moves and right clicks count.
+    QWindow *inside = new QWindow;
+    QWidget *container = QWidget::createWindowContainer(inside, frame()->view());
+    container->setGeometry(frame()->view()->rect());
+    container->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shape() == Qt::BlankCursor; }, 5000));
+    QTest::mouseMove(inside, QPoint(50, 60));
+    EXPECT_EQ(shape(), Qt::ArrowCursor);
+    QTest::mouseClick(inside, Qt::RightButton, {}, QPoint(70, 60));
+    EXPECT_EQ(popups(), "menus");
+    delete container;
+    // Alt+Enter leaves fullscreen; the Alt let go after it opens nothing.
+    QTest::keyPress(frame(), Qt::Key_Alt);
+    QTest::keyClick(frame(), Qt::Key_Return, Qt::AltModifier);
+    QTest::keyRelease(frame(), Qt::Key_Alt);
+    EXPECT_FALSE(frame()->fullscreen());
+    EXPECT_EQ(popups(), "");
+    EXPECT_EQ(shape(), Qt::ArrowCursor);
+    QTest::qWait(frame()->pointertime + 500);
+    EXPECT_EQ(shape(), Qt::ArrowCursor) << "a window never hides it";
+}
+
+// A maximised window closed in fullscreen stores its maximised client size
+// and place, and leaving fullscreen gives the maximised state back.
+TEST_F(mainframetest, AMaximisedWindowInFullscreenStoresItsWindowAndComesBackMaximised) {
+    ASSERT_TRUE(start(""));
+    frame()->showMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame()->isMaximized());
+    const QSize client = frame()->view()->size();
+    const QPoint place = frame()->pos();
+    frame()->setfullscreen(true);
+    QCoreApplication::processEvents();
+    frame()->setfullscreen(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame()->isMaximized());
+    EXPECT_FALSE(frame()->isFullScreen());
+    frame()->setfullscreen(true);
+    QCoreApplication::processEvents();
+    desk.closemainframe();
+    EXPECT_EQ(settings::w, client.width());
+    EXPECT_EQ(settings::h, client.height());
+    EXPECT_EQ(settings::x, place.x());
+    EXPECT_EQ(settings::y, place.y());
 }
 
 } // namespace

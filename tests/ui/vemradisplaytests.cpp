@@ -7,6 +7,7 @@
 // that need a window manager start an X server of their own with openbox.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include "tests/support/xserver.h"
 #include "tests/ui/romfixture.h"
@@ -64,6 +66,62 @@ bool askclose(uint32_t window) {
                    reinterpret_cast<const char *>(&message));
     // A round trip before the end: a connection closed right after its last
     // request may lose it.
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+    return true;
+}
+
+// An atom of the server DISPLAY names.
+xcb_atom_t atomof(xcb_connection_t *connection, const char *name) {
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, (uint16_t)strlen(name), name), nullptr);
+    xcb_atom_t result = reply ? reply->atom : (xcb_atom_t)XCB_ATOM_NONE;
+    free(reply);
+    return result;
+}
+
+// Whether the pointer shows anything at all: a blank cursor is all
+// transparent. False also where the server cannot say.
+bool pointervisible() {
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    bool visible = false;
+    if (!xcb_connection_has_error(connection)) {
+        free(xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 4, 0),
+                                            nullptr));
+        xcb_xfixes_get_cursor_image_reply_t *image = xcb_xfixes_get_cursor_image_reply(
+            connection, xcb_xfixes_get_cursor_image(connection), nullptr);
+        if (image) {
+            const uint32_t *pixels = xcb_xfixes_get_cursor_image_cursor_image(image);
+            const int count = xcb_xfixes_get_cursor_image_cursor_image_length(image);
+            for (int i = 0; i < count && !visible; i++)
+                visible = (pixels[i] >> 24) != 0;
+        }
+        free(image);
+    }
+    xcb_disconnect(connection);
+    return visible;
+}
+
+// What a pager asks of the window manager: maximise a window or restore it.
+bool askmaximized(uint32_t window, bool on) {
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atomof(connection, "_NET_WM_STATE");
+    message.data.data32[0] = on ? 1 : 0;
+    message.data.data32[1] = atomof(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+    message.data.data32[2] = atomof(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    message.data.data32[3] = 2;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
     free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_disconnect(connection);
     return true;
@@ -119,10 +177,43 @@ class vemratest : public ::testing::Test {
         return place;
     }
 
+    // The window manager's frame around the main window on the screen: the
+    // client itself without a window manager.
+    QRect framerect() {
+        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+        QRect place;
+        if (!xcb_connection_has_error(connection)) {
+            xcb_window_t id = window.toUInt();
+            for (int depth = 0; depth < 10; depth++) {
+                xcb_query_tree_reply_t *tree =
+                    xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr);
+                const bool top = !tree || tree->parent == tree->root;
+                if (!top) id = tree->parent;
+                free(tree);
+                if (top) break;
+            }
+            xcb_get_geometry_reply_t *size =
+                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+            if (size)
+                place = QRect(size->x, size->y, size->width + 2 * size->border_width,
+                              size->height + 2 * size->border_width);
+            free(size);
+        }
+        xcb_disconnect(connection);
+        return place;
+    }
+    // The window manager's states of the main window (_NET_WM_STATE).
+    QString wmstate() {
+        QString text;
+        run("xprop", {"-id", window, "_NET_WM_STATE"}, &text);
+        return text;
+    }
+
     // The settings the program finds at its start.
-    void store(const QString &name, int value) {
+    void store(const QString &name, int value) { store(name, QString::number(value)); }
+    void store(const QString &name, const QString &text) {
         QSettings file(config.path() + "/Kelpmoor/vemra.conf", QSettings::IniFormat);
-        file.setValue("settings/" + name, QString::number(value));
+        file.setValue("settings/" + name, text);
     }
     QString stored(const QString &name) {
         QSettings file(config.path() + "/Kelpmoor/vemra.conf", QSettings::IniFormat);
@@ -133,6 +224,7 @@ class vemratest : public ::testing::Test {
     void start(bool gl = false) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", config.path());
+        env.insert("XDG_DATA_HOME", config.filePath("data"));
         env.insert("QT_QPA_PLATFORM", "xcb");
         // In the sanitizer build: Mesa's driver is unloaded before the leak
         // check, so its own leftovers show without a library name that a
@@ -607,6 +699,266 @@ TEST_F(vemratest, KeysSentToTheWindowReachTheInputPort) {
         run("xdotool", {"keyup", "--window", window, keys[k]});
         EXPECT_TRUE(waitcell(inputcolumn + k, dark)) << "released";
     }
+    quit();
+}
+
+// What a note changed in a shot: the rectangle around the pixels that
+// differ from the shot without it, and in it the light pixels (the text) and
+// the dark ones (its box, or the picture through it).
+struct notemarks {
+    QRect box;
+    int light = 0, dark = 0;
+};
+
+notemarks marksofnote(const QImage &with, const QImage &without) {
+    notemarks m;
+    if (with.isNull() || with.size() != without.size()) return m;
+    for (int y = 0; y < with.height(); y++)
+        for (int x = 0; x < with.width(); x++)
+            if (with.pixel(x, y) != without.pixel(x, y)) m.box |= QRect(x, y, 1, 1);
+    for (int y = m.box.top(); y <= m.box.bottom() && !m.box.isNull(); y++)
+        for (int x = m.box.left(); x <= m.box.right(); x++) {
+            const QRgb p = with.pixel(x, y);
+            m.light += std::min({qRed(p), qGreen(p), qBlue(p)}) > 200;
+            m.dark += std::max({qRed(p), qGreen(p), qBlue(p)}) < 100;
+        }
+    return m;
+}
+
+struct notecase {
+    int blitter;
+    bool fullscreen;
+    int scale;
+};
+
+class vemranote : public vemratest, public ::testing::WithParamInterface<notecase> {};
+
+// F5 with the emulation stopped: "state 0 saved" shows over the picture's
+// bottom left corner, though no frame is drawn, and goes after two seconds.
+TEST_P(vemranote, ASavedStateShowsANoteOverThePictureThatGoesWhileStopped) {
+    const notecase c = GetParam();
+    if (c.fullscreen) {
+        ASSERT_NO_FATAL_FAILURE(ownserver(true, "800x600x24"));
+    }
+    if (c.scale != 1) extraenv << "QT_SCALE_FACTOR=" + QString::number(c.scale);
+    store("blitter", c.blitter);
+    start(c.blitter == 1);
+    ASSERT_TRUE(waittitle(runningtitle)) << title().toStdString();
+    if (c.fullscreen) {
+        type("F11");
+        ASSERT_TRUE(waitplacement(QRect(0, 0, 800, 600))) << "not fullscreen";
+    }
+    type("p");
+    ASSERT_TRUE(waittitle(QRegularExpression("^vemra - btime$"))) << title().toStdString();
+    const int size = 256 * c.scale;
+    auto shoot = [&] { return c.fullscreen ? screen() : client(size); };
+    const videorect place = c.fullscreen ? picturerect(shownshape(0, true), 800, 600, 256, 256)
+                                         : videorect{0, 0, size, size};
+    // The last frame, settled.
+    QImage without = shoot();
+    QThread::msleep(300);
+    for (QImage again = shoot(); again != without; again = shoot()) {
+        without = again;
+        QThread::msleep(300);
+    }
+    ASSERT_FALSE(without.isNull());
+
+    type("F5");
+    QElapsedTimer clock;
+    clock.start();
+    notemarks note;
+    while (note.box.isNull() && clock.elapsed() < 5000)
+        note = marksofnote(shoot(), without);
+    ASSERT_FALSE(note.box.isNull()) << "no note";
+    const QRect picture(place.left, place.top, place.right - place.left, place.bottom - place.top);
+    EXPECT_TRUE(picture.contains(note.box));
+    EXPECT_LT(note.box.left() - picture.left(), picture.width() / 8);
+    EXPECT_LT(picture.bottom() - note.box.bottom(), picture.height() / 8);
+    EXPECT_GT(note.light, 40 * c.scale * c.scale);
+    EXPECT_GT(note.dark, 40 * c.scale * c.scale);
+    EXPECT_TRUE(QFileInfo::exists(config.filePath("data/Kelpmoor/vemra/states/btime-0.state")));
+
+    QImage now = shoot();
+    while (now != without && clock.elapsed() < 10000) {
+        QThread::msleep(100);
+        now = shoot();
+    }
+    EXPECT_TRUE(now == without) << "the note stays";
+    EXPECT_EQ(title(), "vemra - btime") << "still stopped";
+    quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(blitters, vemranote,
+                         ::testing::Values(notecase{0, false, 1}, notecase{1, false, 1},
+                                           notecase{0, true, 1}, notecase{1, true, 1},
+                                           notecase{0, false, 2}, notecase{1, false, 2}),
+                         [](const ::testing::TestParamInfo<notecase> &info) {
+                             return std::string(info.param.blitter ? "gl" : "gdi") +
+                                    (info.param.fullscreen ? "fullscreen" : "window") + "scale" +
+                                    std::to_string(info.param.scale);
+                         });
+
+struct storedplace {
+    const char *name, *w, *h, *x, *y;
+    int client; // the client size expected; 0: smaller than stored, to fit
+};
+
+class vemraonscreen : public vemratest, public ::testing::WithParamInterface<storedplace> {};
+
+// On an 800 x 600 screen under openbox, whatever size and place are stored,
+// the window opens whole on the screen, title bar and close box included;
+// a size of no window is the 1x size. The file keeps what it held until the
+// window is stored at the end.
+TEST_P(vemraonscreen, TheWindowOpensWholeOnTheScreen) {
+    const storedplace c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(ownserver(true, "800x600x24"));
+    store("w", c.w);
+    store("h", c.h);
+    store("x", c.x);
+    store("y", c.y);
+    start();
+    ASSERT_TRUE(waittitle(runningtitle)) << title().toStdString();
+    QThread::msleep(500);
+    const QRect screen(0, 0, 800, 600);
+    QRect outer = framerect(), inner = placement();
+    for (int i = 0; i < 50 && !screen.contains(outer); i++) {
+        QThread::msleep(100);
+        outer = framerect();
+        inner = placement();
+    }
+    EXPECT_TRUE(screen.contains(outer)) << "frame at " << outer.x() << "," << outer.y() << " "
+                                        << outer.width() << "x" << outer.height();
+    EXPECT_GT(inner.top() - outer.top(), 10) << "a title bar above the client";
+    if (c.client) {
+        EXPECT_EQ(inner.width(), c.client);
+    } else {
+        EXPECT_LT(inner.width(), atoi(c.w));
+        EXPECT_GE(inner.width(), 256);
+    }
+    EXPECT_EQ(stored("w"), c.w) << "nothing stored before the end";
+    EXPECT_EQ(stored("x"), c.x);
+
+    const QRect before = placement();
+    quit();
+    EXPECT_EQ(stored("w"), QString::number(before.width()));
+    EXPECT_EQ(stored("x"), QString::number(outer.x()));
+    EXPECT_EQ(stored("y"), QString::number(outer.y()));
+}
+
+INSTANTIATE_TEST_SUITE_P(stored, vemraonscreen,
+                         ::testing::Values(storedplace{"zero", "0", "0", "-1", "-1", 256},
+                                           storedplace{"negative", "-20", "-20", "30", "30", 256},
+                                           storedplace{"nonumber", "abc", "256", "30", "30", 256},
+                                           storedplace{"toolarge", "1024", "1024", "10", "10", 0},
+                                           storedplace{"farout", "256", "256", "5000", "5000", 256},
+                                           storedplace{"above", "256", "256", "-400", "-300", 256},
+                                           storedplace{"edge", "512", "512", "500", "300", 512}),
+                         [](const ::testing::TestParamInfo<storedplace> &info) {
+                             return std::string(info.param.name);
+                         });
+
+class vemrafullscreenmenus : public vemratest, public ::testing::WithParamInterface<int> {};
+
+// In fullscreen on an 800 x 600 screen under openbox: the pointer hides over
+// the picture while it rests and shows when it moves; a right click, Alt and
+// Alt with a menu's letter open the menus (emulation > stop and start).
+TEST_P(vemrafullscreenmenus, ThePointerHidesAndTheMenusOpen) {
+    const int blitter = GetParam();
+    ASSERT_NO_FATAL_FAILURE(ownserver(true, "800x600x24"));
+    store("blitter", blitter);
+    store("x", 10);
+    store("y", 10);
+    start(blitter == 1);
+    ASSERT_TRUE(waittitle(runningtitle)) << title().toStdString();
+    type("F11");
+    ASSERT_TRUE(waitplacement(QRect(0, 0, 800, 600))) << "not fullscreen";
+    auto waitpointer = [](bool visible, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            if (pointervisible() == visible) return true;
+            QThread::msleep(50);
+        }
+        return false;
+    };
+    run("xdotool", {"mousemove", "400", "300"});
+    EXPECT_TRUE(waitpointer(true, 1000)) << "shown when it moves";
+    EXPECT_TRUE(waitpointer(false, 6000)) << "hidden while it rests";
+    run("xdotool", {"mousemove", "420", "310"});
+    EXPECT_TRUE(waitpointer(true, 2000)) << "shown again on a move";
+    EXPECT_TRUE(waitpointer(false, 6000)) << "hidden again";
+
+    const QRegularExpression stopped("^vemra - btime$");
+    // Each way in, then the letters of emulation and of stop or start.
+    const struct {
+        QStringList open;
+        const char *keys;
+        bool running;
+    } ways[] = {{{"click", "3"}, "e t", false},
+                {{"key", "alt"}, "e s", true},
+                {{"key", "alt+e"}, "t", false}};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.open.join(' ').toStdString());
+        run("xdotool", {"windowfocus", "--sync", window});
+        run("xdotool", way.open);
+        QThread::msleep(500);
+        if (way.open.first() == "click") {
+            EXPECT_TRUE(pointervisible()) << "over the menu";
+        }
+        for (const QString &k : QString(way.keys).split(' ')) {
+            run("xdotool", {"key", k});
+            QThread::msleep(300);
+        }
+        EXPECT_TRUE(waittitle(way.running ? runningtitle : stopped, 5000)) << title().toStdString();
+    }
+    EXPECT_EQ(placement(), QRect(0, 0, 800, 600)) << "still fullscreen";
+    quit();
+    EXPECT_EQ(stored("x"), "10");
+}
+
+INSTANTIATE_TEST_SUITE_P(blitters, vemrafullscreenmenus, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param ? "gl" : "gdi");
+                         });
+
+// A maximised window comes back from fullscreen maximised, and the window
+// manager still knows its size from before, which restoring gives back.
+TEST_F(vemratest, AMaximisedWindowComesBackFromFullscreenMaximised) {
+    ASSERT_NO_FATAL_FAILURE(ownserver(true, "800x600x24"));
+    store("framelimit", 1);
+    store("x", 40);
+    store("y", 30);
+    start();
+    ASSERT_TRUE(waittitle(runningtitle)) << title().toStdString();
+    QThread::msleep(300);
+    const QRect normal = placement();
+    ASSERT_EQ(normal.width(), 256);
+    ASSERT_TRUE(askmaximized(window.toUInt(), true));
+    QElapsedTimer clock;
+    clock.start();
+    while (placement().width() <= 256 && clock.elapsed() < 5000)
+        QThread::msleep(50);
+    QThread::msleep(300);
+    const QRect maximised = placement();
+    ASSERT_GT(maximised.width(), 700) << "not maximised";
+    ASSERT_TRUE(wmstate().contains("_NET_WM_STATE_MAXIMIZED_HORZ"));
+    // The program has seen it once its picture fills the maximised window.
+    QString first;
+    const int height = maximised.height() - (normal.height() - 256); // below the menu bar
+    const videorect whole{0, 0, maximised.width(), height};
+    ASSERT_EQ(awaitpicture([&] { return client(maximised.width(), height); }, whole, &first), 0)
+        << "first: " << first.toStdString();
+
+    type("F11");
+    ASSERT_TRUE(waitplacement(QRect(0, 0, 800, 600))) << "not fullscreen";
+    type("F11");
+    EXPECT_TRUE(waitplacement(maximised)) << "not back maximised";
+    EXPECT_TRUE(wmstate().contains("_NET_WM_STATE_MAXIMIZED_VERT")) << wmstate().toStdString();
+    EXPECT_TRUE(wmstate().contains("_NET_WM_STATE_MAXIMIZED_HORZ"));
+    EXPECT_FALSE(wmstate().contains("_NET_WM_STATE_FULLSCREEN"));
+
+    ASSERT_TRUE(askmaximized(window.toUInt(), false));
+    EXPECT_TRUE(waitplacement(normal)) << "the size from before maximising is lost";
     quit();
 }
 

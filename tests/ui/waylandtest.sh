@@ -3,8 +3,9 @@
 # backend: the test romset runs for a few seconds with each blitter, its
 # frames reach the compositor and its picture shows on the compositor's
 # screen, and the system's request to end (SIGTERM) then closes it as its
-# exit command does (settings written, exit code 0). Then the debugger's runs on the same
-# compositor: F1 ends them from key events, with no X server to ask.
+# exit command does (settings written, the stored place kept, exit code 0).
+# Then the debugger's runs on the same compositor: F1 ends them from key
+# events, with no X server to ask.
 #
 #     waylandtest.sh VEMRA ROMSDIR WORKDIR [RUNTESTS]
 #
@@ -90,7 +91,9 @@ for blitter in 0 1; do
     name="blitter$blitter"
     config="$work/$name/config"
     mkdir -p "$config/Kelpmoor"
-    printf '[settings]\nblitter=%s\nframelimit=1\n' "$blitter" >"$config/Kelpmoor/vemra.conf"
+    # A place stored by a run on X, which Wayland cannot report.
+    printf '[settings]\nblitter=%s\nframelimit=1\nx=120\ny=90\n' "$blitter" \
+        >"$config/Kelpmoor/vemra.conf"
     log="$work/$name/wayland.log"
     # Under the sanitizers Mesa's software renderer leaks of its own and,
     # unwinding every allocation, draws too slowly to run: the OpenGL run
@@ -102,13 +105,18 @@ for blitter in 0 1; do
     ASAN_OPTIONS="$asan" XDG_CONFIG_HOME="$config" WAYLAND_DEBUG=client \
         "$vemra" -roms "$roms" -romset btime 2>"$log" &
     pid=$!
-    # Running once the title shows a frame rate; then a few seconds more.
+    # Running once the title shows a frame rate; then until more frames than
+    # the check below asks for have reached the compositor.
     for _ in $(seq 200); do
         titles "$log" | grep -qE '^vemra - +[1-9][0-9.]* fps$' && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
-    sleep 3
+    for _ in $(seq 300); do
+        [ "$(frames "$log")" -ge 120 ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
     (cd "$work/$name" && timeout 20 weston-screenshooter >/dev/null 2>&1) || true
     running=yes
     kill -0 "$pid" 2>/dev/null || running=no
@@ -143,11 +151,12 @@ for blitter in 0 1; do
         echo "$name: the picture does not show on the compositor's screen"
         failed=1
     fi
-    # Ending saved the settings: the window's size and place beside the
-    # choice of blitter.
+    # Ending saved the settings: the window's size beside the choice of
+    # blitter, and the stored place as it was, since the compositor tells a
+    # window nothing of its place.
     conf="$config/Kelpmoor/vemra.conf"
     if ! grep -qx "blitter=$blitter" "$conf" || ! grep -qx "w=256" "$conf" ||
-        ! grep -q "^x=" "$conf"; then
+        ! grep -qx "x=120" "$conf" || ! grep -qx "y=90" "$conf"; then
         echo "$name: the settings were not saved on the way out:"
         cat "$conf"
         failed=1

@@ -43,7 +43,7 @@ struct picture {
     }
 };
 
-TEST(convert, thebufferscornersendupaquarterturnround) {
+TEST(convert, TheBuffersCornersEndUpAQuarterTurnRound) {
     // Buffer (row, column) -> picture (row, column), 256 x 256.
     struct corner {
         int row, column, picturerow, picturecolumn;
@@ -75,7 +75,7 @@ TEST(convert, thebufferscornersendupaquarterturnround) {
     }
 }
 
-TEST(convert, matchesaplainrotationonrandomframes) {
+TEST(convert, MatchesAPlainRotationOnRandomFrames) {
     // Rows on 32-byte boundaries and off them take different stores.
     struct size {
         int width, height, padding, shift;
@@ -114,7 +114,7 @@ TEST(convert, matchesaplainrotationonrandomframes) {
     }
 }
 
-TEST(convert, apalettewithoutatabledrawsnothing) {
+TEST(convert, APaletteWithoutATableDrawsNothing) {
     palettetable none;
     std::vector<uint8_t> frame(64, 1);
     picture out(8, 8, 4, 0);

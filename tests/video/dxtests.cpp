@@ -6,6 +6,7 @@
 #include <QOpenGLContext>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 #include <random>
 #include <string>
@@ -146,7 +147,7 @@ class dxdisplay : public blittertest {
     }
 };
 
-TEST_F(dxdisplay, initreports32onthe24bitscreen) {
+TEST_F(dxdisplay, InitReports32OnThe24BitScreen) {
     ASSERT_EQ(QGuiApplication::primaryScreen()->depth(), 24);
     frame f(256, 256);
     dxblitter b;
@@ -170,7 +171,7 @@ class dxpicture : public dxdisplay, public testing::WithParamInterface<placement
 
 // Wherever the window is, the picture lies in the client area as the shape
 // places it, nothing shifted or cut, with black beside it.
-TEST_P(dxpicture, theframeliesintheclientareaastheshapeplacesit) {
+TEST_P(dxpicture, TheFrameLiesInTheClientAreaAsTheShapePlacesIt) {
     const placement p = GetParam();
     frame f(256, 256);
     dxblitter b;
@@ -204,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(placements, dxpicture,
                                     "_" + std::to_string(p.y);
                          });
 
-TEST_F(dxdisplay, alostsurfaceismadeagainandthenextframeshows) {
+TEST_F(dxdisplay, ALostSurfaceIsMadeAgainAndTheNextFrameShows) {
     frame f(256, 256);
     dxblitter b;
     ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
@@ -219,7 +220,7 @@ TEST_F(dxdisplay, alostsurfaceismadeagainandthenextframeshows) {
     EXPECT_EQ(compare(b, f.client(b), 256, 256, 1).picture, 0);
 }
 
-TEST_F(dxdisplay, asecondlockwithoutablitreportsabusysurface) {
+TEST_F(dxdisplay, ASecondLockWithoutABlitReportsABusySurface) {
     frame f(256, 256);
     dxblitter b;
     ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
@@ -232,6 +233,65 @@ TEST_F(dxdisplay, asecondlockwithoutablitreportsabusysurface) {
     EXPECT_EQ(desk.boxes[0].flags, (unsigned)mb_iconerror);
     b.blit();
     EXPECT_EQ(b.framestart(), fb);
+}
+
+struct notecase {
+    int colour; // of the whole picture; -1: the test frame
+    int width, height, shape;
+};
+
+class dxnote : public dxdisplay, public testing::WithParamInterface<notecase> {};
+
+// The note is blended over the picture the texture holds, also when it is
+// drawn again without a new frame.
+TEST_P(dxnote, anoteshowsoverthepicturetwosecondswithoutnewframes) {
+    const notecase c = GetParam();
+    frame f(c.width, c.height);
+    dxblitter b;
+    ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
+    f.video->setshape(c.shape);
+    b.updaterect();
+    drawtestframe(b, 0);
+    if (c.colour >= 0) {
+        b.setcolor(0, c.colour, c.colour, c.colour);
+        memset(b.framestart(), 0, 256 * 256);
+        b.blit();
+    }
+    expectnote(
+        *f.video, [&] { return f.client(b); }, picturerect(c.shape, c.width, c.height, 256, 256));
+}
+
+INSTANTIATE_TEST_SUITE_P(pictures, dxnote,
+                         testing::Values(notecase{255, 256, 256, shape_stretch},
+                                         notecase{0, 256, 256, shape_stretch},
+                                         notecase{-1, 256, 256, shape_stretch},
+                                         notecase{255, 800, 600, shape_keepaspect}),
+                         [](const testing::TestParamInfo<notecase> &info) {
+                             const notecase &c = info.param;
+                             return (c.colour < 0 ? std::string("frame")
+                                                  : "grey" + std::to_string(c.colour)) +
+                                    "client" + std::to_string(c.width) + "x" +
+                                    std::to_string(c.height);
+                         });
+
+// The surface shows the widget's pointer shape: where the pointer is over
+// the surface itself (Wayland), the picture hides it as the widget does.
+TEST_F(dxdisplay, thesurfaceshowsthewidgetspointershape) {
+    frame f(256, 256);
+    dxblitter b;
+    ASSERT_EQ(b.init(256, 256, 256, f.video), 32);
+    QWindow *surface = nullptr;
+    for (QWindow *w : QGuiApplication::allWindows())
+        if (w != f.window.windowHandle() && w->parent() &&
+            w->surfaceType() == QSurface::OpenGLSurface)
+            surface = w;
+    ASSERT_NE(surface, nullptr);
+    for (Qt::CursorShape shape : {Qt::BlankCursor, Qt::ArrowCursor, Qt::BlankCursor}) {
+        f.video->setCursor(shape);
+        EXPECT_EQ(surface->cursor().shape(), shape);
+    }
+    f.video->unsetCursor();
+    EXPECT_EQ(surface->cursor().shape(), Qt::ArrowCursor);
 }
 
 QSurfaceFormat withbits(QOpenGLContext *context, int red, int green, int blue) {
@@ -247,7 +307,7 @@ QSurfaceFormat bits101010(QOpenGLContext *s) { return withbits(s, 10, 10, 10); }
 QSurfaceFormat bits844(QOpenGLContext *s) { return withbits(s, 8, 4, 4); }
 QSurfaceFormat unknownbits(QOpenGLContext *s) { return withbits(s, -1, -1, -1); }
 
-TEST_F(dxdisplay, thesurfacesbitsizesgivethedepthcode) {
+TEST_F(dxdisplay, TheSurfacesBitSizesGiveTheDepthCode) {
     struct format {
         dxblitter::surfaceformatfn bits;
         int depth, result;
@@ -276,7 +336,7 @@ TEST_F(dxdisplay, thesurfacesbitsizesgivethedepthcode) {
     }
 }
 
-TEST_F(dxdisplay, failedinitsshowtheirboxandleavenosurface) {
+TEST_F(dxdisplay, FailedInitsShowTheirBoxAndLeaveNoSurface) {
     struct failure {
         dxblitter::surfaceformatfn bits;
         bool window, shown;
@@ -319,7 +379,7 @@ TEST_F(dxdisplay, failedinitsshowtheirboxandleavenosurface) {
     }
 }
 
-TEST_F(dxdisplay, shutdownremovesthesurfaceandthewidgetmaygofirst) {
+TEST_F(dxdisplay, ShutdownRemovesTheSurfaceAndTheWidgetMayGoFirst) {
     dxblitter b;
     {
         frame f(256, 256);
@@ -337,7 +397,7 @@ TEST_F(dxdisplay, shutdownremovesthesurfaceandthewidgetmaygofirst) {
 }
 
 // The settings dialog's switch, both ways on one window.
-TEST_F(dxdisplay, switchingbetweenthetwoblitterskeepsthecolours) {
+TEST_F(dxdisplay, SwitchingBetweenTheTwoBlittersKeepsTheColours) {
     frame f(256, 256);
     blitter *current = new dxblitter;
     ASSERT_EQ(current->init(256, 256, 256, f.video), 32);
@@ -374,7 +434,7 @@ std::string run(const std::string &command) {
     return output;
 }
 
-TEST(sixteenbitdisplay, dxfinds565andgdi16andbothshowthepicture) {
+TEST(sixteenbitdisplay, DxFinds565AndGdi16AndBothShowThePicture) {
     xserver server("640x480x16");
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const std::string output =

@@ -50,7 +50,7 @@ struct picturecase {
 
 class gdipicture : public blittertest, public testing::WithParamInterface<picturecase> {};
 
-TEST_P(gdipicture, everyframepixelcoversitsshareoftheclientarea) {
+TEST_P(gdipicture, EveryFramePixelCoversItsShareOfTheClientArea) {
     const picturecase c = GetParam();
     videowidget video;
     video.resize(c.width, c.height);
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(sizes, gdipicture,
 
 using gdiblittertest = blittertest;
 
-TEST_F(gdiblittertest, updaterectfollowstheclientarea) {
+TEST_F(gdiblittertest, UpdaterectFollowsTheClientArea) {
     videowidget video;
     video.resize(256, 256);
     video.show();
@@ -114,7 +114,7 @@ TEST_F(gdiblittertest, updaterectfollowstheclientarea) {
     EXPECT_EQ(shot.pixel(0, 0), qRgb(255, 0, 0));
 }
 
-TEST_F(gdiblittertest, thescreensdepthdecidestheformat) {
+TEST_F(gdiblittertest, TheScreensDepthDecidesTheFormat) {
     videowidget video;
     video.show();
     gdiblitter b;
@@ -124,7 +124,7 @@ TEST_F(gdiblittertest, thescreensdepthdecidestheformat) {
     EXPECT_TRUE(desk.boxes.empty());
 }
 
-TEST_F(gdiblittertest, failedinitsshowtheirboxandleaveablitterthatdoesnothing) {
+TEST_F(gdiblittertest, FailedInitsShowTheirBoxAndLeaveABlitterThatDoesNothing) {
     struct failure {
         gdiblitter::screendepthfn screen;
         int width, height;
@@ -166,7 +166,7 @@ TEST_F(gdiblittertest, failedinitsshowtheirboxandleaveablitterthatdoesnothing) {
     }
 }
 
-TEST_F(gdiblittertest, shutdownreleasesthepictureandcanberepeated) {
+TEST_F(gdiblittertest, ShutdownReleasesThePictureAndCanBeRepeated) {
     videowidget video;
     video.show();
     gdiblitter b(screen32);
@@ -182,7 +182,7 @@ TEST_F(gdiblittertest, shutdownreleasesthepictureandcanberepeated) {
     video.grab(); // the widget no longer calls into the blitter
 }
 
-TEST_F(gdiblittertest, awidgetdestroyedfirstleavestheblittersafe) {
+TEST_F(gdiblittertest, AWidgetDestroyedFirstLeavesTheBlitterSafe) {
     gdiblitter b(screen32);
     {
         videowidget video;
@@ -195,7 +195,7 @@ TEST_F(gdiblittertest, awidgetdestroyedfirstleavestheblittersafe) {
     b.shutdown();
 }
 
-TEST_F(gdiblittertest, theblitterswitchkeepsthecolours) {
+TEST_F(gdiblittertest, TheBlitterSwitchKeepsTheColours) {
     videowidget video;
     video.show();
     gdiblitter *old = new gdiblitter(screen32);
@@ -217,9 +217,52 @@ TEST_F(gdiblittertest, theblitterswitchkeepsthecolours) {
     EXPECT_EQ(b, 120);
 }
 
+struct notecase {
+    int colour; // of the whole picture; -1: the test frame
+    int width, height, shape;
+};
+
+class gdinote : public blittertest, public testing::WithParamInterface<notecase> {};
+
+// The note is drawn in the paint, so it shows and goes with no frame drawn,
+// as while the emulation is stopped.
+TEST_P(gdinote, anoteshowsoverthepicturetwosecondswithoutnewframes) {
+    const notecase c = GetParam();
+    videowidget video;
+    video.resize(c.width, c.height);
+    video.setshape(c.shape);
+    video.show();
+    gdiblitter b(screen32);
+    ASSERT_EQ(b.init(256, 256, 256, &video), 32);
+    uint8_t *frame = b.framestart();
+    drawtestframe(b, frame);
+    if (c.colour >= 0) {
+        b.setcolor(0, c.colour, c.colour, c.colour);
+        memset(frame, 0, 256 * 256);
+    }
+    b.blit();
+    expectnote(
+        video, [&] { return video.grab().toImage(); },
+        picturerect(c.shape, c.width, c.height, 256, 256));
+}
+
+INSTANTIATE_TEST_SUITE_P(pictures, gdinote,
+                         testing::Values(notecase{255, 256, 256, shape_stretch},
+                                         notecase{0, 256, 256, shape_stretch},
+                                         notecase{-1, 256, 256, shape_stretch},
+                                         notecase{255, 800, 600, shape_keepaspect},
+                                         notecase{-1, 1024, 768, shape_integer}),
+                         [](const testing::TestParamInfo<notecase> &info) {
+                             const notecase &c = info.param;
+                             return (c.colour < 0 ? std::string("frame")
+                                                  : "grey" + std::to_string(c.colour)) +
+                                    "client" + std::to_string(c.width) + "x" +
+                                    std::to_string(c.height);
+                         });
+
 using offscreendx = blittertest;
 
-TEST_F(offscreendx, initfailsquietlywherethereisnoopengl) {
+TEST_F(offscreendx, InitFailsQuietlyWhereThereIsNoOpengl) {
     videowidget video;
     video.show();
     dxblitter b;
@@ -233,7 +276,7 @@ TEST_F(offscreendx, initfailsquietlywherethereisnoopengl) {
     EXPECT_EQ(video.findChild<QWidget *>(), nullptr);
 }
 
-TEST(makeblitter, thekindpickstheblitter) {
+TEST(makeblitter, TheKindPicksTheBlitter) {
     struct kind {
         int number;
         bool dx;

@@ -55,7 +55,7 @@ const conversion conversions[] = {
     {depth565, {0x0F, 0x0F, 0x0F}, 0x0861, {8, 12, 8}},
 };
 
-TEST(palette, setcolorstoresthedepthsformatandgetcolorreadsitback) {
+TEST(palette, SetcolorStoresTheDepthsFormatAndGetcolorReadsItBack) {
     for (const conversion &c : conversions) {
         SCOPED_TRACE(testing::Message() << "depth " << c.depth << " colour " << (int)c.in.r << ","
                                         << (int)c.in.g << "," << (int)c.in.b);
@@ -69,7 +69,7 @@ TEST(palette, setcolorstoresthedepthsformatandgetcolorreadsitback) {
     }
 }
 
-TEST(palette, onefadestepsubtractsthesmalleststepofeachcomponent) {
+TEST(palette, OneFadeStepSubtractsTheSmallestStepOfEachComponent) {
     struct step {
         int depth, r, g, b;
     };
@@ -88,7 +88,7 @@ TEST(palette, onefadestepsubtractsthesmalleststepofeachcomponent) {
     }
 }
 
-TEST(palette, indicesoutsidethecoloursandtableswithoutadepthchangenothing) {
+TEST(palette, IndicesOutsideTheColoursAndTablesWithoutADepthChangeNothing) {
     palettetable p;
     ASSERT_TRUE(paletteinit(p, depth888, 16));
     palettesetcolor(p, 15, 1, 2, 3);
@@ -118,7 +118,7 @@ void randomcolours(palettetable &p, unsigned seed) {
         palettesetcolor(p, i, random() & 0xFF, random() & 0xFF, random() & 0xFF);
 }
 
-TEST(palette, restoringacopyofthesamedepthbringsbackeverycolour) {
+TEST(palette, RestoringACopyOfTheSameDepthBringsBackEveryColour) {
     for (int depth : {depth555, depth565, depth888}) {
         SCOPED_TRACE(depth);
         palettetable p;
@@ -143,7 +143,7 @@ TEST(palette, restoringacopyofthesamedepthbringsbackeverycolour) {
     }
 }
 
-TEST(palette, copiesbetween555and565arecopiedunchanged) {
+TEST(palette, CopiesBetween555And565AreCopiedUnchanged) {
     palettetable from, to;
     ASSERT_TRUE(paletteinit(from, depth555, 256));
     ASSERT_TRUE(paletteinit(to, depth565, 256));
@@ -154,7 +154,7 @@ TEST(palette, copiesbetween555and565arecopiedunchanged) {
         ASSERT_EQ(to.entries[i], from.entries[i]) << i;
 }
 
-TEST(palette, acopywithentriesofanothersizeleavesthetableasitis) {
+TEST(palette, ACopyWithEntriesOfAnotherSizeLeavesTheTableAsItIs) {
     struct pair {
         int from, to;
     };
@@ -173,7 +173,7 @@ TEST(palette, acopywithentriesofanothersizeleavesthetableasitis) {
     }
 }
 
-TEST(palette, ashortorbrokencopyrestoresonlywhatitholds) {
+TEST(palette, AShortOrBrokenCopyRestoresOnlyWhatItHolds) {
     palettetable p;
     ASSERT_TRUE(paletteinit(p, depth565, 256));
     randomcolours(p, 6);

@@ -1,21 +1,19 @@
-// What the widget and display tests share: one QApplication for the test
-// program, made on first use, and a fake desktop that catches the blitters'
-// message boxes.
+// What the widget and display tests share: a fake desktop that catches the
+// blitters' message boxes. Their QApplication is the one of the tests' Qt
+// environment (tests/support/qtenvironment.cpp).
 #pragma once
 
 #include <QApplication>
+#include <QImage>
+#include <QRect>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/fake/fakeplatform.h"
 
-QApplication &qtapp();
-
 class blittertest : public testing::Test {
   protected:
-    void SetUp() override {
-        qtapp();
-        setplatformdesktop(&desk);
-    }
+    void SetUp() override { setplatformdesktop(&desk); }
     void TearDown() override { setplatformdesktop(nullptr); }
 
     fakedesktop desk;
@@ -26,3 +24,21 @@ struct shown {
     int r, g, b;
 };
 shown shownentry(int depth, uint32_t entry);
+
+// What a note changed in a shot of a picture: the rectangle around the
+// pixels that differ from the shot without it (null when none do), and in
+// that rectangle the light pixels (all channels above 200) and the dark ones
+// (all below 100), as text on its box shows over any picture.
+struct notemarks {
+    QRect box;
+    int light = 0, dark = 0;
+};
+notemarks marksofnote(const QImage &with, const QImage &without);
+
+class videowidget;
+struct videorect;
+
+// A note on video over the picture that shoot shows in place: readable in
+// the picture's bottom left corner, replaced by a newer one, and gone two
+// seconds after the newer one with no frame drawn in between.
+void expectnote(videowidget &video, const std::function<QImage()> &shoot, const videorect &place);

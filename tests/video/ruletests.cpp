@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(rules, gdiscreendepthsgivethedepthcodesthatholdthem) {
+TEST(rules, GdiScreenDepthsGiveTheDepthCodesThatHoldThem) {
     // 24- and 15-bit screens keep their pixels in 32 and 16 bits.
     struct depth {
         int screen, code;
@@ -19,7 +19,7 @@ TEST(rules, gdiscreendepthsgivethedepthcodesthatholdthem) {
     }
 }
 
-TEST(rules, dxframebufferbitsizesgivethedepthcode) {
+TEST(rules, DxFramebufferBitSizesGiveTheDepthCode) {
     struct bits {
         int red, green, blue, code;
     };
@@ -31,7 +31,7 @@ TEST(rules, dxframebufferbitsizesgivethedepthcode) {
     }
 }
 
-TEST(rules, entrysizesfollowthedepthcode) {
+TEST(rules, EntrySizesFollowTheDepthCode) {
     EXPECT_EQ(entrysize(16), 2);
     EXPECT_EQ(entrysize(17), 2);
     EXPECT_EQ(entrysize(32), 4);
@@ -39,7 +39,7 @@ TEST(rules, entrysizesfollowthedepthcode) {
         EXPECT_EQ(entrysize(depth), 0) << depth;
 }
 
-TEST(rules, framesizesthatnodesktopshowsarerefused) {
+TEST(rules, FrameSizesThatNoDesktopShowsAreRefused) {
     EXPECT_TRUE(framesizeok(256, 256));
     EXPECT_TRUE(framesizeok(1, maxframesize));
     for (auto size :
@@ -47,7 +47,7 @@ TEST(rules, framesizesthatnodesktopshowsarerefused) {
         EXPECT_FALSE(framesizeok(size.first, size.second)) << size.first << "x" << size.second;
 }
 
-TEST(rules, eachpictureshapeplacesthepictureintheclientarea) {
+TEST(rules, EachPictureShapePlacesThePictureInTheClientArea) {
     struct example {
         int shape, width, height;
         videorect place;
@@ -86,7 +86,7 @@ TEST(rules, eachpictureshapeplacesthepictureintheclientarea) {
     }
 }
 
-TEST(rules, withoutachoiceawindowstretchesandfullscreenkeepstheaspect) {
+TEST(rules, WithoutAChoiceAWindowStretchesAndFullscreenKeepsTheAspect) {
     struct example {
         int choice;
         bool fullscreen;
@@ -103,7 +103,7 @@ TEST(rules, withoutachoiceawindowstretchesandfullscreenkeepstheaspect) {
     }
 }
 
-TEST(rules, windowsizesshrinktotheroomthescreenleaves) {
+TEST(rules, WindowSizesShrinkToTheRoomTheScreenLeaves) {
     struct example {
         int size, roomwidth, roomheight, fitted;
     };

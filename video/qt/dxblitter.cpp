@@ -39,6 +39,7 @@ class dxsurface : public QWindow, protected QOpenGLFunctions {
     ~dxsurface() override {
         if (m_context.isValid() && m_context.makeCurrent(this)) {
             deletetexture();
+            if (m_notetexture) glDeleteTextures(1, &m_notetexture);
             delete m_program;
             m_context.doneCurrent();
         }
@@ -63,9 +64,11 @@ class dxsurface : public QWindow, protected QOpenGLFunctions {
                      m_program->addShaderFromSourceCode(
                          QOpenGLShader::Fragment,
                          "uniform sampler2D picture;\n"
+                         "uniform lowp float opaque;\n"
                          "varying highp vec2 texcoord;\n"
                          "void main() {\n"
-                         "    gl_FragColor = vec4(texture2D(picture, texcoord).rgb, 1.0);\n"
+                         "    lowp vec4 texel = texture2D(picture, texcoord);\n"
+                         "    gl_FragColor = vec4(texel.rgb, max(texel.a, opaque));\n"
                          "}\n") &&
                      m_program->link();
         if (!built) {
@@ -90,6 +93,23 @@ class dxsurface : public QWindow, protected QOpenGLFunctions {
     // The picture each present uploads, m_texwidth x m_texheight pixels back to back.
     void setsource(const uint8_t *pixels) { m_source = pixels; }
     void setshape(int shape) { m_shape = shape; }
+    // The widget whose note is drawn over the picture and whose pointer
+    // shape the surface shows (on Wayland the pointer is over the surface
+    // itself).
+    void setnotes(videowidget *notes) {
+        m_notes = notes;
+        setCursor(notes->cursor());
+        notes->installEventFilter(this);
+    }
+
+    // Shows the last picture again, as it is in the texture.
+    void redraw() {
+        if (!usable() || !m_texture || !m_context.makeCurrent(this)) return;
+        if (isExposed() || m_swapunexposed) {
+            render(devicesize());
+            m_context.swapBuffers(this);
+        }
+    }
 
     // False when the context is gone.
     bool present() {
@@ -116,6 +136,12 @@ class dxsurface : public QWindow, protected QOpenGLFunctions {
     }
 
   protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::CursorChange && watched == m_notes)
+            setCursor(m_notes->cursor());
+        return QWindow::eventFilter(watched, event);
+    }
+
     void exposeEvent(QExposeEvent *) override {
         if (isExposed() && usable() && m_texture && m_context.makeCurrent(this)) {
             render(devicesize());
@@ -144,16 +170,33 @@ class dxsurface : public QWindow, protected QOpenGLFunctions {
         const videorect place =
             picturerect(m_shape, size.width(), size.height(), m_texwidth, m_texheight);
         if (!m_filled || place.right <= place.left || place.bottom <= place.top) return;
+        drawquad(m_texture, size,
+                 QRect(place.left, place.top, place.right - place.left, place.bottom - place.top));
+        // The note over it, blended: its image is premultiplied.
+        if (!m_notes) return;
+        QPoint at;
+        const QImage &note = m_notes->noteimage(place, devicePixelRatio(), &at);
+        if (note.isNull() || !uploadnote(note)) return;
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        drawquad(m_notetexture, size, QRect(at, note.size()), false);
+        glDisable(GL_BLEND);
+    }
+
+    // The texture drawn into target (device pixels, rows from the top) of
+    // a framebuffer of size, with the context current.
+    void drawquad(GLuint texture, const QSize &size, const QRect &target, bool opaque = true) {
         // GL counts rows from the bottom.
-        glViewport(place.left, size.height() - place.bottom, place.right - place.left,
-                   place.bottom - place.top);
+        glViewport(target.x(), size.height() - target.y() - target.height(), target.width(),
+                   target.height());
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, m_texture);
-        // Picture row 0 is texture row 0 and belongs at the top.
+        glBindTexture(GL_TEXTURE_2D, texture);
+        // Image row 0 is texture row 0 and belongs at the top.
         static const GLfloat positions[] = {-1, -1, 1, -1, -1, 1, 1, 1};
         static const GLfloat coords[] = {0, 1, 1, 1, 0, 0, 1, 0};
         m_program->bind();
         m_program->setUniformValue("picture", 0);
+        m_program->setUniformValue("opaque", opaque ? 1.0f : 0.0f);
         m_program->enableAttributeArray("position");
         m_program->enableAttributeArray("coord");
         m_program->setAttributeArray("position", positions, 2);
@@ -162,6 +205,26 @@ class dxsurface : public QWindow, protected QOpenGLFunctions {
         m_program->disableAttributeArray("position");
         m_program->disableAttributeArray("coord");
         m_program->release();
+    }
+
+    // The note's image into its texture, once for each image.
+    bool uploadnote(const QImage &note) {
+        if (m_notetexture && note.cacheKey() == m_notekey) return true;
+        if (!m_notetexture) {
+            glGenTextures(1, &m_notetexture);
+            glBindTexture(GL_TEXTURE_2D, m_notetexture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        glBindTexture(GL_TEXTURE_2D, m_notetexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        // Premultiplied ARGB32 lies in memory as B, G, R, A.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, note.width(), note.height(), 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, note.constBits());
+        m_notekey = note.cacheKey();
+        return glGetError() == GL_NO_ERROR;
     }
 
     GLenum pixelformat() const { return m_depth == depth565 ? GL_RGB : GL_BGRA; }
@@ -219,6 +282,9 @@ class dxsurface : public QWindow, protected QOpenGLFunctions {
     const uint8_t *m_source = nullptr;
     bool m_filled = false; // the texture holds a picture
     int m_shape = shape_stretch;
+    QPointer<videowidget> m_notes;
+    GLuint m_notetexture = 0;
+    qint64 m_notekey = 0; // the note image in the texture
 };
 
 namespace {
@@ -284,6 +350,11 @@ int dxblitter::init(int width, int height, int colours, windowhandle window) {
 
     m_pixels.assign((size_t)width * height * entrysize(m_depth), 0);
     m_surface->setsource(m_pixels.data());
+    // The surface covers the widget: a note that comes or goes is presented
+    // here, also while no frames are drawn.
+    m_window->setnotechanged([this] {
+        if (m_surface) m_surface->redraw();
+    });
     paletteinit(m_palette, m_depth, colours);
     m_framebuffer.assign((size_t)width * height, 0);
     updaterect();
@@ -302,10 +373,12 @@ bool dxblitter::createsurface() {
     m_container->setFocusPolicy(Qt::NoFocus);
     m_container->setGeometry(m_window->rect());
     m_container->show();
+    surface->setnotes(m_window);
     return surface->open();
 }
 
 void dxblitter::shutdown() {
+    if (m_window) m_window->setnotechanged(nullptr);
     delete m_container;
     m_surface = nullptr;
     m_locked = false;

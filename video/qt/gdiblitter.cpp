@@ -128,4 +128,8 @@ void gdiblitter::paint(void *owner, QPainter &painter) {
                         (place.bottom - place.top) / ratio);
     if (target != client) painter.fillRect(client, Qt::black);
     painter.drawImage(target, self->m_picture);
+    if (!self->m_window) return;
+    QPoint at;
+    const QImage &note = self->m_window->noteimage(place, ratio, &at);
+    if (!note.isNull()) painter.drawImage(QPointF(at) / ratio, note);
 }

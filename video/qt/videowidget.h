@@ -8,10 +8,16 @@
 // It paints nothing of its own and never erases: only the hook its blitter
 // sets draws into it, and the dx blitter covers it with a child of its own.
 // Its shape (a pictureshape) says how the blitters place the picture in it;
-// whoever changes it calls the blitter's updaterect.
+// whoever changes it calls the blitter's updaterect. It also holds the note
+// that both blitters draw over the picture until it goes.
 #pragma once
 
+#include <QImage>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
+
+#include "video/videocore.h"
 
 class QPainter;
 
@@ -27,6 +33,23 @@ class videowidget : public QWidget {
     int shape() const { return m_shape; }
     void setshape(int shape) { m_shape = shape; }
 
+    // A short note over the picture, shown for notetime milliseconds; a newer
+    // note replaces it at once, an empty one takes it away.
+    static const int notetime = 2000;
+    void setnote(const QString &text);
+    const QString &note() const { return m_note; }
+    // Called whenever the note comes or goes; the gdi blitter's paint hook
+    // draws it on the next paint, which the widget asks for by itself, while
+    // the dx blitter, whose surface covers the widget, presents again here.
+    void setnotechanged(std::function<void()> changed) { m_notechanged = std::move(changed); }
+
+    // The note as drawn over a picture placed at place (device pixels, at
+    // device pixel ratio ratio): white text on a translucent dark box, in
+    // premultiplied ARGB of device pixels, and where its top left corner
+    // goes. Null without a note or where the picture has no room for it.
+    // Made again only when the note or the picture's size changes.
+    const QImage &noteimage(const videorect &place, qreal ratio, QPoint *at);
+
   protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -34,4 +57,10 @@ class videowidget : public QWidget {
     paintfn m_paint = nullptr;
     void *m_owner = nullptr;
     int m_shape = 0;
+    QString m_note;
+    QTimer m_notetimer;
+    std::function<void()> m_notechanged;
+    QImage m_noteimage;
+    QSize m_noteplace; // the picture size and ratio the image was made for
+    qreal m_noteratio = 0;
 };
