@@ -12,7 +12,9 @@
 #               instance) and rewind on: the screenshot is the picture of
 #               frame 602, as run-ahead shows two frames ahead
 # RetroArch reads a core's info file (without which it refuses save states)
-# only for cores in libretro_directory, the core's own folder here.
+# only for cores in libretro_directory; the core and its info file are
+# copied into the case's own folder, where RetroArch may also leave its
+# info cache, so that no run writes into the source or build tree.
 # RetroArch runs on its null drivers (no X server), with a HOME, XDG folders,
 # TMPDIR and config of its own (it makes ~/.config/retroarch whatever
 # --config says, and run-ahead's second instance copies the core into
@@ -23,8 +25,11 @@ case=$1 core=$2 infodir=$3 headless=$4 roms=$5
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/retroarch-XXXXXX")
 trap '[ -n "${KEEP:-}" ] || rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/home" "$scratch/tmp" "$scratch/shots" "$scratch/states" "$scratch/runtime"
+mkdir -p "$scratch/home" "$scratch/tmp" "$scratch/shots" "$scratch/states" "$scratch/runtime" \
+    "$scratch/cores"
 chmod 700 "$scratch/runtime"
+cp "$core" "$infodir/vemra_libretro.info" "$scratch/cores/"
+core="$scratch/cores/$(basename "$core")"
 
 cat >"$scratch/bus.conf" <<'EOF'
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -51,8 +56,9 @@ screenshot_directory = "$scratch/shots"
 savestate_directory = "$scratch/states"
 savefile_directory = "$scratch/states"
 system_directory = "$scratch/states"
-libretro_info_path = "$infodir"
-libretro_directory = "$(dirname "$core")"
+libretro_info_path = "$scratch/cores"
+libretro_directory = "$scratch/cores"
+core_info_cache_enable = "false"
 savestate_file_compression = "false"
 config_save_on_exit = "false"
 log_verbosity = "true"
