@@ -21,7 +21,6 @@
 #include "host/settings.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
-#include "tests/support/fontset.h"
 #include "tests/ui/romfixture.h"
 #include "ui/mainframe.h"
 #include "ui/qtdesktop.h"
@@ -145,8 +144,6 @@ void listmenu(const QList<QAction *> &actions, int depth, std::string &out) {
         }
     }
 }
-
-const bool fontsetchecked = checkfontset();
 
 TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
     CMainFrame frame;
