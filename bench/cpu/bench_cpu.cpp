@@ -135,7 +135,7 @@ bool boot(const workload &w, bool mapped) {
     selectcpu(&cpu);
     cpureset();
     while (cpu.pc != w.main)
-        if (cpurun(1) & 0x80000000u) return false;
+        if (cpurun(1) & cpustopped) return false;
     return true;
 }
 
