@@ -725,6 +725,32 @@ TEST_F(mainframetest, FullscreenHidesThePointerAndOpensTheMenusOnAltAndARightCli
     EXPECT_EQ(shape(), Qt::ArrowCursor) << "a window never hides it";
 }
 
+// With Alt bound to a game input, a lone Alt in fullscreen is the game's
+// while the set runs, and opens the menus once it stops; a right click
+// opens them either way.
+TEST_F(mainframetest, InFullscreenABoundAltIsTheGamesWhileTheSetRuns) {
+    ASSERT_TRUE(startfixture());
+    frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+    app->button1 = 0x12;
+    frame()->setfullscreen(true);
+    QMenu *menus = frame()->fullscreenmenus();
+    auto altopens = [&] {
+        QTest::keyPress(frame(), Qt::Key_Alt);
+        QTest::keyRelease(frame(), Qt::Key_Alt);
+        const bool open = menus->isVisible();
+        menus->hide();
+        return open;
+    };
+    ASSERT_TRUE(app->m_running);
+    EXPECT_FALSE(altopens());
+    QTest::mouseClick(frame()->windowHandle(), Qt::RightButton, {}, QPoint(100, 100));
+    EXPECT_TRUE(menus->isVisible());
+    menus->hide();
+    trigger(id_emu_stop);
+    EXPECT_TRUE(altopens());
+}
+
 // A maximised window closed in fullscreen stores its maximised client size
 // and place, and leaving fullscreen gives the maximised state back.
 TEST_F(mainframetest, AMaximisedWindowInFullscreenStoresItsWindowAndComesBackMaximised) {
