@@ -293,6 +293,8 @@ done:
     return runcycles < budget ? runcycles | cpustopped : runcycles;
 }
 
+void cpuendrun() { runlimit = 0; }
+
 void cpunmi() { curcpu->pending |= pendingnmi; }
 
 void cpuirq() { curcpu->pending |= pendingirq; }

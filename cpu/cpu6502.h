@@ -55,6 +55,10 @@ void cpureset();
 uint32_t cpurun(uint32_t budget);
 void cpunmi();
 void cpuirq();
+// From a memory handler: the cpurun in progress ends after this
+// instruction, as a stop does (cpustopped in the result when the budget is
+// not used up).
+void cpuendrun();
 uint8_t cpuread(uint16_t address);
 uint16_t curpc();
 uint16_t nextpc();

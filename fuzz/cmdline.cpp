@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/check.h"
 #include "host/cmdline.h"
 #include "platform/fake/fakeplatform.h"
+#include "testsupport/check.h"
 
 namespace {
 

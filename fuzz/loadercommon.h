@@ -15,9 +15,9 @@
 
 #include <unzip.h>
 
-#include "testsupport/check.h"
 #include "host/loader.h"
 #include "host/vemra.h"
+#include "testsupport/check.h"
 #include "testsupport/support.h"
 
 inline void allocateregions() {

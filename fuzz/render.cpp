@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "testsupport/check.h"
 #include "games/games.h"
+#include "testsupport/check.h"
 #include "testsupport/renderreference.h"
 #include "testsupport/support.h"
 

@@ -4,8 +4,8 @@
 // from a file QSettings has not seen: whether a load that finds the file
 // already parsed reads the same is another matter, kept as a regression test
 // in tests/reliability.)
-#include "testsupport/check.h"
 #include "platform/qt/qtregistry.h"
+#include "testsupport/check.h"
 #include "testsupport/settingsfile.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

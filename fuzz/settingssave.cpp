@@ -6,8 +6,8 @@
 #include <QSettings>
 #include <QStringList>
 
-#include "testsupport/check.h"
 #include "platform/qt/qtregistry.h"
+#include "testsupport/check.h"
 #include "testsupport/settingsfile.h"
 
 namespace {

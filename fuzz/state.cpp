@@ -13,9 +13,9 @@
 
 #include <zlib.h>
 
-#include "testsupport/check.h"
 #include "fuzz/statemachine.h"
 #include "host/savestate.h"
+#include "testsupport/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static statemachine machine;

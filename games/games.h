@@ -135,6 +135,24 @@ GAMES_API int loadgamememory(const uint8_t *in, unsigned size);
 GAMES_API void redrawgame(uint8_t *framebuffer);
 }
 
+// A part of the board's memory as a debugger shows it: bytes of one of the
+// host's regions and, where the board has one, the CPU address that reaches
+// its first byte (a write there takes the board's own path).
+struct memregion {
+    const char *name; // null ends the table
+    uint8_t memplace; // 1 mainmem, 2 soundmem, 3 gfxrom, 4 bgtiles, 5 bgmap
+    uint32_t offset;  // first byte in that region
+    uint32_t size;    // bytes
+    int8_t cpu;       // 0 main, 1 sound, -1: no CPU reaches it
+    uint16_t address; // where that CPU sees the first byte
+    bool readback;    // reads there give these bytes (palette RAM is write-only)
+};
+
+extern "C" {
+// The regions of the board, ended by a null name. Callable at any time.
+GAMES_API const memregion *getmemregions();
+}
+
 // screenflip, soundlatch, bgctrl, dip1, dip2.
 enum : unsigned { gamestatesize = 5 };
 // RAM 0x0000-0x07FF and 0x0C00-0x17FF, sound RAM 0x0000-0x03FF, the

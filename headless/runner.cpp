@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include "headless/debugrun.h"
 #include "headless/headless.h"
 #include "host/files.h"
 #include "host/gnuoptions.h"
@@ -19,6 +20,7 @@ const char usage[] =
     "usage: vemra-headless -roms DIR -romset NAME -frames N [-keys SCRIPT] [-pad SCRIPT]\n"
     "                      [-png FILE] [-periods FILE] [-loadstate FILE]\n"
     "                      [-savestate FILE] [-framelimit] [-v]\n"
+    "                      [-trace FILE] [-break ADDR]\n"
     "  -roms DIR       directory of the set archives (a clone needs its parent's too)\n"
     "  -romset NAME    btime, btime2 or btimem\n"
     "  -frames N       frames to emulate, 1 to 1000000000\n"
@@ -38,7 +40,12 @@ const char usage[] =
     "                  go on from the state's frame count, and -frames N runs N more\n"
     "  -savestate FILE write a save state at the end of the run\n"
     "  -framelimit     pace frames to 57 per second (else as fast as they go)\n"
-    "  -v              copy the message log to standard error\n";
+    "  -v              copy the message log to standard error\n"
+    "  -trace FILE     write every instruction of both CPUs to FILE: pc, bytes,\n"
+    "                  instruction, registers, cycles, frame, line and CPU\n"
+    "  -break ADDR     stop at the main CPU's first execution of ADDR ($C23E, 0xC23E\n"
+    "                  or decimal) and print \"break at ADDR frame=F line=L pc=...\"\n"
+    "                  with the registers; exit code 3 when the run never got there\n";
 // Follows the options vemra has too (gnuoptionlines).
 const char usageend[] =
     "The last line printed is: frames=N seconds=S fps=F crc=XXXXXXXX (the CRC-32 of the\n"
@@ -56,6 +63,8 @@ struct options {
     const char *periods = nullptr;
     const char *loadstate = nullptr;
     const char *savestate = nullptr;
+    const char *trace = nullptr;
+    const char *breakat = nullptr;
     bool framelimit = false;
     bool verbose = false;
     bool help = false;
@@ -87,7 +96,9 @@ int parseoptions(int argc, char **argv, options *o, std::string *error) {
                                 {"-png", &o->png},
                                 {"-periods", &o->periods},
                                 {"-loadstate", &o->loadstate},
-                                {"-savestate", &o->savestate}};
+                                {"-savestate", &o->savestate},
+                                {"-trace", &o->trace},
+                                {"-break", &o->breakat}};
     for (int i = 1; i < argc; i++) {
         const char *word = argv[i];
         if (isoption(word, "-framelimit")) {
@@ -179,8 +190,14 @@ int scriptargument(const char *value, bool pad, std::string *script, uint8_t *bu
 
 // Loads the set, emulates the frames and reports; the app is set up and
 // torn down around it by the caller.
+// What -trace and -break asked for.
+struct debugoptions {
+    FILE *trace = nullptr;
+    int breakat = -1;
+};
+
 int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames, outputfile *png,
-        outputfile *periods, outputfile *state) {
+        outputfile *periods, outputfile *state, const debugoptions &debug) {
     if (!app.InitInstance("")) {
         fprintf(stderr, "vemra-headless: start-up failed\n");
         return 1;
@@ -196,6 +213,7 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
 
     // The box has said why.
     if (o.loadstate && loadstatefile(app, o.loadstate) != 0) return 1;
+    if (debug.trace || debug.breakat >= 0) startdebugrun(app, debug.trace, debug.breakat);
 
     auto start = std::chrono::steady_clock::now();
     for (uint32_t f = 0; f < frames; f++) {
@@ -204,6 +222,11 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
         desk.frame = app.m_framecount;
         app.runframe();
         if (!app.m_running) {
+            // A break stops emulation as any stop does.
+            if (breakreached()) {
+                printbreak(stdout, app);
+                return 0;
+            }
             const char *why = messagelog.empty() ? "" : messagelog.back().c_str();
             fprintf(stderr, "vemra-headless: emulation stopped in frame %u: %s\n", desk.frame, why);
             return 1;
@@ -212,6 +235,10 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (debug.breakat >= 0) {
+        fprintf(stderr, "vemra-headless: %04X not reached in %u frames\n", debug.breakat, frames);
+        return 3;
+    }
 
     std::string error;
     if (periods->file && finishoutput(periods, true, &error) != 0) {
@@ -279,12 +306,22 @@ int runheadless(int argc, char **argv) {
     if (o.pad && parsepadscript(pad.c_str(), &padscript, &error) != 0)
         return commandlineerror(error);
 
+    debugoptions debug;
+    if (o.breakat && !readbreakaddress(o.breakat, &debug.breakat))
+        return commandlineerror(std::string("bad address \"") + o.breakat +
+                                "\" (0 to 65535, $ or 0x for hex)");
+    if (o.trace && !(debug.trace = fopen(o.trace, "w"))) {
+        fprintf(stderr, "vemra-headless: cannot write %s: %s\n", o.trace, strerror(errno));
+        return 1;
+    }
+
     outputfile png, periods, state;
     if ((o.png && openoutput(o.png, &png, &error) != 0) ||
         (o.periods && openoutput(o.periods, &periods, &error) != 0) ||
         (o.savestate && openoutput(o.savestate, &state, &error) != 0)) {
         abandonoutput(&png);
         abandonoutput(&periods);
+        if (debug.trace) fclose(debug.trace);
         fprintf(stderr, "vemra-headless: %s\n", error.c_str());
         return 1;
     }
@@ -302,10 +339,15 @@ int runheadless(int argc, char **argv) {
         desk.setkeys(script, app.keys());
         scriptpads pads(padscript, &desk.frame);
         if (o.pad) app.m_pads = &pads;
-        result = run(app, desk, o, frames, &png, &periods, &state);
+        result = run(app, desk, o, frames, &png, &periods, &state, debug);
+        enddebugrun();
         app.ExitInstance();
     }
     logsink = nullptr;
+    if (debug.trace && fclose(debug.trace) != 0 && result == 0) {
+        fprintf(stderr, "vemra-headless: cannot write %s: %s\n", o.trace, strerror(errno));
+        result = 1;
+    }
     abandonoutput(&png);
     abandonoutput(&periods);
     abandonoutput(&state);

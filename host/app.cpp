@@ -262,6 +262,12 @@ void CVemraApp::oncommand(unsigned id) {
         if (m_ui.runsettings) m_ui.runsettings(*this);
         break;
     case id_view_messages: togglemessages(); break;
+    case id_view_memory:
+        if (m_ui.runmemory) m_ui.runmemory(*this);
+        break;
+    case id_view_breakpoints:
+        if (m_ui.runbreakpoints) m_ui.runbreakpoints(*this);
+        break;
     case id_view_dipswitches: dipsettings(); break;
     case id_view_input:
         if (m_ui.runinput) m_ui.runinput(*this);

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "cpu/cpudebug.h"
 #include "host/capture.h"
 #include "host/log.h"
 #include "host/rewind.h"
@@ -79,23 +80,36 @@ void samplekeys(CVemraApp &app) {
     if (held & 0x100) port0 &= ~0x10;
 }
 
+// A CPU stopped: a bad opcode, or a breakpoint or watchpoint of the
+// debugger between two instructions (the hit has said why in the log).
+// Kept out of line, so that the scanline loop keeps its registers.
+// The CPU goes by number (0 main, 1 sound), so that the loop holds no
+// address for it across cpurun.
+__attribute__((noinline, cold)) void cpuhalted(CVemraApp &app, int which) {
+    const bool main = which == 0;
+    cpu6502 &cpu = main ? maincpu : soundcpu;
+    if (debugstopped(&cpu)) {
+        app.stopemu();
+        if (!app.m_debugger) app.toggledebugger();
+        if (app.m_debugger) app.m_debugger->showstop(which);
+        return;
+    }
+    if (main)
+        logmsg("main: bad opcode at %04x, stopping emulation", cpu.pc);
+    else
+        logmsg("sound: bad opcode at %04x, stopping emulation", cpu.pc);
+    app.stopemu();
+}
+
 } // namespace
 
 void CVemraApp::runframe() {
     // Continues a frame cut short by a bad opcode or a failed framestart.
     for (;;) {
         selectcpu(&maincpu);
-        if (cpurun(m_maincycles) & cpustopped) {
-            logmsg("main: bad opcode at %04x, stopping emulation", maincpu.pc);
-            stopemu();
-            return;
-        }
+        if (cpurun(m_maincycles) & cpustopped) return cpuhalted(*this, 0);
         selectcpu(&soundcpu);
-        if (cpurun(m_soundcycles) & cpustopped) {
-            logmsg("sound: bad opcode at %04x, stopping emulation", soundcpu.pc);
-            stopemu();
-            return;
-        }
+        if (cpurun(m_soundcycles) & cpustopped) return cpuhalted(*this, 1);
         m_scanline++;
 
         if (m_scanline == vblankline) {

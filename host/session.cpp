@@ -126,6 +126,7 @@ int CVemraApp::initemu(const char *directory, const char *name) {
     memset(shownpalette, 0, sizeof shownpalette);
     currentromset->init();
     emuloaded = true;
+    if (m_ui.setloaded) m_ui.setloaded(*this);
     return 0;
 }
 

@@ -61,6 +61,9 @@ enum : unsigned {
     id_picture_stretch = 32931, // the shapes in pictureshape order
     id_picture_keepaspect = 32932,
     id_picture_integer = 32933,
+    // Beyond menu 128: the debugger's memory window and breakpoint list.
+    id_view_memory = 32940,
+    id_view_breakpoints = 32941,
 };
 
 enum : int { stateslots = 10 };
@@ -79,6 +82,11 @@ class debuggerview {
   public:
     virtual ~debuggerview() = default;
     virtual void refreshview() = 0;
+    // A breakpoint or watchpoint stopped CPU cpu (0 main, 1 sound).
+    virtual void showstop(int cpu) {
+        (void)cpu;
+        refreshview();
+    }
 };
 
 // What the user interface provides to the application: blitters by kind, the
@@ -93,6 +101,12 @@ struct uifactory {
     void (*runabout)(CVemraApp &app);
     void (*runinput)(CVemraApp &app) = nullptr;
     void (*rundips)(CVemraApp &app) = nullptr; // for the library's dipsettings
+    // Open (or raise) the modeless memory window and breakpoint list.
+    void (*runmemory)(CVemraApp &app) = nullptr;
+    void (*runbreakpoints)(CVemraApp &app) = nullptr;
+    // After every load, once the set's pages are mapped: the debugger takes
+    // the set's labels and stored breakpoints.
+    void (*setloaded)(CVemraApp &app) = nullptr;
 };
 
 // The frame the scheduler runs: framelines scanlines, the picture shown and

@@ -10,47 +10,9 @@
 #include <libretro.h>
 
 #include "platform/monotonic.h"
+#include "platform/paths.h"
 
 namespace {
-
-class memkey : public regkey {
-  public:
-    memkey(coreregistry &store, std::string path) : m_store(store), m_path(std::move(path)) {}
-
-    int queryvalue(const char *name, char *data, unsigned long *size) override {
-        auto key = m_store.keys.find(m_path);
-        if (key == m_store.keys.end()) return 1;
-        auto value = key->second.find(name);
-        if (value == key->second.end() || value->second.size() > *size) return 1;
-        memcpy(data, value->second.data(), value->second.size());
-        *size = (unsigned long)value->second.size();
-        return 0;
-    }
-    int setvalue(const char *name, const char *data, unsigned long size) override {
-        m_store.keys[m_path][name] = std::string(data, size);
-        return 0;
-    }
-    int createkey(const char *subkey, regkey **result) override {
-        std::string path = *subkey ? m_path + "\\" + subkey : m_path;
-        m_store.keys[path];
-        *result = new memkey(m_store, path);
-        return 0;
-    }
-    int close() override {
-        delete this;
-        return 0;
-    }
-
-  private:
-    coreregistry &m_store;
-    std::string m_path;
-};
-
-bool copyresult(const std::string &text, char *result, size_t size) {
-    if (text.size() + 1 > size) return false;
-    memcpy(result, text.c_str(), text.size() + 1);
-    return true;
-}
 
 enum : int { picturesize = 256 };
 
@@ -123,21 +85,15 @@ bool coredesktop::openfile(const char *title, const char *const *filters, const 
 }
 
 bool coredesktop::modulefilename(char *result, size_t size) {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return !ec && copyresult(exe.string(), result, size);
+    return programfilename(result, size);
 }
 
 bool coredesktop::currentdirectory(char *result, size_t size) {
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::current_path(ec);
-    return !ec && copyresult(dir.string(), result, size);
+    return workingdirectory(result, size);
 }
 
 bool coredesktop::fullpathname(const char *path, char *result, size_t size) {
-    std::error_code ec;
-    std::filesystem::path full = std::filesystem::absolute(path, ec);
-    return !ec && copyresult(full.string(), result, size);
+    return absolutepath(path, result, size);
 }
 
 void coredesktop::movemainframe(int x, int y) {
@@ -148,18 +104,6 @@ void coredesktop::movemainframe(int x, int y) {
 void coredesktop::setclientsize(int cx, int cy) {
     (void)cx;
     (void)cy;
-}
-
-int coreregistry::openkey(const char *path, regkey **result) {
-    if (keys.find(path) == keys.end()) return 1;
-    *result = new memkey(*this, path);
-    return 0;
-}
-
-int coreregistry::createkey(const char *path, regkey **result) {
-    keys[path];
-    *result = new memkey(*this, path);
-    return 0;
 }
 
 int coreblitter::init(int w, int h, int colours, windowhandle window) {

@@ -2,10 +2,11 @@
 // save states, run by a frontend (RetroArch and the like) one frame per
 // retro_run. Beside the libretro API (libretro.cpp) it needs what the window
 // gives the host elsewhere: a desktop whose boxes go to the frontend's log,
-// a registry that lives for the run only, a blitter that hands the frontend
+// a registry that lives for the run only (the in-memory one of platform/fake:
+// settings and DIP switches at their defaults), a blitter that hands the frontend
 // the rotated picture, and pads read from the frontend's joypad of port 0.
 //
-//     coredesktop desk;  coreregistry store;
+//     coredesktop desk;  fakeregistry store;
 //     CVemraApp app(desk, store, coreui());
 //     app.InitInstance("");
 //     desk.content = "/roms/btime2.zip";  opencommand(app);    // as file > open
@@ -19,6 +20,7 @@
 
 #include "host/vemra.h"
 #include "platform/desktop.h"
+#include "platform/fake/fakeplatform.h"
 #include "platform/gamepad.h"
 #include "platform/registry.h"
 #include "video/blitter.h"
@@ -51,15 +53,6 @@ class coredesktop : public desktop {
     void setclientsize(int cx, int cy) override;
     void showmainframe() override {}
     windowhandle mainwindow() override { return this; }
-};
-
-// Settings and DIP switches at their defaults, kept for this load only.
-class coreregistry : public registry {
-  public:
-    std::map<std::string, std::map<std::string, std::string>> keys;
-
-    int openkey(const char *path, regkey **result) override;
-    int createkey(const char *path, regkey **result) override;
 };
 
 // Draws at depth 32 and keeps the picture the frontend is shown: XRGB8888,

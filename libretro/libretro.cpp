@@ -39,7 +39,7 @@ bool candupe;
 
 struct session {
     coredesktop desk;
-    coreregistry store;
+    fakeregistry store;
     corepads pads;
     std::unique_ptr<CVemraApp> app;
     size_t statesize = 0;

@@ -5,11 +5,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "testsupport/check.h"
 #include "games/games.h"
 #include "host/settings.h"
 #include "platform/fake/fakeplatform.h"
 #include "platform/registry.h"
+#include "testsupport/check.h"
 #include "testsupport/support.h"
 
 namespace {

@@ -45,8 +45,9 @@ void padnote(const char *text) { logmsg("%s", text); }
 
 uifactory qtui() {
 #ifdef VEMRA_DIALOGS
-    return {makeblitter,  makemessageswindow, makedebuggerwindow, runsettingsdialog,
-            runromviewer, runaboutbox,        runinputdialog,     rundipdialog};
+    return {makeblitter,     makemessageswindow, makedebuggerwindow, runsettingsdialog,
+            runromviewer,    runaboutbox,        runinputdialog,     rundipdialog,
+            runmemorywindow, runbreakpointlist,  debuggersetloaded};
 #else
     return {makeblitter, nullptr, nullptr, nullptr, nullptr, nullptr};
 #endif

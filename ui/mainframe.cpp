@@ -84,6 +84,8 @@ const menuentry menu128[] = {
     {1, "&input...", id_view_input},
     {1, "&messages", id_view_messages},
     {1, "di&p switches...", id_view_dipswitches},
+    {1, "m&emory...", id_view_memory},
+    {1, "&breakpoints...", id_view_breakpoints},
     {1, "&window", 0},
     {2, "&1x", id_window_1x},
     {2, "&2x", id_window_2x},

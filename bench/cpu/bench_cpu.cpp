@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "cpu/cpu6502.h"
+#include "cpu/cpudebug.h"
 #include "testsupport/cpumodel/broadmix.h"
 
 namespace {
@@ -134,7 +135,7 @@ bool boot(const workload &w, bool mapped) {
     selectcpu(&cpu);
     cpureset();
     while (cpu.pc != w.main)
-        if (cpurun(1) & 0x80000000u) return false;
+        if (cpurun(1) & cpustopped) return false;
     return true;
 }
 
@@ -149,7 +150,27 @@ const char *checkbroadmix(const broadmixpass &expected, uint32_t cycles) {
     return nullptr;
 }
 
-void runpasses(benchmark::State &state, const workload &w, bool mapped) {
+// The debugger's checks, as a run with them pays: none; an exec breakpoint
+// in the code's page that is never reached (that page's fetches then go
+// through the checking handler); a write watch on a RAM byte never written
+// (every fetch and that page's writes go through the checking handlers).
+enum checks { nochecks, breakpoint, watchpoint };
+
+bool neverstop(void *, uint8_t, uint16_t, uint8_t) { return false; }
+
+cpudebug debugchecks;
+
+void attachchecks(checks c, uint16_t main) {
+    debugdetach(&cpu);
+    if (c == nochecks) return;
+    debugchecks = cpudebug();
+    debugchecks.hook = neverstop;
+    if (c == breakpoint) debugchecks.watch[(main & 0xF800) | 0x7FF] = watchexec;
+    if (c == watchpoint) debugchecks.watch[0x07FF] = watchwrite;
+    debugattach(&cpu, &debugchecks);
+}
+
+void runpasses(benchmark::State &state, const workload &w, bool mapped, checks c = nochecks) {
     broadmixpass expected;
     if (&w == &broadmix) {
         expected = broadmixreference();
@@ -162,6 +183,7 @@ void runpasses(benchmark::State &state, const workload &w, bool mapped) {
         state.SkipWithError("the program did not reach its main loop");
         return;
     }
+    attachchecks(c, w.main);
     pass first = countpass(w.main);
     pass second = countpass(w.main);
     if (first.cycles != second.cycles || first.instructions != second.instructions) {
@@ -192,12 +214,25 @@ void runpasses(benchmark::State &state, const workload &w, bool mapped) {
     state.counters["cycles"] = benchmark::Counter(double(first.cycles) * double(state.iterations()),
                                                   benchmark::Counter::kIsRate);
     state.counters["perpass"] = double(first.instructions);
+    attachchecks(nochecks, w.main);
 }
 
 void cpurun_pagetables(benchmark::State &state) { runpasses(state, gameloop, true); }
 void cpurun_handlers(benchmark::State &state) { runpasses(state, gameloop, false); }
 void broadmix_pagetables(benchmark::State &state) { runpasses(state, broadmix, true); }
 void broadmix_handlers(benchmark::State &state) { runpasses(state, broadmix, false); }
+void checked_breakpoint_pagetables(benchmark::State &state) {
+    runpasses(state, gameloop, true, breakpoint);
+}
+void checked_watchpoint_pagetables(benchmark::State &state) {
+    runpasses(state, gameloop, true, watchpoint);
+}
+void checked_breakpoint_broadmix(benchmark::State &state) {
+    runpasses(state, broadmix, true, breakpoint);
+}
+void checked_watchpoint_broadmix(benchmark::State &state) {
+    runpasses(state, broadmix, true, watchpoint);
+}
 
 } // namespace
 
@@ -205,6 +240,10 @@ BENCHMARK(cpurun_pagetables);
 BENCHMARK(cpurun_handlers);
 BENCHMARK(broadmix_pagetables);
 BENCHMARK(broadmix_handlers);
+BENCHMARK(checked_breakpoint_pagetables);
+BENCHMARK(checked_watchpoint_pagetables);
+BENCHMARK(checked_breakpoint_broadmix);
+BENCHMARK(checked_watchpoint_broadmix);
 
 // "bench_cpu --passes=N [broadmix] pagetables|handlers" runs exactly N passes
 // and no benchmark, so that valgrind --tool=callgrind counts a repeatable

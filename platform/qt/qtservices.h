@@ -27,4 +27,3 @@ QString qtfilterlist(const char *const *filters);
 // file does not exist; otherwise its path, cut to size - 1 characters.
 bool qtopenfile(QWidget *owner, const char *title, const char *const *filters,
                 const char *initialdir, char *result, size_t size);
-

@@ -15,6 +15,7 @@
 #include "host/log.h"
 #include "machine.h"
 #include "trackedkeys.h"
+#include "ui/dialogs/debugwindows.h"
 #include "ui/dialogs/dialogclasses.h"
 #include "ui/dialogs/dialogs.h"
 
@@ -129,6 +130,49 @@ TEST(controlsdisplay, InputAndDipDialogsInARealWindow) {
         expectonscreen(dips, "dipdialog.png");
     }
     app.m_pads = nullptr;
+}
+
+// The debugger's memory window and breakpoint list as the X server shows
+// them (the README's docs/memorywindow.png and docs/breakpointlist.png come
+// from a run with the test romset), and F1 ending a step out of a routine
+// that never returns, pressed on the server while the strip's run goes on.
+TEST(debuggerdisplay, ToolWindowsAndF1EndingAStepOut) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+    trackedkeys desk;
+    fakeregistry store;
+    uifactory ui{};
+    ui.makedebugger = makedebuggerwindow;
+    CVemraApp app(desk, store, ui);
+    fakemachine machine;
+    debugtools = debugsession();
+    fakemachine::longloop();
+    {
+        CMemoryDlg memory(app);
+        expectonscreen(memory, "memorywindow.png");
+    }
+    {
+        CBreakpointsDlg list(app);
+        ASSERT_TRUE(list.addentry("main exec $C100"));
+        ASSERT_TRUE(list.addentry("main write $0200-$02FF if a == $20 count 3 off"));
+        expectonscreen(list, "breakpointlist.png");
+        debugtools.list.clear();
+        applybreakpoints(debugtools, &maincpu, &soundcpu);
+    }
+
+    app.toggledebugger();
+    auto *window = dynamic_cast<CDebuggerDlg *>(app.m_debugger);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(activate(*window));
+    QProcess f1;
+    f1.start("sh", {"-c", "sleep 0.3; xdotool keydown F1; sleep 0.3; xdotool keyup F1"});
+    ASSERT_TRUE(f1.waitForStarted(5000));
+    const size_t queries = desk.keyqueries.size();
+    window->findChild<QPushButton *>("stepout")->click();
+    f1.waitForFinished(10000);
+    EXPECT_GE(desk.keyqueries.size() - queries, 1000u) << "it ran until F1";
+    EXPECT_NE(maincpu.pc, 0xC100);
+    EXPECT_EQ(app.m_debugger, window);
+    debugtools = debugsession();
 }
 
 } // namespace

@@ -12,35 +12,35 @@ set -euo pipefail
 vemra=$1
 roms=$2
 source "$(dirname "${BASH_SOURCE[0]}")/window.sh"
+manager=none # the X server of scripts/test, which has no window manager
 freshwork "$3"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 startvemra -roms "$roms" -romset btime
 
-focus '^vemra'
-openmenu alt+v
+activate '^vemra'
+xdotool key alt+v
+waitfor menuopen
 xdotool key i
-focus '^input$'
-xdotool key alt+k # set key, for the first row: coin A
-# A mnemonic clicks its button 100 ms after the key (Qt's animateClick), and
-# nothing outside the dialog shows the capture begin: the one fixed wait.
-sleep 0.3
-xdotool key k
+activate '^input$'
+keyseen '^input$' alt+k # set key, for the first row: coin A
+keyseen '^input$' k
 xdotool key Return # OK
-closed '^input$'
+waitfor gone '^input$'
 
-focus '^vemra'
-openmenu alt+v
+activate '^vemra'
+xdotool key alt+v
+waitfor menuopen
 xdotool key p
-focus '^dip switches$'
+activate '^dip switches$'
 xdotool key space # the first switch of bank 1, which has the focus
 xdotool key Return # OK
-closed '^dip switches$'
+waitfor gone '^dip switches$'
 
 # P stops; the title then names the set instead of the rate.
-focus '^vemra'
+activate '^vemra'
 xdotool key p
-awaittitle "vemra - btime"
+waitfor titled "vemra - btime"
 echo "title after P: vemra - btime"
 
 xdotool key ctrl+q

@@ -16,35 +16,33 @@ vemra=$1
 headless=$2
 roms=$3
 source "$(dirname "${BASH_SOURCE[0]}")/window.sh"
+manager=none # the X server of scripts/test, which has no window manager
 freshwork "$4"
 mkdir -p "$work/pictures"
 printf 'XDG_PICTURES_DIR="%s"\n' "$work/pictures" >"$work/config/user-dirs.dirs"
 
 startvemra -roms "$roms" -romset btime
-xdotool windowfocus --sync "$window"
-awaitrate
+activate '^vemra'
+waitfor running
 
 xdotool key ctrl+r
-focus '^record inputs$'
-filedialog=$focused
+activate '^record inputs$'
+chooser=$(xdotool search --onlyvisible --name '^record inputs$' | tail -1)
 xdotool key Return # the suggested file
 recordings="$work/data/Kelpmoor/vemra/recordings"
-for _ in $(seq 80); do
-    ls "$recordings"/*.keys >/dev/null 2>&1 && break
-    sleep 0.125
-done
-# The question that follows has the same title.
-gone "$filedialog"
-focus '^record inputs$'
+# Then the question in a box of the same title.
+waitfor sh -c '! xdotool search --onlyvisible --name "^record inputs$" | grep -qx "$1"' sh "$chooser"
+activate '^record inputs$'
 # The keys must land in frames after the hard reset: the title is set
 # aside here, and only frames that run after it name a rate again.
 xdotool set_window --name "waiting for the hard reset" "$window"
 xdotool key Return # yes: from a hard reset
-if ! awaitrate; then
+if ! waitfor running; then
     echo "no frames ran after the hard reset"
     exit 1
 fi
 xdotool windowfocus --sync "$window"
+waitfor active "$window"
 
 # The inputs, paced by the game's frames at 57 a second: each key is held,
 # or followed by a pause, for that many frames of the recording.
@@ -60,19 +58,14 @@ xdotool key space
 sleep 0.3
 
 # emulation > stop: no frame runs after the last one recorded.
-openmenu alt+e
+xdotool key alt+e
+waitfor menuopen
 xdotool key t
-awaittitle "vemra - btime"
+waitfor titled "vemra - btime"
 xdotool key ctrl+shift+r
-for _ in $(seq 80); do
-    grep -q '^# first=' "$recordings"/btime-*.keys 2>/dev/null && break
-    sleep 0.125
-done
+waitfor sh -c 'grep -q "^# first=" "$1"/btime-*.keys' sh "$recordings"
 xdotool key F12
-for _ in $(seq 80); do
-    ls "$work/pictures/vemra"/btime-*.png >/dev/null 2>&1 && break
-    sleep 0.125
-done
+waitfor sh -c 'ls "$1"/btime-*.png' sh "$work/pictures/vemra" >/dev/null
 kill "$pid"
 wait "$pid" || true
 trap - EXIT

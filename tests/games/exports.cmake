@@ -1,8 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails unless LIBRARY defines exactly the twelve exports of the games library
+# Fails unless LIBRARY defines exactly the thirteen exports of the games library
 # as functions, besides the linker's own section markers.
-set(wanted checkgamememory dipsettings getdipbanks getromsets loaddips loadgamememory loadgamestate redrawgame
-  savedips savegamememory savegamestate setgameinfo)
+set(wanted checkgamememory dipsettings getdipbanks getmemregions getromsets loaddips loadgamememory
+  loadgamestate redrawgame savedips savegamememory savegamestate setgameinfo)
 set(linker _init _fini _edata _end __bss_start)
 
 execute_process(COMMAND nm -D --defined-only ${LIBRARY}

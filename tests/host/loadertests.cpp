@@ -38,7 +38,7 @@ void writefile(const std::string &path, const std::vector<uint8_t> &bytes) {
 
 // Entries of a set with one image replaced (by name), or removed when data is empty.
 std::vector<zipitem> withimage(std::vector<zipitem> entries, const std::string &name,
-                                std::vector<uint8_t> data, const std::string &stored = "") {
+                               std::vector<uint8_t> data, const std::string &stored = "") {
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (it->name != name) continue;
         if (data.empty() && stored.empty()) {
@@ -286,7 +286,7 @@ const romset pastregion = {"pastend", nullptr,
 
 TEST_F(loadertest, TableErrorsNameTheImage) {
     const std::vector<zipitem> files = {{"bad.rom", std::vector<uint8_t>(0x20, 1), true},
-                                         {"good.rom", std::vector<uint8_t>(0x10, 2), true}};
+                                        {"good.rom", std::vector<uint8_t>(0x10, 2), true}};
     for (const char *name : {"badparent", "badchild", "ownbad", "pastend"})
         writeset(name, files);
     const struct {

@@ -1,6 +1,9 @@
 // One QApplication for the whole test program, made before the first test, on
 // the Qt platform the test program was built for (VEMRA_TEST_PLATFORM) unless
 // the environment names one. Windows a test closes never end the application.
+// The application lives until the program ends: Mesa's drivers keep pieces
+// that only the living application reaches, which LeakSanitizer would
+// otherwise report once it is deleted.
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -20,16 +23,10 @@ class qtenvironment : public ::testing::Environment {
         static int argc = 1;
         static char name[] = "vemratests";
         static char *argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
+        static QApplication *app = new QApplication(argc, argv);
+        (void)app;
         QApplication::setQuitOnLastWindowClosed(false);
     }
-    void TearDown() override {
-        delete app;
-        app = nullptr;
-    }
-
-  private:
-    QApplication *app = nullptr;
 };
 
 const auto *registered = ::testing::AddGlobalTestEnvironment(new qtenvironment);

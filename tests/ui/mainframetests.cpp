@@ -21,7 +21,6 @@
 #include "host/settings.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
-#include "tests/support/fontset.h"
 #include "tests/ui/romfixture.h"
 #include "ui/mainframe.h"
 #include "ui/qtdesktop.h"
@@ -146,8 +145,6 @@ void listmenu(const QList<QAction *> &actions, int depth, std::string &out) {
     }
 }
 
-const bool fontsetchecked = checkfontset();
-
 TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
     CMainFrame frame;
     std::string listing;
@@ -194,6 +191,8 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "  &input... 32786\n"
                        "  &messages 32774\n"
                        "  di&p switches... 32778\n"
+                       "  m&emory... 32940\n"
+                       "  &breakpoints... 32941\n"
                        "  &window\n"
                        "    &1x 32781\n"
                        "    &2x 32782\n"
@@ -281,7 +280,7 @@ TEST(menu128, ItemsAreFoundByIdShowTheirShortcutsAndStartEnabledAndUnchecked) {
         // The picture shape a window starts with is shown checked.
         EXPECT_EQ(action->isChecked(), id == id_picture_stretch) << action->text().toStdString();
     }
-    EXPECT_EQ(commands, 19 + 16 + 4 + 3); // and save as, load from, stop playback
+    EXPECT_EQ(commands, 19 + 16 + 4 + 2 + 3); // and save as, load from, stop playback
     EXPECT_EQ(frame.command(12345), nullptr);
     EXPECT_FALSE(frame.windowIcon().isNull());
     EXPECT_EQ(frame.centralWidget(), frame.view());
@@ -729,6 +728,32 @@ TEST_F(mainframetest, FullscreenHidesThePointerAndOpensTheMenusOnAltAndARightCli
     EXPECT_EQ(shape(), Qt::ArrowCursor);
     QTest::qWait(frame()->pointertime + 500);
     EXPECT_EQ(shape(), Qt::ArrowCursor) << "a window never hides it";
+}
+
+// With Alt bound to a game input, a lone Alt in fullscreen is the game's
+// while the set runs, and opens the menus once it stops; a right click
+// opens them either way.
+TEST_F(mainframetest, InFullscreenABoundAltIsTheGamesWhileTheSetRuns) {
+    ASSERT_TRUE(startfixture());
+    frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+    app->button1 = 0x12;
+    frame()->setfullscreen(true);
+    QMenu *menus = frame()->fullscreenmenus();
+    auto altopens = [&] {
+        QTest::keyPress(frame(), Qt::Key_Alt);
+        QTest::keyRelease(frame(), Qt::Key_Alt);
+        const bool open = menus->isVisible();
+        menus->hide();
+        return open;
+    };
+    ASSERT_TRUE(app->m_running);
+    EXPECT_FALSE(altopens());
+    QTest::mouseClick(frame()->windowHandle(), Qt::RightButton, {}, QPoint(100, 100));
+    EXPECT_TRUE(menus->isVisible());
+    menus->hide();
+    trigger(id_emu_stop);
+    EXPECT_TRUE(altopens());
 }
 
 // A maximised window closed in fullscreen stores its maximised client size

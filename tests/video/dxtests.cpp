@@ -244,7 +244,7 @@ class dxnote : public dxdisplay, public testing::WithParamInterface<notecase> {}
 
 // The note is blended over the picture the texture holds, also when it is
 // drawn again without a new frame.
-TEST_P(dxnote, anoteshowsoverthepicturetwosecondswithoutnewframes) {
+TEST_P(dxnote, ANoteShowsOverThePictureTwoSecondsWithoutNewFrames) {
     const notecase c = GetParam();
     frame f(c.width, c.height);
     dxblitter b;
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(pictures, dxnote,
 
 // The surface shows the widget's pointer shape: where the pointer is over
 // the surface itself (Wayland), the picture hides it as the widget does.
-TEST_F(dxdisplay, thesurfaceshowsthewidgetspointershape) {
+TEST_F(dxdisplay, TheSurfaceShowsTheWidgetsPointerShape) {
     frame f(256, 256);
     dxblitter b;
     ASSERT_EQ(b.init(256, 256, 256, f.video), 32);

@@ -226,7 +226,7 @@ class gdinote : public blittertest, public testing::WithParamInterface<notecase>
 
 // The note is drawn in the paint, so it shows and goes with no frame drawn,
 // as while the emulation is stopped.
-TEST_P(gdinote, anoteshowsoverthepicturetwosecondswithoutnewframes) {
+TEST_P(gdinote, ANoteShowsOverThePictureTwoSecondsWithoutNewFrames) {
     const notecase c = GetParam();
     videowidget video;
     video.resize(c.width, c.height);

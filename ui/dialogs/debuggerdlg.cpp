@@ -9,7 +9,9 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTimer>
+#include <QWheelEvent>
 
+#include "ui/dialogs/debugwindows.h"
 #include "ui/dialogs/dialogclasses.h"
 #include "ui/dialogs/dialogs.h"
 
@@ -209,6 +211,45 @@ CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
     connect(irq, &QPushButton::clicked, this, [this] { irqcommand(m_debugger); });
     connect(nmi, &QPushButton::clicked, this, [this] { nmicommand(m_debugger); });
     connect(ok, &QPushButton::clicked, this, [this] { okcommand(); });
+    addstrip();
+}
+
+// The second row of commands and the tools, under the window's own; the
+// window grows to hold it.
+void CDebuggerDlg::addstrip() {
+    followset(debugtools, m_app);
+    m_strip = new debuggerstrip(m_app, m_debugger, this);
+    QSize need = m_strip->sizeHint();
+    int margin = unitsof(font()).size(4, 4).width();
+    m_strip->setGeometry(margin, height(), qMax(need.width(), width() - 2 * margin), need.height());
+    setFixedSize(qMax(width(), need.width() + 2 * margin), height() + need.height() + margin);
+    connect(m_strip, &debuggerstrip::starting, this, [this] { m_runhint->show(); });
+    connect(m_strip, &debuggerstrip::ran, this, [this] {
+        m_runhint->hide();
+        showview();
+    });
+    connect(m_list, &QListWidget::currentRowChanged, this,
+            [this](int row) { m_strip->line = row; });
+    m_list->viewport()->installEventFilter(this);
+    refreshview();
+}
+
+bool CDebuggerDlg::eventFilter(QObject *watched, QEvent *event) {
+    // The wheel scrolls the listing three instructions a notch.
+    if (watched == m_list->viewport() && event->type() == QEvent::Wheel) {
+        int notches = static_cast<QWheelEvent *>(event)->angleDelta().y() / 120;
+        for (int i = 0; i < 3 * qAbs(notches); i++)
+            notches > 0 ? viewupcommand(m_debugger) : viewdowncommand(m_debugger);
+        if (notches) showview();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CDebuggerDlg::showstop(int cpu) {
+    if (m_tabs->currentIndex() != cpu) m_tabs->setCurrentIndex(cpu);
+    selectview(m_debugger, m_app.m_desktop);
+    refreshview();
 }
 
 CDebuggerDlg::~CDebuggerDlg() = default;
@@ -222,7 +263,11 @@ void CDebuggerDlg::showview() {
     m_list->clear();
     for (const std::string &line : m_debugger.m_lines)
         m_list->addItem(QString::fromStdString(line));
+    // Lines with an exec breakpoint stand out.
+    for (int i = 0; i < (int)m_debugger.m_marks.size() && i < m_list->count(); i++)
+        if (m_debugger.m_marks[i]) m_list->item(i)->setBackground(QColor(255, 190, 190));
     if (m_debugger.m_selected >= 0) m_list->setCurrentRow(m_debugger.m_selected);
+    if (m_strip) m_strip->showtrace();
     m_regpanel->setText(QString::fromStdString(m_debugger.m_regtext));
     m_stepfield->setText(QString::fromStdString(m_debugger.m_stepcount));
     m_jumpfield->setText(QString::fromStdString(m_debugger.m_jumpaddr));

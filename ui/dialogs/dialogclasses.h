@@ -63,6 +63,8 @@ class listingdelegate : public QStyledItemDelegate {
 // The debugger's hint while a step or a break runs (objectName "runhint").
 extern const char runhinttext[];
 
+class debuggerstrip;
+
 class CDebuggerDlg : public QDialog, public debuggerview {
     Q_OBJECT
 
@@ -73,8 +75,11 @@ class CDebuggerDlg : public QDialog, public debuggerview {
     // Rebuilds the register panel and the listing and writes all four texts
     // to the controls, replacing what has been typed into the fields.
     void refreshview() override;
+    // Shows the tab of the CPU a breakpoint or watchpoint stopped.
+    void showstop(int cpu) override;
 
     debugger &state() { return m_debugger; }
+    debuggerstrip *strip() { return m_strip; }
 
   protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -91,6 +96,7 @@ class CDebuggerDlg : public QDialog, public debuggerview {
     void showview();
     void okcommand();
     void closewindow();
+    void addstrip();
 
     CVemraApp &m_app;
     debugger m_debugger;
@@ -101,6 +107,8 @@ class CDebuggerDlg : public QDialog, public debuggerview {
     QLabel *m_runhint;
     QLineEdit *m_jumpfield, *m_stepfield, *m_breakfield;
     bool m_shownloaded = false; // the view last shown had its romset loaded
+    debuggerstrip *m_strip = nullptr;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 class CMessagesDlg : public QDialog, public messagesview {

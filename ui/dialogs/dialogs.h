@@ -18,3 +18,8 @@ void runaboutbox(CVemraApp &app);
 void runinputdialog(CVemraApp &app);
 // The DIP switches of the loaded set (nothing while none is loaded).
 void rundipdialog(CVemraApp &app);
+// The debugger's memory window and breakpoint list, modeless, one of each.
+void runmemorywindow(CVemraApp &app);
+void runbreakpointlist(CVemraApp &app);
+// After a load: the set's labels and stored breakpoints, in force at once.
+void debuggersetloaded(CVemraApp &app);

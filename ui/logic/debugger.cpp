@@ -1,3 +1,4 @@
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -5,6 +6,7 @@
 #include "host/log.h"
 #include "host/vemra.h"
 #include "platform/desktop.h"
+#include "ui/logic/debugtools.h"
 #include "ui/logic/uilogic.h"
 
 const char nomachinetext[] = "no romset loaded";
@@ -26,23 +28,82 @@ struct runscope {
 
 void logbadopcode(const debugger &d) { logmsg("%s: bad opcode at %04x", cpuname(d), d.m_cpu->pc); }
 
+// One instruction of the selected CPU, counted into its frame: 0 it ran,
+// 1 a breakpoint or watchpoint stopped it (the hit has said why), 2 a bad
+// opcode (said here).
+// *executed: whether an instruction ran, as a budget of 1 runs none after
+// servicing an interrupt.
+int runone(debugger &d, uint32_t *used = nullptr, bool *executed = nullptr) {
+    const cpu6502 &cpu = *d.m_cpu;
+    bool interrupt = (cpu.pending & pendingnmi) || ((cpu.pending & pendingirq) && !(cpu.p & 0x04));
+    if (executed) *executed = !interrupt;
+    uint32_t c = cpurun(1);
+    if (c & cpustopped) {
+        if (takehit(debugtools, d.m_cpu)) return 1;
+        logbadopcode(d);
+        return 2;
+    }
+    framebookkeeping(d, c);
+    if (used) *used = c;
+    // A data hit stops after its instruction, which has run.
+    return takehit(debugtools, d.m_cpu) ? 1 : 0;
+}
+
+// The longest name a label line shows: about an instruction line's length.
+const size_t labelwidth = 24;
+
+bool exechere(int cpu, uint16_t address) {
+    for (const breakpoint &b : debugtools.list)
+        if (b.enabled && b.cpu == cpu && (b.kinds & watchexec) && b.first == address) return true;
+    return false;
+}
+
+// The listing's lines from the view address, with a line "name:" before
+// each labelled instruction.
 void buildlisting(debugger &d) {
     d.m_lines.clear();
+    d.m_lineaddrs.clear();
+    d.m_marks.clear();
     d.m_selected = -1;
     if (!machineloaded(d)) {
         d.m_lines.push_back(nomachinetext);
         return;
     }
+    const labelset &labels = debugtools.labels;
+    debugquiet quiet;
     uint16_t a = d.m_viewaddr;
-    for (int i = 0; i < listinglines; i++) {
-        if (a == d.m_cpu->pc) d.m_selected = i;
+    while ((int)d.m_lines.size() < listinglines) {
+        std::string name = labelat(labels, a);
+        if (!name.empty()) {
+            // A name as long as a line is cut, so that the line stays whole.
+            if (name.size() > labelwidth) name = name.substr(0, labelwidth - 1) + "~";
+            d.m_lines.push_back(name + ":");
+            d.m_lineaddrs.push_back(a);
+            d.m_marks.push_back(false);
+            if ((int)d.m_lines.size() == listinglines) break;
+        }
+        if (a == d.m_cpu->pc) d.m_selected = (int)d.m_lines.size();
         char line[256];
-        a = (uint16_t)disassemble(line, a);
+        uint16_t next = (uint16_t)disassemble(line, a);
         for (char *c = line; *c; c++)
             if (*c == '\n') *c = ' ';
-        d.m_lines.push_back(line);
+        std::string text = line;
+        d.m_lines.push_back(text);
+        d.m_lineaddrs.push_back(a);
+        d.m_marks.push_back(exechere(d.currentcpu, a));
+        a = next;
     }
 }
+
+// The opcode at address as the CPU would fetch it, without asking any check.
+uint8_t opcodeat(cpu6502 *cpu, uint16_t address) {
+    const uint8_t *page = debugpage(cpu, watchexec, address >> 11);
+    if (page) return page[address & 0x7FF];
+    debugquiet quiet;
+    return cpu->opread(address);
+}
+
+enum : uint8_t { op_brk = 0x00, op_jsr = 0x20, op_rti = 0x40, op_rts = 0x60 };
 
 } // namespace
 
@@ -117,6 +178,7 @@ void buildview(debugger &d) {
     // The vectors are memory reads: none once the set's regions are gone.
     if (machineloaded(d)) {
         selectcpu(d.m_cpu);
+        debugquiet quiet; // the window's reads are not the program's
         nmi = getvector(vectornmi);
         irq = getvector(vectorirq);
         reset = getvector(vectorreset);
@@ -148,6 +210,21 @@ bool readfield(const std::string &text, int32_t *value) {
     return true;
 }
 
+bool readaddressfield(const std::string &text, int32_t *value) {
+    // A word that starts as a name does is a label's (with "+N" or "-N");
+    // anything else reads as a number always has.
+    size_t first = text.find_first_not_of(" \t");
+    char c = first == std::string::npos ? 0 : text[first];
+    uint16_t address = 0;
+    std::string error;
+    if ((isalpha((unsigned char)c) || c == '.' || c == '_' || c == '@') &&
+        parseaddress(text, debugtools.labels, &address, &error)) {
+        *value = address;
+        return true;
+    }
+    return readfield(text, value);
+}
+
 void framebookkeeping(debugger &d, uint32_t c) {
     if (d.currentcpu == 0) {
         d.m_maincount += c;
@@ -169,14 +246,12 @@ bool stepcommand(debugger &d, desktop &desk) {
         runscope run(desk);
         // 64 bits: a count near 2^32 must not wrap the total and never end.
         uint64_t wanted = (uint32_t)count, total = 0;
+        resumefrom(debugtools, d.m_cpu);
         while (total < wanted) {
-            uint32_t c = cpurun(1);
-            if (c & cpustopped) {
-                logbadopcode(d);
-                break;
-            }
+            uint32_t c = 0;
+            int result = runone(d, &c);
             total += c;
-            framebookkeeping(d, c);
+            if (result != 0) break;
             // A long step ends on F1 as a break does.
             if (total < wanted && desk.keystate(vk_f1)) break;
         }
@@ -188,7 +263,7 @@ bool stepcommand(debugger &d, desktop &desk) {
 
 bool breakcommand(debugger &d, desktop &desk) {
     int32_t address;
-    if (!readfield(d.m_breakaddr, &address)) return false;
+    if (!readaddressfield(d.m_breakaddr, &address)) return false;
     if (!machineloaded(d)) {
         buildview(d);
         return true;
@@ -197,23 +272,16 @@ bool breakcommand(debugger &d, desktop &desk) {
     unsigned target = (uint16_t)address, prev = 0;
     {
         runscope run(desk);
-        uint32_t c = cpurun(1);
-        if (c & cpustopped) {
-            logbadopcode(d);
-        } else {
+        resumefrom(debugtools, d.m_cpu);
+        if (runone(d) == 0) {
             for (;;) {
-                framebookkeeping(d, c);
                 unsigned p = d.m_cpu->pc;
                 if (p == target) break;
                 // The instruction just run started at prev and covered the target.
                 if (prev < target && target < prev + 5) break;
                 prev = p;
                 if (desk.keystate(vk_f1)) break;
-                c = cpurun(1);
-                if (c & cpustopped) {
-                    logbadopcode(d);
-                    break;
-                }
+                if (runone(d) != 0) break;
             }
         }
     }
@@ -225,7 +293,7 @@ bool breakcommand(debugger &d, desktop &desk) {
 
 bool jumpcommand(debugger &d) {
     int32_t address;
-    if (!readfield(d.m_jumpaddr, &address)) return false;
+    if (!readaddressfield(d.m_jumpaddr, &address)) return false;
     d.m_viewaddr = (uint16_t)address;
     buildview(d);
     return true;
@@ -268,4 +336,81 @@ void nmicommand(debugger &d) {
     if (!machineloaded(d)) return;
     selectcpu(d.m_cpu);
     cpunmi();
+}
+
+bool stepovercommand(debugger &d, desktop &desk) {
+    if (machineloaded(d)) {
+        selectcpu(d.m_cpu);
+        runscope run(desk);
+        resumefrom(debugtools, d.m_cpu);
+        const uint16_t pc0 = d.m_cpu->pc;
+        const uint8_t s0 = d.m_cpu->s;
+        uint8_t op = opcodeat(d.m_cpu, pc0);
+        // A JSR or BRK is over once pc is past it with the stack back where
+        // it was; anything else once the instruction at pc0 itself has run,
+        // after whatever interrupt came first.
+        bool call = op == op_jsr || op == op_brk;
+        uint16_t after = uint16_t(pc0 + (op == op_jsr ? 3 : 2));
+        bool ran = false, executed = false;
+        while (runone(d, nullptr, &executed) == 0) {
+            if (executed && curpc() == pc0) ran = true;
+            if (call ? (ran && d.m_cpu->pc == after && d.m_cpu->s == s0) : ran) break;
+            if (desk.keystate(vk_f1)) break;
+        }
+        d.m_viewaddr = d.m_cpu->pc;
+    }
+    buildview(d);
+    return true;
+}
+
+bool stepoutcommand(debugger &d, desktop &desk) {
+    if (machineloaded(d)) {
+        selectcpu(d.m_cpu);
+        runscope run(desk);
+        resumefrom(debugtools, d.m_cpu);
+        const uint8_t s0 = d.m_cpu->s;
+        // The routine's own RTS or RTI takes the stack above where it was;
+        // those of calls and interrupts inside it come back to that level.
+        bool executed = false;
+        while (runone(d, nullptr, &executed) == 0) {
+            if (executed && (curop == op_rts || curop == op_rti) && int8_t(d.m_cpu->s - s0) > 0)
+                break;
+            if (desk.keystate(vk_f1)) break;
+        }
+        d.m_viewaddr = d.m_cpu->pc;
+    }
+    buildview(d);
+    return true;
+}
+
+bool runtocommand(debugger &d, uint16_t target, desktop &desk) {
+    if (machineloaded(d)) {
+        selectcpu(d.m_cpu);
+        runscope run(desk);
+        resumefrom(debugtools, d.m_cpu);
+        while (runone(d) == 0) {
+            if (d.m_cpu->pc == target) break;
+            if (desk.keystate(vk_f1)) break;
+        }
+        d.m_viewaddr = d.m_cpu->pc;
+    }
+    buildview(d);
+    return true;
+}
+
+bool runtolinecommand(debugger &d, int line, desktop &desk) {
+    if (line < 0 || line >= (int)d.m_lineaddrs.size()) return false;
+    return runtocommand(d, d.m_lineaddrs[line], desk);
+}
+
+bool framecommand(debugger &d, CVemraApp &app) {
+    if (machineloaded(d)) {
+        resumefrom(debugtools, d.m_maincpu);
+        resumefrom(debugtools, d.m_soundcpu);
+        app.runframe();
+        selectcpu(d.m_cpu);
+        d.m_viewaddr = d.m_cpu->pc;
+    }
+    buildview(d);
+    return true;
 }

@@ -50,6 +50,9 @@ struct debugger {
     // (-1: none leads to it).
     std::vector<std::string> m_lines;
     int m_selected = -1;
+    // Each line's address and whether an exec breakpoint is set there.
+    std::vector<uint16_t> m_lineaddrs;
+    std::vector<bool> m_marks;
 
     // What the window was bound to when it opened: the loaded set's regions.
     // Null mainmem: nothing was loaded then.
@@ -82,6 +85,10 @@ int linenumber(const debugger &d);
 // very first characters select base 16, then strtol's rules, saturating to
 // the signed 32-bit range. False for an empty text (the command does nothing).
 bool readfield(const std::string &text, int32_t *value);
+// The jump and break fields: a label of the debugger's tools (a word that
+// starts with a letter, '.', '_' or '@', as parseaddress reads it), else
+// readfield's number.
+bool readaddressfield(const std::string &text, int32_t *value);
 
 // Counts the cycles c of a successful cpurun into the selected CPU's frame;
 // the main CPU's count drives the vertical-blank bit of port3.
@@ -98,6 +105,18 @@ bool stepcommand(debugger &d, desktop &desk);
 // instruction). Both bracket their run with desk.beginrun and desk.endrun.
 bool breakcommand(debugger &d, desktop &desk);
 bool jumpcommand(debugger &d);
+// Step over: a JSR (or BRK) runs until it has returned, with every interrupt
+// that comes in between; any other instruction runs as a step does, with an
+// interrupt that comes first. Step out: runs until the current routine's
+// RTS or RTI. Run to: until pc is the target (runtoline: the listing line's
+// address). All of them end early on a hit, a bad opcode or F1.
+bool stepovercommand(debugger &d, desktop &desk);
+bool stepoutcommand(debugger &d, desktop &desk);
+bool runtocommand(debugger &d, uint16_t target, desktop &desk);
+bool runtolinecommand(debugger &d, int line, desktop &desk);
+// One whole frame of the machine, both CPUs and the picture, as the
+// scheduler runs it (to the end of a frame cut short).
+bool framecommand(debugger &d, CVemraApp &app);
 bool viewupcommand(debugger &d);
 bool viewdowncommand(debugger &d);
 bool resetcommand(debugger &d);

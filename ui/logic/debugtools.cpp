@@ -1,0 +1,690 @@
+#include "ui/logic/debugtools.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/log.h"
+#include "host/vemra.h"
+
+debugsession debugtools;
+
+namespace {
+
+std::string trim(const std::string &text) {
+    size_t a = text.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return "";
+    size_t b = text.find_last_not_of(" \t\r\n");
+    return text.substr(a, b - a + 1);
+}
+
+std::string lower(std::string text) {
+    for (char &c : text)
+        c = char(tolower((unsigned char)c));
+    return text;
+}
+
+std::vector<std::string> words(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string w;
+    while (in >> w)
+        out.push_back(w);
+    return out;
+}
+
+// A whole number in the address forms; false when any character is left.
+bool number(const std::string &text, long *value) {
+    if (text.empty()) return false;
+    const char *digits = text.c_str();
+    int base = 10;
+    if (digits[0] == '$') {
+        digits++;
+        base = 16;
+    } else if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits += 2;
+        base = 16;
+    }
+    if (!*digits || !isxdigit((unsigned char)*digits)) return false;
+    char *end = nullptr;
+    errno = 0;
+    long v = strtol(digits, &end, base);
+    if (*end || errno) return false;
+    *value = v;
+    return true;
+}
+
+bool readreg(const std::string &word, char *reg) {
+    static const char *const names[] = {"a", "x", "y", "s", "p", "pc"};
+    std::string w = lower(word);
+    for (const char *n : names)
+        if (w == n) {
+            *reg = w == "pc" ? 'c' : w[0];
+            return true;
+        }
+    return false;
+}
+
+cpu6502 *cpuof(int cpu) { return cpu == 0 ? &maincpu : &soundcpu; }
+
+} // namespace
+
+// ---- labels ----
+
+bool parselabels(const std::string &text, labelset *labels, std::string *error) {
+    labelset read = *labels;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        number++;
+        std::vector<std::string> w = words(line);
+        if (w.empty()) continue;
+        char *end = nullptr;
+        unsigned long address = w.size() == 3 ? strtoul(w[1].c_str(), &end, 16) : 0;
+        if (w.size() != 3 || w[0] != "al" || !end || *end || address > 0xFFFF || w[2].size() < 2 ||
+            w[2][0] != '.') {
+            *error = "line " + std::to_string(number) + " is not a label line (al ADDRESS .name)";
+            return false;
+        }
+        std::string name = w[2].substr(1);
+        read.byname[name] = uint16_t(address);
+        read.byaddress.emplace(uint16_t(address), name);
+    }
+    *labels = std::move(read);
+    return true;
+}
+
+bool loadlabelfile(const std::string &path, labelset *labels, std::string *error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot read " + path + ": " + strerror(errno);
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!parselabels(text.str(), labels, error)) {
+        *error = path + ": " + *error;
+        return false;
+    }
+    return true;
+}
+
+std::string labelat(const labelset &labels, uint16_t address) {
+    auto it = labels.byaddress.find(address);
+    return it == labels.byaddress.end() ? std::string() : it->second;
+}
+
+bool parseaddress(const std::string &typed, const labelset &labels, uint16_t *address,
+                  std::string *error) {
+    std::string text = trim(typed);
+    // The offset after the base: the last '+' or '-' that is not the first character.
+    size_t sign = text.find_last_of("+-");
+    std::string base = text, offset;
+    if (sign != std::string::npos && sign > 0) {
+        base = trim(text.substr(0, sign));
+        offset = trim(text.substr(sign + 1));
+    }
+    long value = 0;
+    bool numeric = number(base, &value);
+    // "A-B" of two numbers is a range, never a difference.
+    if (numeric && sign != std::string::npos && sign > 0 && text[sign] == '-') {
+        *error = "\"" + text + "\" is no address (a range goes low-high)";
+        return false;
+    }
+    if (!numeric) {
+        std::string name = !base.empty() && base[0] == '.' ? base.substr(1) : base;
+        auto it = labels.byname.find(name);
+        if (it == labels.byname.end()) {
+            *error = text.empty() ? "no address given" : "\"" + text + "\" is no address or label";
+            return false;
+        }
+        value = it->second;
+    }
+    if (sign != std::string::npos && sign > 0) {
+        long add = 0;
+        if (!number(offset, &add)) {
+            *error = "\"" + text + "\" has a bad offset";
+            return false;
+        }
+        value += text[sign] == '+' ? add : -add;
+    }
+    if (value < 0 || value > 0xFFFF) {
+        *error = "\"" + text + "\" is outside 0-$FFFF";
+        return false;
+    }
+    *address = uint16_t(value);
+    return true;
+}
+
+// ---- conditions ----
+
+namespace {
+
+bool parseterm(const std::string &typed, const labelset &labels, conditionterm *t,
+               std::string *error) {
+    std::string text = trim(typed);
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+        t->kind = conditionterm::memory;
+        return parseaddress(text.substr(1, text.size() - 2), labels, &t->value, error);
+    }
+    if (readreg(text, &t->reg)) {
+        t->kind = conditionterm::cpureg;
+        return true;
+    }
+    t->kind = conditionterm::literal;
+    return parseaddress(text, labels, &t->value, error);
+}
+
+// A term's value now; false for a byte no page shows.
+bool termvalue(const conditionterm &t, cpu6502 *cpu, unsigned *value) {
+    switch (t.kind) {
+    case conditionterm::literal: *value = t.value; return true;
+    case conditionterm::memory: {
+        int b = peekbyte(cpu, t.value);
+        *value = unsigned(b);
+        return b >= 0;
+    }
+    default:
+        switch (t.reg) {
+        case 'a': *value = cpu->a; break;
+        case 'x': *value = cpu->x; break;
+        case 'y': *value = cpu->y; break;
+        case 's': *value = cpu->s; break;
+        case 'p': *value = cpu->p; break;
+        default: *value = cpu->pc; break;
+        }
+        return true;
+    }
+}
+
+} // namespace
+
+bool parsecondition(const std::string &typed, const labelset &labels, condition *c,
+                    std::string *error) {
+    std::string text = trim(typed);
+    condition read;
+    if (text.empty()) {
+        *c = read;
+        return true;
+    }
+    static const char *const ops[] = {"==", "!=", "<=", ">=", "<", ">"};
+    size_t at = std::string::npos;
+    for (const char *op : ops) {
+        at = text.find(op);
+        if (at != std::string::npos) {
+            read.op = op;
+            break;
+        }
+    }
+    if (at == std::string::npos) {
+        *error = "\"" + text + "\" has no comparison (== != < <= > >=)";
+        return false;
+    }
+    if (!parseterm(text.substr(0, at), labels, &read.left, error) ||
+        !parseterm(text.substr(at + read.op.size()), labels, &read.right, error)) {
+        *error = "condition: " + *error;
+        return false;
+    }
+    read.always = false;
+    *c = read;
+    return true;
+}
+
+int peekbyte(cpu6502 *cpu, uint16_t address) {
+    if (!emuloaded) return -1;
+    const uint8_t *page = debugpage(cpu, watchread, address >> 11);
+    if (page) return page[address & 0x7FF];
+    int which = cpu == &maincpu ? 0 : cpu == &soundcpu ? 1 : -1;
+    for (const memregion *r = getmemregions(); r->name; r++) {
+        if (r->cpu != which || !r->readback || address < r->address ||
+            address >= r->address + r->size)
+            continue;
+        uint8_t *base = regionbase(*r);
+        return base ? base[address - r->address] : -1;
+    }
+    return -1;
+}
+
+namespace {
+
+std::string termtext(const conditionterm &t) {
+    char text[16];
+    switch (t.kind) {
+    case conditionterm::literal:
+        snprintf(text, sizeof text, t.value > 0xFF ? "$%04X" : "$%02X", t.value);
+        break;
+    case conditionterm::memory: snprintf(text, sizeof text, "[$%04X]", t.value); break;
+    default:
+        snprintf(text, sizeof text, "%s", t.reg == 'c' ? "pc" : std::string(1, t.reg).c_str());
+        break;
+    }
+    return text;
+}
+
+} // namespace
+
+std::string conditiontext(const condition &c) {
+    return c.always ? std::string() : termtext(c.left) + " " + c.op + " " + termtext(c.right);
+}
+
+bool conditionholds(const condition &c, cpu6502 *cpu) {
+    if (c.always) return true;
+    unsigned l = 0, r = 0;
+    if (!termvalue(c.left, cpu, &l) || !termvalue(c.right, cpu, &r)) return false;
+    if (c.op == "==") return l == r;
+    if (c.op == "!=") return l != r;
+    if (c.op == "<") return l < r;
+    if (c.op == "<=") return l <= r;
+    if (c.op == ">") return l > r;
+    return l >= r;
+}
+
+// ---- breakpoints ----
+
+std::string kindtext(uint8_t kinds) {
+    if (kinds & watchexec) return "exec";
+    if ((kinds & (watchread | watchwrite)) == (watchread | watchwrite)) return "access";
+    return kinds & watchread ? "read" : "write";
+}
+
+namespace {
+
+std::string addresstext(uint16_t address, const labelset &labels) {
+    std::string name = labelat(labels, address);
+    if (!name.empty()) return name;
+    char text[8];
+    snprintf(text, sizeof text, "$%04X", address);
+    return text;
+}
+
+} // namespace
+
+std::string rangetext(const breakpoint &b, const labelset &labels) {
+    std::string text = addresstext(b.first, labels);
+    if (b.last != b.first) text += "-" + addresstext(b.last, labels);
+    return text;
+}
+
+bool parsebreakpoint(const std::string &text, const labelset &labels, breakpoint *out,
+                     std::string *error) {
+    std::vector<std::string> w = words(text);
+    breakpoint b;
+    if (w.size() < 3) {
+        *error = "\"" + trim(text) + "\": give a CPU, a kind and an address";
+        return false;
+    }
+    std::string cpu = lower(w[0]), kind = lower(w[1]);
+    if (cpu != "main" && cpu != "sound") {
+        *error = "\"" + w[0] + "\" is no CPU (main or sound)";
+        return false;
+    }
+    b.cpu = cpu == "main" ? 0 : 1;
+    if (kind == "exec")
+        b.kinds = watchexec;
+    else if (kind == "read")
+        b.kinds = watchread;
+    else if (kind == "write")
+        b.kinds = watchwrite;
+    else if (kind == "access")
+        b.kinds = watchread | watchwrite;
+    else {
+        *error = "\"" + w[1] + "\" is no kind (exec, read, write or access)";
+        return false;
+    }
+    // A range is "A-B" with A up to B; "reset-1" is one address, an offset.
+    const std::string &range = w[2];
+    bool ranged = false;
+    for (size_t dash = range.find('-', 1); dash != std::string::npos && !ranged;
+         dash = range.find('-', dash + 1)) {
+        std::string e1, e2;
+        ranged = parseaddress(range.substr(0, dash), labels, &b.first, &e1) &&
+                 parseaddress(range.substr(dash + 1), labels, &b.last, &e2) && b.first <= b.last;
+    }
+    if (!ranged) {
+        if (!parseaddress(range, labels, &b.first, error)) return false;
+        b.last = b.first;
+    }
+    if (b.kinds == watchexec && b.last != b.first) {
+        *error = "an exec breakpoint takes one address";
+        return false;
+    }
+    size_t i = 3;
+    while (i < w.size()) {
+        std::string word = lower(w[i]);
+        if (word == "off") {
+            b.enabled = false;
+            i++;
+        } else if (word == "count" && i + 1 < w.size()) {
+            long n = 0;
+            if (!number(w[i + 1], &n) || n < 0 || n > 0x7FFFFFFF) {
+                *error = "\"" + w[i + 1] + "\" is no hit count";
+                return false;
+            }
+            b.count = uint32_t(n);
+            i += 2;
+        } else if (word == "if") {
+            // The condition runs up to "count" or "off".
+            std::string cond;
+            size_t j = i + 1;
+            for (; j < w.size(); j++) {
+                std::string lw = lower(w[j]);
+                if (lw == "count" || lw == "off") break;
+                cond += (cond.empty() ? "" : " ") + w[j];
+            }
+            if (cond.empty()) {
+                *error = "\"if\" needs a condition";
+                return false;
+            }
+            if (!parsecondition(cond, labels, &b.parsed, error)) return false;
+            b.condition = cond;
+            i = j;
+        } else {
+            *error = "\"" + w[i] + "\" is not understood (if, count N, off)";
+            return false;
+        }
+    }
+    *out = b;
+    return true;
+}
+
+std::string breakpointtext(const breakpoint &b, const labelset &labels) {
+    std::string text = std::string(b.cpu == 0 ? "main " : "sound ") + kindtext(b.kinds) + " ";
+    // Written with numbers, so that the line reads back without the labels.
+    char range[16];
+    if (b.first == b.last)
+        snprintf(range, sizeof range, "$%04X", b.first);
+    else
+        snprintf(range, sizeof range, "$%04X-$%04X", b.first, b.last);
+    (void)labels;
+    text += range;
+    if (!b.parsed.always) text += " if " + conditiontext(b.parsed);
+    if (b.count) text += " count " + std::to_string(b.count);
+    if (!b.enabled) text += " off";
+    return text;
+}
+
+namespace {
+
+void writetrace(debugsession &s, int which, cpu6502 *cpu) {
+    char line[160];
+    int n = traceline(line, sizeof line, *cpu, cpu->cycles + runcycles);
+    snprintf(line + n, sizeof line - n, "  F:%u L:%u%s", s.frame ? *s.frame : 0,
+             s.line ? unsigned(*s.line) : 0, s.tracecpus == 3 ? (which ? " sound" : " main") : "");
+    fputs(line, s.trace);
+    fputc('\n', s.trace);
+    if (s.tracelimited && --s.traceleft == 0) stoptrace(s);
+}
+
+bool sessionhook(void *user, uint8_t kind, uint16_t address, uint8_t value) {
+    debugsession &s = debugtools;
+    int which = int(reinterpret_cast<intptr_t>(user));
+    cpu6502 *cpu = s.cpus[which];
+    if ((kind == 0 || kind == watchexec) && s.trace && (s.tracecpus & (1u << which)))
+        writetrace(s, which, cpu);
+    if (!kind) return false;
+    bool stop = false;
+    for (breakpoint &b : s.list) {
+        if (!b.enabled || b.cpu != which || !(b.kinds & kind) || address < b.first ||
+            address > b.last)
+            continue;
+        if (!conditionholds(b.parsed, cpu)) continue;
+        b.hits++;
+        if (b.hits >= b.count) stop = true;
+    }
+    if (!stop) return false;
+    char text[80];
+    const char *prefix = which ? "sound: " : "";
+    if (kind == watchexec)
+        snprintf(text, sizeof text, "%sbreak at %04X", prefix, address);
+    else
+        snprintf(text, sizeof text, "%s%s of %02X %s %04X at %04X", prefix,
+                 kind == watchwrite ? "write" : "read", value, kind == watchwrite ? "to" : "from",
+                 address, curpc());
+    s.reason = text;
+    s.stoppedcpu = which;
+    logmsg("%s", text);
+    return true;
+}
+
+} // namespace
+
+void applybreakpoints(debugsession &s, cpu6502 *main, cpu6502 *sound) {
+    s.cpus[0] = main;
+    s.cpus[1] = sound;
+    for (int which = 0; which < 2; which++) {
+        cpudebug &d = s.debug[which];
+        cpu6502 *cpu = s.cpus[which];
+        if (!cpu) continue;
+        memset(d.watch, 0, sizeof d.watch);
+        d.everyfetch = s.trace && (s.tracecpus & (1u << which));
+        bool any = d.everyfetch;
+        for (const breakpoint &b : s.list) {
+            if (!b.enabled || b.cpu != which) continue;
+            for (unsigned a = b.first; a <= b.last; a++)
+                d.watch[a] |= b.kinds;
+            any = true;
+        }
+        d.hook = sessionhook;
+        d.user = reinterpret_cast<void *>(intptr_t(which));
+        if (any && emuloaded)
+            debugattach(cpu, &d);
+        else
+            debugdetach(cpu);
+    }
+}
+
+void releasebreakpoints(debugsession &s) {
+    for (cpu6502 *cpu : s.cpus)
+        if (cpu) debugdetach(cpu);
+}
+
+bool takehit(debugsession &s, cpu6502 *cpu) {
+    (void)s;
+    return debugstopped(cpu);
+}
+
+void resumefrom(debugsession &s, cpu6502 *cpu) {
+    for (int which = 0; which < 2; which++)
+        if (s.cpus[which] == cpu) debugpassonce(&s.debug[which], cpu->pc);
+}
+
+bool starttrace(debugsession &s, const std::string &path, unsigned cpus, uint64_t count,
+                std::string *error) {
+    stoptrace(s);
+    FILE *file = fopen(path.c_str(), "w");
+    if (!file) {
+        *error = "cannot write " + path + ": " + strerror(errno);
+        return false;
+    }
+    s.trace = file;
+    s.tracecpus = cpus & 3;
+    s.traceleft = count;
+    s.tracelimited = count != 0;
+    return true;
+}
+
+void stoptrace(debugsession &s) {
+    if (!s.trace) return;
+    fclose(s.trace);
+    s.trace = nullptr;
+    s.tracecpus = 0;
+}
+
+std::string breakpointpath(const std::string &datahome, const char *set) {
+    return datahome + "/Kelpmoor/vemra/states/" + set + ".breakpoints";
+}
+
+bool savebreakpoints(const debugsession &s, const std::string &path, std::string *error) {
+    std::string temporary = path + ".tmp";
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos) {
+        std::string dir = path.substr(0, slash);
+        // Each folder of the path in turn, as mkdir -p.
+        for (size_t at = 1; at <= dir.size(); at++)
+            if (at == dir.size() || dir[at] == '/') mkdir(dir.substr(0, at).c_str(), 0755);
+    }
+    FILE *file = fopen(temporary.c_str(), "w");
+    if (!file) {
+        *error = "cannot write " + path + ": " + strerror(errno);
+        return false;
+    }
+    for (const breakpoint &b : s.list)
+        fprintf(file, "%s\n", breakpointtext(b, s.labels).c_str());
+    bool ok = !ferror(file);
+    ok = fclose(file) == 0 && ok;
+    if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        *error = "cannot write " + path + ": " + strerror(errno);
+        remove(temporary.c_str());
+    }
+    return ok;
+}
+
+bool loadbreakpoints(debugsession &s, const std::string &path, std::string *error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (errno == ENOENT) {
+            s.list.clear();
+            return true;
+        }
+        *error = "cannot read " + path + ": " + strerror(errno);
+        return false;
+    }
+    std::vector<breakpoint> list;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        number++;
+        if (trim(line).empty()) continue;
+        breakpoint b;
+        if (!parsebreakpoint(line, s.labels, &b, error)) {
+            *error = path + " line " + std::to_string(number) + ": " + *error;
+            return false;
+        }
+        list.push_back(b);
+    }
+    s.list = std::move(list);
+    return true;
+}
+
+void followset(debugsession &s, CVemraApp &app) {
+    s.frame = &app.m_framecount;
+    s.line = &app.m_scanline;
+    if (!emuloaded || !currentromset) return;
+    if (s.setname == currentromset->name) {
+        // A load of the same set (a hard reset) put the board's own tables back.
+        bool wanted[2] = {s.trace != nullptr && (s.tracecpus & 1), s.trace && (s.tracecpus & 2)};
+        for (const breakpoint &b : s.list)
+            wanted[b.cpu & 1] |= b.enabled;
+        if ((wanted[0] && !debugattached(&maincpu)) || (wanted[1] && !debugattached(&soundcpu)))
+            applybreakpoints(s, &maincpu, &soundcpu);
+        return;
+    }
+    s.setname = currentromset->name;
+    s.labels = labelset();
+    std::string error;
+    std::string labels = std::string(app.m_romsdir) + "/" + s.setname + ".lbl";
+    if (access(labels.c_str(), R_OK) == 0 && !loadlabelfile(labels, &s.labels, &error))
+        logmsg("%s", error.c_str());
+    s.list.clear();
+    if (!app.m_datahome.empty() &&
+        !loadbreakpoints(s, breakpointpath(app.m_datahome, s.setname.c_str()), &error))
+        logmsg("%s", error.c_str());
+    applybreakpoints(s, &maincpu, &soundcpu);
+}
+
+// ---- memory view ----
+
+std::vector<memspace> memspaces() {
+    std::vector<memspace> out;
+    out.push_back({"main cpu", 0, nullptr, 0x10000});
+    out.push_back({"sound cpu", 1, nullptr, 0x10000});
+    for (const memregion *r = getmemregions(); r->name; r++)
+        out.push_back({r->name, -1, r, r->size});
+    return out;
+}
+
+uint8_t *regionbase(const memregion &r) {
+    if (!emuloaded) return nullptr;
+    uint8_t *const places[6] = {nullptr, mainmem, soundmem, gfxrom, bgtiles, bgmap};
+    uint8_t *base = r.memplace < 6 ? places[r.memplace] : nullptr;
+    return base ? base + r.offset : nullptr;
+}
+
+int memviewpeek(const memspace &space, uint32_t offset) {
+    if (offset >= space.size || !emuloaded) return -1;
+    if (space.cpu >= 0) return peekbyte(cpuof(space.cpu), uint16_t(offset));
+    uint8_t *base = regionbase(*space.region);
+    return base ? base[offset] : -1;
+}
+
+bool memviewpoke(const memspace &space, uint32_t offset, uint8_t value) {
+    if (offset >= space.size || !emuloaded) return false;
+    int cpu = space.cpu;
+    uint32_t address = offset;
+    if (cpu < 0) {
+        if (space.region->cpu < 0) {
+            uint8_t *base = regionbase(*space.region);
+            if (!base) return false;
+            base[offset] = value;
+            return true;
+        }
+        cpu = space.region->cpu;
+        address = space.region->address + offset;
+    }
+    cpu6502 *c = cpuof(cpu);
+    debugquiet quiet;
+    uint8_t *page = debugpage(c, watchwrite, address >> 11);
+    if (page) {
+        page[address & 0x7FF] = value;
+        return true;
+    }
+    writehandler write = debugwritehandler(c);
+    if (!write) return false;
+    write(address, value);
+    return true;
+}
+
+void refreshmemview(memview &v) {
+    size_t n = size_t(v.rows) * 16;
+    std::vector<int> bytes(n);
+    for (size_t i = 0; i < n; i++)
+        bytes[i] = memviewpeek(v.space, v.first + uint32_t(i));
+    bool same = v.bytes.size() == n;
+    v.changed.assign(n, false);
+    if (same)
+        for (size_t i = 0; i < n; i++)
+            v.changed[i] = bytes[i] != v.bytes[i];
+    v.bytes = std::move(bytes);
+}
+
+std::string memrowtext(const memview &v, uint32_t row) {
+    char text[128];
+    uint32_t at = v.first + row * 16;
+    int n = snprintf(text, sizeof text, v.space.size > 0x10000 ? "%05X " : "%04X ", at);
+    std::string chars;
+    for (uint32_t i = 0; i < 16; i++) {
+        size_t index = size_t(row) * 16 + i;
+        int b = index < v.bytes.size() ? v.bytes[index] : -1;
+        if (at + i >= v.space.size) b = -2;
+        n += snprintf(text + n, sizeof text - n, b == -2 ? "   " : b < 0 ? " --" : " %02X", b);
+        chars += b < 0 ? ' ' : (b >= 0x20 && b < 0x7F) ? char(b) : '.';
+    }
+    return std::string(text) + "  " + chars;
+}
+
+bool parsebyte(const std::string &typed, uint8_t *value) {
+    std::string text = trim(typed);
+    if (text.empty() || text.size() > 2) return false;
+    for (char c : text)
+        if (!isxdigit((unsigned char)c)) return false;
+    *value = uint8_t(strtoul(text.c_str(), nullptr, 16));
+    return true;
+}

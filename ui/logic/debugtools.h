@@ -1,0 +1,194 @@
+// The debugger's tools beside its window: labels from ld65's
+// label files, addresses and conditions as typed, the list of breakpoints
+// and watchpoints with their hit counts, traces, and the memory window's
+// view of a CPU's address space or a board region. Free of any window
+// system; the Qt windows show these records.
+//
+//     debugsession &s = debugtools;               // one for the program
+//     std::string error;
+//     breakpoint b;
+//     parsebreakpoint("main exec reset", s.labels, &b, &error);
+//     s.list.push_back(b);
+//     applybreakpoints(s);                        // the CPUs check from now on
+//     ... a run stops: s.reason says why ("break at C000")
+//
+// The list is kept per set in the data folder beside the save states, one
+// breakpoint a line in the form parsebreakpoint reads.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cpu/cpudebug.h"
+#include "games/games.h"
+
+// ---- labels ----
+
+struct labelset {
+    std::map<uint16_t, std::string> byaddress; // the first name given to each address
+    std::map<std::string, uint16_t> byname;
+};
+
+// The lines of an ld65 label file (-Ln), such as "al 00C000 .reset": the
+// name without its dot. Blank lines are skipped. A line of another form is
+// an error naming its line; labels is then left as it was.
+bool parselabels(const std::string &text, labelset *labels, std::string *error);
+bool loadlabelfile(const std::string &path, labelset *labels, std::string *error);
+// The name at address, or empty.
+std::string labelat(const labelset &labels, uint16_t address);
+
+// An address as typed: "$C23E" or "0xC23E" (hex), digits alone (decimal),
+// or a label's name (with or without its dot), optionally followed by "+N"
+// (and after a label "-N") in the same forms. Out of 0-$FFFF, or unknown,
+// is an error.
+bool parseaddress(const std::string &text, const labelset &labels, uint16_t *address,
+                  std::string *error);
+
+// ---- conditions ----
+
+// One side of a comparison: a number, a register (a x y s p pc) or a memory
+// byte "[$0010]".
+struct conditionterm {
+    enum kind_t : uint8_t { literal, cpureg, memory } kind = literal;
+    char reg = 0; // 'a' 'x' 'y' 's' 'p', or 'c' for pc
+    uint16_t value = 0;
+};
+
+// "a == $20", "[$0010] != 0", "x >= 3"; empty: always true.
+struct condition {
+    bool always = true;
+    conditionterm left, right;
+    std::string op; // == != < <= > >=
+};
+
+bool parsecondition(const std::string &text, const labelset &labels, condition *c,
+                    std::string *error);
+// The byte at address of cpu read without side effects; -1 where only a
+// handler of the board could answer.
+int peekbyte(cpu6502 *cpu, uint16_t address);
+bool conditionholds(const condition &c, cpu6502 *cpu);
+// The condition with numbers for its labels: "[$0012] != $00".
+std::string conditiontext(const condition &c);
+
+// ---- breakpoints ----
+
+struct breakpoint {
+    int cpu = 0;                  // 0 main, 1 sound
+    uint8_t kinds = watchexec;    // watchexec, or watchread and/or watchwrite
+    uint16_t first = 0, last = 0; // an address or a range, both ends included
+    std::string condition;        // as typed; empty: none
+    uint32_t count = 0;           // stops from this hit on (0 and 1: every hit)
+    bool enabled = true;
+    uint32_t hits = 0; // since the list was applied, conditions held
+    struct condition parsed;
+};
+
+// "main exec $C23E", "sound write $0200-$020F if a == 3 count 5",
+// "main access buffer", "main read $00B6 off": the CPU, the kind (exec,
+// read, write, access), an address or a range, then optionally "if" and a
+// condition, "count N", and "off" for a disabled one.
+bool parsebreakpoint(const std::string &text, const labelset &labels, breakpoint *b,
+                     std::string *error);
+// The same form back, with numbers for the labels, so that parsebreakpoint
+// reads it again without them.
+std::string breakpointtext(const breakpoint &b, const labelset &labels);
+// What the breakpoint list shows in its columns.
+std::string kindtext(uint8_t kinds);
+std::string rangetext(const breakpoint &b, const labelset &labels);
+
+struct debugsession {
+    std::vector<breakpoint> list;
+    labelset labels;
+    cpu6502 *cpus[2] = {nullptr, nullptr}; // bound by applybreakpoints
+    cpudebug debug[2];
+    // Why the last hit stopped, as the messages window says it; and which CPU.
+    std::string reason;
+    int stoppedcpu = -1;
+
+    // A trace being written: the CPUs it covers (bit 0 main, bit 1 sound)
+    // and the instructions it still writes (0: until stopped).
+    FILE *trace = nullptr;
+    unsigned tracecpus = 0;
+    uint64_t traceleft = 0;
+    bool tracelimited = false;
+    // The set whose labels and list these are (followset).
+    std::string setname;
+    // Where the trace's frame and line come from; null: shown as 0.
+    const uint32_t *frame = nullptr;
+    const uint16_t *line = nullptr;
+};
+
+extern debugsession debugtools;
+
+// Takes the enabled entries into both CPUs' checks (attaching only a CPU
+// that has any, or a trace) and sets every hit count back to 0.
+void applybreakpoints(debugsession &s, cpu6502 *main, cpu6502 *sound);
+// Takes every check out; the list stays.
+void releasebreakpoints(debugsession &s);
+// After cpurun: whether the last stop of cpu was a hit (a data hit still
+// waiting for the next fetch counts, and is taken), with s.reason set.
+bool takehit(debugsession &s, cpu6502 *cpu);
+// The next run of cpu goes past a breakpoint at its pc once.
+void resumefrom(debugsession &s, cpu6502 *cpu);
+
+// A trace to path of the given CPUs, for count instructions (0: until
+// stoptrace). False with error when the file cannot be written.
+bool starttrace(debugsession &s, const std::string &path, unsigned cpus, uint64_t count,
+                std::string *error);
+void stoptrace(debugsession &s);
+
+// The per-set list file, beside the states:
+// DATAHOME/Kelpmoor/vemra/states/SET.breakpoints.
+std::string breakpointpath(const std::string &datahome, const char *set);
+// Writes the list (a temporary file renamed); false with error.
+bool savebreakpoints(const debugsession &s, const std::string &path, std::string *error);
+// Reads a list: a missing file is an empty list; a bad line is an error
+// naming it and leaves the list as it was.
+bool loadbreakpoints(debugsession &s, const std::string &path, std::string *error);
+
+class CVemraApp;
+// When the loaded set is not the one s holds: the set's label file beside
+// its archive (DIR/SET.lbl, when there is one) and its stored list are read
+// and taken into the CPUs; frame and line follow app. A bad file is said in
+// the log and leaves the labels or the list empty.
+void followset(debugsession &s, CVemraApp &app);
+
+// ---- memory view ----
+
+// A space of the memory window: a CPU's address space as it sees it, or one
+// of the board's regions.
+struct memspace {
+    std::string name;
+    int cpu = -1;                      // a CPU's address space: 0 or 1
+    const memregion *region = nullptr; // else a region of the board
+    uint32_t size = 0;
+};
+
+// Both CPUs' spaces, then the board's regions.
+std::vector<memspace> memspaces();
+
+struct memview {
+    memspace space;
+    uint32_t first = 0;        // the first byte shown, a multiple of 16
+    uint32_t rows = 16;        // 16 bytes a row
+    std::vector<int> bytes;    // shown now (-1: "--")
+    std::vector<bool> changed; // since the refresh before
+};
+
+// The region's bytes in the host, or null while no set is loaded.
+uint8_t *regionbase(const memregion &r);
+// A byte of the space without side effects, -1 where there is none to show.
+int memviewpeek(const memspace &space, uint32_t offset);
+// A byte written as the board takes it: through the CPU's write path for an
+// address space and for a region the CPU reaches, straight into the others.
+// False when no set is loaded or the offset is outside the space.
+bool memviewpoke(const memspace &space, uint32_t offset, uint8_t value);
+// Reads the rows shown again, marking the bytes that differ.
+void refreshmemview(memview &v);
+// The text of one row: "C000  A9 20 ...  text".
+std::string memrowtext(const memview &v, uint32_t row);
+// A byte typed into the view: one or two hex digits.
+bool parsebyte(const std::string &text, uint8_t *value);
