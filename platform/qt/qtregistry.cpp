@@ -6,8 +6,10 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QDir>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -46,6 +48,23 @@ bool programgroup(const char *path, QString *group) {
     size_t n = strlen(programkey);
     if (!path || strncmp(path, programkey, n) != 0 || path[n] != '\\') return false;
     return grouppath(path + n + 1, group);
+}
+
+// The settings file's path as QSettings resolves it, asked of a QSettings of
+// a name no file has: one of the program's own name reads its file at once.
+QString settingspath() {
+    QSettings probe(QSettings::NativeFormat, QSettings::UserScope, "Kelpmoor", "vemra.path");
+    return QFileInfo(probe.fileName()).dir().filePath("vemra.conf");
+}
+
+// QSettings reads its file whole, and waits for ever on a FIFO: a file that
+// is something other than a regular file, or larger than any settings file
+// vemra writes, reads as no values and is never written over.
+enum : long long { settingslimit = 1 << 20 };
+bool usablefile() {
+    struct stat st;
+    if (stat(QFile::encodeName(settingspath()).constData(), &st) != 0) return true;
+    return S_ISREG(st.st_mode) && st.st_size <= settingslimit;
 }
 
 // NativeFormat and the two names give the same file in every process.
@@ -114,6 +133,10 @@ struct pendingsave {
     // False when the file could not be written.
     bool commit() {
         if (values.empty()) return true;
+        if (!usablefile()) {
+            platformmessagebox("error trying to write the settings file to disk", "error", mb_ok);
+            return false;
+        }
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Kelpmoor", "vemra");
         settings.setAtomicSyncRequired(true);
         for (const auto &v : values)
@@ -137,6 +160,7 @@ class qtkey : public regkey {
         if (!plainname(key) || !data || !size) return errorparameter;
         QByteArray bytes;
         if (!pendingvalue(key, &bytes)) {
+            if (!usablefile()) return errornotfound;
             settingsfile s(group);
             if (damaged(s.settings) || !s.settings.contains(key)) return errornotfound;
             // Whatever QSettings makes of a value, the reader gets its text.
@@ -161,6 +185,7 @@ class qtkey : public regkey {
         QString key = QString::fromUtf8(name ? name : "");
         if (!plainname(key) || (!data && size)) return errorparameter;
         QByteArray text(data, (qsizetype)(data ? strnlen(data, size) : 0));
+        if (!usablefile()) return erroraccess;
         settingsfile s(group);
         if (!s.settings.isWritable()) return erroraccess;
         save->values.emplace_back(group + '/' + key, QString::fromUtf8(text));
@@ -206,6 +231,7 @@ class qtkey : public regkey {
 int qtregistry::openkey(const char *path, regkey **result) {
     QString group;
     if (!result || !programgroup(path, &group)) return errorparameter;
+    if (!usablefile()) return errornotfound;
     settingsfile s(group);
     if (damaged(s.settings)) return errornotfound;
     if (s.settings.childKeys().isEmpty() && s.settings.childGroups().isEmpty())

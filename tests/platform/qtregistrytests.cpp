@@ -192,6 +192,48 @@ TEST_F(qtregistrytest, DamagedFilesLoadDefaultsAndAreRepairedByTheNextSave) {
     }
 }
 
+// A settings file that is no regular file, or larger than any vemra writes,
+// reads as no values at once (QSettings would wait for ever on a FIFO and
+// read a huge file whole), and a save leaves it as it is and says so.
+TEST_F(qtregistrytest, AFileThatIsNoRegularFileOrTooLargeReadsAsNoValuesAndIsNotWritten) {
+    const struct {
+        const char *what;
+        void (*make)(const QString &path);
+        bool regular;
+    } cases[] = {
+        {"a FIFO", [](const QString &path) { ASSERT_EQ(mkfifo(QFile::encodeName(path), 0600), 0); },
+         false},
+        {"a folder", [](const QString &path) { ASSERT_TRUE(QDir().mkdir(path)); }, false},
+        {"two megabytes",
+         [](const QString &path) {
+             QFile out(path);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+             out.write("[settings]\nw=512\n");
+             ASSERT_TRUE(out.resize(2 << 20));
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder.path() + "/Kelpmoor").removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder.path() + "/Kelpmoor"));
+        c.make(file());
+        setnondefaults();
+        loadsettings(store, keys);
+        expectdefaults();
+
+        desk.boxes.clear();
+        setnondefaults();
+        savesettings(store, desk, keys);
+        ASSERT_FALSE(desk.boxes.empty());
+        QFileInfo after(file());
+        EXPECT_EQ(after.isFile(), c.regular);
+        if (c.regular) {
+            EXPECT_EQ(after.size(), 2 << 20);
+        }
+    }
+}
+
 // QSettings reads an unquoted comma as a list and "@Type(...)" as a typed
 // value; a reader gets each as the text written, which the settings and the
 // DIP switches then read as a number (12 from "12, 13", 0 from "@...", and
