@@ -46,7 +46,7 @@ class debugpaths : public bothpaths {
     void TearDown() override { debugdetach(&m.cpu); }
 };
 
-TEST_P(debugpaths, aStopLandsBetweenTwoInstructionsWithPcOnTheOneToCome) {
+TEST_P(debugpaths, AStopLandsBetweenTwoInstructionsWithPcOnTheOneToCome) {
     struct stopcase {
         const char *what;
         uint8_t kind;
@@ -83,7 +83,7 @@ TEST_P(debugpaths, aStopLandsBetweenTwoInstructionsWithPcOnTheOneToCome) {
     }
 }
 
-TEST_P(debugpaths, theResumePassesTheBreakOnceAndStopsThereAgainNextTime) {
+TEST_P(debugpaths, TheResumePassesTheBreakOnceAndStopsThereAgainNextTime) {
     d.watch[0x0300] = watchexec;
     debugattach(&m.cpu, &d);
     cpurun(1000);
@@ -98,7 +98,7 @@ TEST_P(debugpaths, theResumePassesTheBreakOnceAndStopsThereAgainNextTime) {
     EXPECT_EQ(used & ~cpustopped, 15u);
 }
 
-TEST_P(debugpaths, aHookThatSaysGoOnChangesNothingTheProgramSees) {
+TEST_P(debugpaths, AHookThatSaysGoOnChangesNothingTheProgramSees) {
     r.stop = false;
     d.watch[0x0210] = watchwrite;
     d.watch[0x0211] = watchread;
@@ -115,7 +115,7 @@ TEST_P(debugpaths, aHookThatSaysGoOnChangesNothingTheProgramSees) {
     }
 }
 
-TEST_P(debugpaths, detachingGivesBackTheTablesAndHandlersAndQuietAccessesAskNothing) {
+TEST_P(debugpaths, DetachingGivesBackTheTablesAndHandlersAndQuietAccessesAskNothing) {
     const cpu6502 before = m.cpu;
     d.watch[0x0210] = watchread | watchwrite;
     d.watch[0xC000] = watchexec;
@@ -143,7 +143,7 @@ TEST_P(debugpaths, detachingGivesBackTheTablesAndHandlersAndQuietAccessesAskNoth
     EXPECT_EQ(debugof(&m.cpu), nullptr);
 }
 
-TEST_P(debugpaths, aLoadThatReplacedTheHandlersKeepsItsOwnTablesOnDetach) {
+TEST_P(debugpaths, ALoadThatReplacedTheHandlersKeepsItsOwnTablesOnDetach) {
     d.watch[0x0300] = watchexec;
     debugattach(&m.cpu, &d);
     attach(m, !GetParam()); // what a load does: new handlers and tables
@@ -155,7 +155,7 @@ TEST_P(debugpaths, aLoadThatReplacedTheHandlersKeepsItsOwnTablesOnDetach) {
     attach(m, GetParam());
 }
 
-TEST_P(debugpaths, aDataHitAtTheEndOfTheBudgetStillStopsAndGivesBackTheOpcodePages) {
+TEST_P(debugpaths, ADataHitAtTheEndOfTheBudgetStillStopsAndGivesBackTheOpcodePages) {
     d.watch[0x0210] = watchwrite;
     debugattach(&m.cpu, &d);
     // LDA #$5A and STA $0210 use the 6 cycles exactly: the run ends as usual.
@@ -192,7 +192,7 @@ bool traceone(void *user, uint8_t, uint16_t, uint8_t) {
     return t->lines.size() > t->wanted;
 }
 
-TEST(trace, theBroadMixTracedMatchesTheReferenceModelLineForLine) {
+TEST(trace, TheBroadMixTracedMatchesTheReferenceModelLineForLine) {
     const size_t n = 20000;
     testmachine core;
     loadbroadmix(core.mem.data());
@@ -230,7 +230,7 @@ TEST(trace, theBroadMixTracedMatchesTheReferenceModelLineForLine) {
     EXPECT_EQ(t.lines[0].substr(0, 4), "C000");
 }
 
-TEST(trace, aLineHoldsTheAddressBytesInstructionRegistersAndCycles) {
+TEST(trace, ALineHoldsTheAddressBytesInstructionRegistersAndCycles) {
     testmachine m;
     attach(m, true);
     poke(m.mem, 0xC23E, {0xA9, 0x20});

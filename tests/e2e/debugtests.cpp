@@ -87,7 +87,7 @@ class debugrun : public ::testing::Test {
     }
 };
 
-TEST_F(debugrun, breakpointsAndWatchpointsStopAtTheInstructionsFramesAndLinesOfTheSource) {
+TEST_F(debugrun, BreakpointsAndWatchpointsStopAtTheInstructionsFramesAndLinesOfTheSource) {
     struct stopcase {
         const char *breakpoint;
         std::string message; // the messages window's line, or a part of it
@@ -145,7 +145,7 @@ TEST_F(debugrun, breakpointsAndWatchpointsStopAtTheInstructionsFramesAndLinesOfT
     EXPECT_EQ(debugtools.list[0].hits, 2u);
 }
 
-TEST_F(debugrun, aConditionalBreakpointWithAHitCountStopsOnItsNthHoldingHit) {
+TEST_F(debugrun, AConditionalBreakpointWithAHitCountStopsOnItsNthHoldingHit) {
     // Just after "jsr waitvblank", before the round counts itself.
     add("main exec mainloop+3");
     uint32_t first = 0;
@@ -168,7 +168,7 @@ TEST_F(debugrun, aConditionalBreakpointWithAHitCountStopsOnItsNthHoldingHit) {
     EXPECT_EQ(messagelog.back(), "break at D003");
 }
 
-TEST_F(debugrun, stepOverAndOutGoAcrossJsrRtsRtiAndAnNmiArrivingInTheMiddle) {
+TEST_F(debugrun, StepOverAndOutGoAcrossJsrRtsRtiAndAnNmiArrivingInTheMiddle) {
     add("main exec mainloop");
     uint32_t frame = 0;
     uint16_t line = 0;
@@ -239,7 +239,7 @@ TEST_F(debugrun, stepOverAndOutGoAcrossJsrRtsRtiAndAnNmiArrivingInTheMiddle) {
     EXPECT_EQ(curop, 0x40) << "it ended on the RTI";
 }
 
-TEST_F(debugrun, aNewLoadOfTheSetTakesTheListIntoItsNewTables) {
+TEST_F(debugrun, ANewLoadOfTheSetTakesTheListIntoItsNewTables) {
     debugtools.setname = "btime";
     add("main exec nmi");
     std::string dir = romsdir();
@@ -296,7 +296,7 @@ TEST(debuglist, TheStoredListOfTheSetStopsTheRunFromItsLoadOn) {
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(debugrun, anEditInTheMemoryWindowChangesThePicture) {
+TEST_F(debugrun, AnEditInTheMemoryWindowChangesThePicture) {
     ASSERT_TRUE(run->runto(150));
     run->app->stopemu();
     std::vector<memspace> spaces = memspaces();
@@ -335,7 +335,7 @@ TEST_F(debugrun, anEditInTheMemoryWindowChangesThePicture) {
     EXPECT_EQ(cellcode(31, 31) & 0xFF, unsigned('X'));
 }
 
-TEST_F(debugrun, theBuildsLabelsShowInTheListingAndServeAsAddresses) {
+TEST_F(debugrun, TheBuildsLabelsShowInTheListingAndServeAsAddresses) {
     debugger d;
     bind(d);
     cpureset();
@@ -416,7 +416,7 @@ TEST_F(debugrun, theBuildsLabelsShowInTheListingAndServeAsAddresses) {
     EXPECT_FALSE(d.m_marks[2]);
 }
 
-TEST_F(debugrun, theTraceWritesEveryInstructionWithItsFrameAndLine) {
+TEST_F(debugrun, TheTraceWritesEveryInstructionWithItsFrameAndLine) {
     char path[] = "/tmp/vemra-trace-XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
