@@ -1,12 +1,12 @@
 #include "platform/qt/qtregistry.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
-#include <QDir>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
