@@ -79,19 +79,6 @@ void finishplaying(CVemraApp &app) {
     playbackcommands(app);
 }
 
-// A number of digits only, at most 4294967295.
-bool decimal(const std::string &text, uint32_t *value) {
-    if (text.empty() || text.size() > 10) return false;
-    uint64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (uint64_t)(c - '0');
-    }
-    if (v > UINT32_MAX) return false;
-    *value = (uint32_t)v;
-    return true;
-}
-
 // "# first=F frames=N crc=XXXXXXXX", each number in range.
 bool parsecounts(const std::string &line, uint32_t *first, uint32_t *frames, uint32_t *crc) {
     const char a[] = "# first=", b[] = " frames=", c[] = " crc=";
@@ -99,8 +86,8 @@ bool parsecounts(const std::string &line, uint32_t *first, uint32_t *frames, uin
     size_t at = line.find(b), to = line.find(c);
     if (at == std::string::npos || to == std::string::npos || to < at) return false;
     std::string hex = line.substr(to + sizeof c - 1);
-    if (!decimal(line.substr(sizeof a - 1, at - (sizeof a - 1)), first) ||
-        !decimal(line.substr(at + sizeof b - 1, to - at - (sizeof b - 1)), frames) ||
+    if (!framenumber(line.substr(sizeof a - 1, at - (sizeof a - 1)), first) ||
+        !framenumber(line.substr(at + sizeof b - 1, to - at - (sizeof b - 1)), frames) ||
         hex.size() != 8 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return false;
     *crc = (uint32_t)strtoul(hex.c_str(), nullptr, 16);

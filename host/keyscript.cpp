@@ -29,11 +29,6 @@ const char *const padscriptnames[padscriptcount] = {"a",
                                                     "leftstick",
                                                     "rightstick"};
 
-namespace {
-
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-// A frame number: decimal digits only, at most 4294967295.
 bool framenumber(const std::string &text, uint32_t *value) {
     if (text.empty() || text.size() > 10) return false;
     uint64_t v = 0;
@@ -45,6 +40,10 @@ bool framenumber(const std::string &text, uint32_t *value) {
     *value = (uint32_t)v;
     return true;
 }
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
 
 // What a script may name.
 struct scriptnames {

@@ -27,6 +27,8 @@ struct keyscript {
 // commas, blanks around them allowed; the empty text holds nothing).
 // Returns 0, or 1 with *error saying what is wrong; *script is then empty.
 int parsekeyscript(const char *text, keyscript *script, std::string *error);
+// A frame number: decimal digits only, at most 4294967295.
+bool framenumber(const std::string &text, uint32_t *value);
 // The script of a file's text, as a recording holds it: lines whose first
 // non-blank character is '#' are comments, the other lines are scripts
 // joined as one.
