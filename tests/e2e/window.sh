@@ -94,6 +94,14 @@ activate() {
 shot() { import -window "$1" -depth 8 rgb:- 2>/dev/null | md5sum; }
 settled() { [ "$(shot "$1")" = "$(shot "$1")" ]; }
 changedfrom() { [ "$(shot "$1")" != "$2" ]; }
+# steady WINDOW: its picture stays the same for a quarter of a second, longer
+# than Qt's delayed click of a mnemonic (100 ms after the key) takes to show.
+steady() {
+    local before
+    before=$(shot "$1")
+    sleep 0.25
+    [ "$(shot "$1")" = "$before" ]
+}
 
 # keyseen TITLE KEY: sends KEY to the window of that title, which has the
 # keyboard, once its picture has settled, and waits until the picture
@@ -105,7 +113,7 @@ keyseen() {
     before=$(shot "$found")
     xdotool key "$2"
     waitfor changedfrom "$found" "$before"
-    waitfor settled "$found"
+    waitfor steady "$found"
 }
 
 # framesran: waits until the main window's picture has changed twice, so
