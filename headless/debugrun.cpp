@@ -3,12 +3,11 @@
 // address.
 #include "headless/debugrun.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <string>
 
 #include "cpu/cpudebug.h"
 #include "host/vemra.h"
+#include "ui/logic/debugtools.h"
 
 namespace {
 
@@ -44,21 +43,11 @@ bool hook(void *user, uint8_t kind, uint16_t address, uint8_t value) {
 } // namespace
 
 bool readbreakaddress(const char *text, int *address) {
-    const char *digits = text;
-    int base = 10;
-    if (digits[0] == '$') {
-        digits++;
-        base = 16;
-    } else if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        digits += 2;
-        base = 16;
-    }
-    if (!*digits) return false;
-    char *end = nullptr;
-    errno = 0;
-    long v = strtol(digits, &end, base);
-    if (*end || errno || v < 0 || v > 0xFFFF || *digits == '-' || *digits == '+') return false;
-    *address = int(v);
+    // The debugger's own reading of a typed address, with no labels.
+    uint16_t value = 0;
+    std::string error;
+    if (!parseaddress(text, labelset(), &value, &error)) return false;
+    *address = value;
     return true;
 }
 
