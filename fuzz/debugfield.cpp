@@ -10,12 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "debug/debugger.h"
 #include "host/log.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
 #include "testsupport/check.h"
 #include "testsupport/support.h"
-#include "ui/logic/uilogic.h"
 
 namespace {
 

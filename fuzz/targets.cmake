@@ -33,7 +33,7 @@ set(VEMRA_FUZZ_LIBS_board host platformfake testsupport)
 set(VEMRA_FUZZ_SOURCES_render ${FUZZ_DIR}/render.cpp)
 set(VEMRA_FUZZ_LIBS_render testsupport)
 set(VEMRA_FUZZ_SOURCES_debugfield ${FUZZ_DIR}/debugfield.cpp)
-set(VEMRA_FUZZ_LIBS_debugfield uilogic host platformfake testsupport)
+set(VEMRA_FUZZ_LIBS_debugfield debugcore host platformfake testsupport)
 set(VEMRA_FUZZ_SOURCES_state ${FUZZ_DIR}/state.cpp ${FUZZ_DIR}/statemachine.cpp)
 set(VEMRA_FUZZ_LIBS_state host platformfake testsupport)
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "cpu/cpudebug.h"
+#include "debug/debugtools.h"
 #include "host/vemra.h"
-#include "ui/logic/debugtools.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 # Dependencies point one way: fails when a source file includes from a folder
 # of its own layer or of one above it. A file may include from its own folder
 # and from any folder of a lower layer; front ends never include each other,
-# nor do the tests, the benchmarks and the fuzz targets. A folder is the top
-# one, or its first two parts where those have a layer of their own
-# (ui/logic, the front end's rules without Qt, below every front end).
+# nor do the tests, the benchmarks and the fuzz targets. A file's folder is
+# its top one.
 #
 #   cmake -DROOT=<source tree> -P tests/includes.cmake
 set(layer_cpu 0)
@@ -11,8 +10,8 @@ set(layer_platform 0)
 set(layer_games 1)
 set(layer_video 1)
 set(layer_host 2)
-# The front end's rules without Qt, which the other front ends may use too.
-set(layer_ui/logic 3)
+# The debugger's logic, which every front end uses.
+set(layer_debug 3)
 set(layer_ui 4)
 set(layer_headless 4)
 set(layer_libretro 4)
@@ -24,16 +23,10 @@ set(layer_tools 6)
 set(layer_testroms 6)
 set(layer_resources 6)
 
-# place(VAR PATH): the folder of PATH that has a layer of its own: its first
-# two parts where those have one (ui/logic), else its first.
+# place(VAR PATH): the top folder of PATH.
 function(place var path)
-  string(REGEX MATCH "^[^/]+/[^/]+" two "${path}")
   string(REGEX MATCH "^[^/]+" one "${path}")
-  if(two AND DEFINED layer_${two} AND NOT two STREQUAL path)
-    set(${var} ${two} PARENT_SCOPE)
-  else()
-    set(${var} ${one} PARENT_SCOPE)
-  endif()
+  set(${var} ${one} PARENT_SCOPE)
 endfunction()
 
 if(NOT ROOT)

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "debug/debugger.h"
+#include "debug/debugtools.h"
 #include "host/log.h"
 #include "tests/e2e/e2e.h"
-#include "ui/logic/debugtools.h"
-#include "ui/logic/uilogic.h"
 
 namespace {
 

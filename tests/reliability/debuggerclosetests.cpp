@@ -9,12 +9,12 @@
 #include <functional>
 #include <string>
 
+#include "debug/debugger.h"
 #include "host/log.h"
 #include "host/session.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
 #include "testsupport/support.h"
-#include "ui/logic/uilogic.h"
 
 namespace {
 

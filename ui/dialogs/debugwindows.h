@@ -1,14 +1,14 @@
 // The debugger's tool windows beside its own: the memory window, the
 // breakpoint list, and the strip of step, run and tool buttons under the
-// debugger's listing. All of them show the records of ui/logic/debugtools.h
+// debugger's listing. All of them show the records of debug/debugtools.h
 // in the system's fixed-pitch font, sized from its metrics.
 #pragma once
 
 #include <QDialog>
 #include <QWidget>
 
-#include "ui/logic/debugtools.h"
-#include "ui/logic/uilogic.h"
+#include "debug/debugger.h"
+#include "debug/debugtools.h"
 
 class CVemraApp;
 class QCheckBox;

@@ -18,6 +18,7 @@
 #include <QTextOption>
 #include <QUrl>
 
+#include "debug/debugger.h"
 #include "host/vemra.h"
 #include "ui/logic/uilogic.h"
 

@@ -1,18 +1,7 @@
-// The logic behind the debugger window, the ROM viewer and the settings
-// dialog, free of any window system: the Qt dialogs only move texts between
-// these records and their controls.
-//
-//     debugger d;                                  // fields "1", "$c000", "$c000"
-//     setmachine(d, &maincpu, &soundcpu, currentromset);
-//     d.currentcpu = 0;
-//     selectview(d, desk);
-//     buildview(d);                                // d.m_regtext, d.m_lines, d.m_selected
-//     d.m_stepcount = "10";                        // typed into the step field
-//     if (stepcommand(d, desk)) show(d);           // ran and rebuilt the view
-//
-// The debugger is bound, once, to the romset loaded when it was opened. When
-// that romset is closed or replaced its regions are freed, so from then on it
-// reads no memory and runs nothing: the listing says "no romset loaded".
+// The logic behind the ROM viewer, the settings, input and DIP switch dialogs
+// and the menu's shortcuts, free of any window system: the Qt dialogs only
+// move texts between these records and their controls. The debugger's logic
+// lives in debug/.
 #pragma once
 
 #include <cstdint>
@@ -24,104 +13,6 @@
 
 class CVemraApp;
 class desktop;
-
-// ---- debugger ----
-
-struct debugger {
-    cpu6502 *m_cpu = nullptr; // the CPU shown and driven: one of the next two
-    cpu6502 *m_maincpu = nullptr;
-    cpu6502 *m_soundcpu = nullptr;
-    const romset *m_romset = nullptr; // only its clocks are used
-    uint16_t m_viewaddr = 0;          // first line of the listing
-    // Cycles into the video frame as the debugger counts them, and where
-    // vertical blank and the frame end fall for each CPU.
-    uint32_t m_maincount = 0, m_soundcount = 0;
-    uint32_t m_mainvblank = 0, m_mainframe = 0;
-    uint32_t m_soundvblank = 0, m_soundframe = 0;
-    uint8_t currentcpu = 0xFF; // 0 main, 1 sound; 0xFF until the window is set up
-
-    // The texts of the step, jump and break fields and the register panel.
-    std::string m_stepcount = "1";
-    std::string m_jumpaddr = "$c000";
-    std::string m_regtext;
-    std::string m_breakaddr = "$c000";
-
-    // The 18-line listing built by buildview and the index of the line at pc
-    // (-1: none leads to it).
-    std::vector<std::string> m_lines;
-    int m_selected = -1;
-    // Each line's address and whether an exec breakpoint is set there.
-    std::vector<uint16_t> m_lineaddrs;
-    std::vector<bool> m_marks;
-
-    // What the window was bound to when it opened: the loaded set's regions.
-    // Null mainmem: nothing was loaded then.
-    const uint8_t *m_mainmem = nullptr;
-    const uint8_t *m_soundmem = nullptr;
-    const uint8_t *m_opcodemem = nullptr;
-};
-
-enum { listinglines = 18 };
-extern const char nomachinetext[]; // the listing's one line once the set is gone
-
-// Binds the CPUs and the romset that is loaded now, derives the four frame
-// thresholds from the clocks and starts both counts at 0.
-void setmachine(debugger &d, cpu6502 *main, cpu6502 *sound, const romset *set);
-// True while the romset bound by setmachine is still the loaded one.
-bool machineloaded(const debugger &d);
-
-// Binds m_cpu to the tab in currentcpu (a bad value is reported and becomes
-// 0), makes it the core's current CPU and moves the view to its pc.
-void selectview(debugger &d, desktop &desk);
-// The tab change: currentcpu = index (low byte), selectview, buildview.
-void selecttab(debugger &d, int index, desktop &desk);
-
-// The refresh's data part: the register panel text and the listing.
-void buildview(debugger &d);
-std::string flagstring(uint8_t p);
-int linenumber(const debugger &d);
-
-// A field's text as the number commands read it: "$" or "0x"/"0X" as the
-// very first characters select base 16, then strtol's rules, saturating to
-// the signed 32-bit range. False for an empty text (the command does nothing).
-bool readfield(const std::string &text, int32_t *value);
-// The jump and break fields: a label of the debugger's tools (a word that
-// starts with a letter, '.', '_' or '@', as parseaddress reads it), else
-// readfield's number.
-bool readaddressfield(const std::string &text, int32_t *value);
-
-// Counts the cycles c of a successful cpurun into the selected CPU's frame;
-// the main CPU's count drives the vertical-blank bit of port3.
-void framebookkeeping(debugger &d, uint32_t c);
-
-// The commands of the window. Each returns true when it rebuilt the view
-// (buildview), which the window then shows; false when it did nothing visible.
-// Runs at least the step field's cycles; a bad opcode or F1
-// (desk.keystate(vk_f1), queried after each instruction that leaves cycles
-// to run) ends it early.
-bool stepcommand(debugger &d, desktop &desk);
-// Stops at the target, just after an instruction that covered it, on a bad
-// opcode, or when desk.keystate(vk_f1) reports F1 (queried once per
-// instruction). Both bracket their run with desk.beginrun and desk.endrun.
-bool breakcommand(debugger &d, desktop &desk);
-bool jumpcommand(debugger &d);
-// Step over: a JSR (or BRK) runs until it has returned, with every interrupt
-// that comes in between; any other instruction runs as a step does, with an
-// interrupt that comes first. Step out: runs until the current routine's
-// RTS or RTI. Run to: until pc is the target (runtoline: the listing line's
-// address). All of them end early on a hit, a bad opcode or F1.
-bool stepovercommand(debugger &d, desktop &desk);
-bool stepoutcommand(debugger &d, desktop &desk);
-bool runtocommand(debugger &d, uint16_t target, desktop &desk);
-bool runtolinecommand(debugger &d, int line, desktop &desk);
-// One whole frame of the machine, both CPUs and the picture, as the
-// scheduler runs it (to the end of a frame cut short).
-bool framecommand(debugger &d, CVemraApp &app);
-bool viewupcommand(debugger &d);
-bool viewdowncommand(debugger &d);
-bool resetcommand(debugger &d);
-void irqcommand(debugger &d);
-void nmicommand(debugger &d);
 
 // ---- ROM viewer ----
 

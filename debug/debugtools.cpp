@@ -1,4 +1,4 @@
-#include "ui/logic/debugtools.h"
+#include "debug/debugtools.h"
 
 #include <cctype>
 #include <cerrno>

@@ -6,8 +6,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "debug/debugtools.h"
 #include "machine.h"
-#include "ui/logic/debugtools.h"
 
 namespace {
 

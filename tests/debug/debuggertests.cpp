@@ -3,6 +3,7 @@
 // listing, reset and interrupts of the selected CPU, and a closed romset.
 #include <gtest/gtest.h>
 
+#include "debug/debugger.h"
 #include "host/log.h"
 #include "machine.h"
 #include "platform/fake/fakeplatform.h"

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "debug/debugger.h"
+#include "debug/debugtools.h"
 #include "host/log.h"
 #include "host/vemra.h"
 #include "platform/desktop.h"
-#include "ui/logic/debugtools.h"
-#include "ui/logic/uilogic.h"
 
 const char nomachinetext[] = "no romset loaded";
 
