@@ -23,3 +23,21 @@ void logmsg(const char *format, ...) {
     messagelog.emplace_back(text);
     if (logsink) logsink(text);
 }
+
+std::string quotetext(const std::string &text) {
+    const size_t shown = 40;
+    std::string out;
+    size_t n = text.size() < shown ? text.size() : shown;
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c > 0x7E) {
+            char hex[5];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (text.size() > shown) out += "...";
+    return out;
+}

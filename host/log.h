@@ -14,3 +14,8 @@ extern std::deque<std::string> messagelog;
 // Called with every new entry after it is stored; the messages window sets it
 // while it is open (its addline), null otherwise.
 extern void (*logsink)(const char *text);
+
+// A text the user gave, fit to quote back in a message: cut after 40
+// characters (marked "..."), control bytes and bytes above 0x7E written as
+// \xNN, so a long or binary value cannot flood or garble a line.
+std::string quotetext(const std::string &text);

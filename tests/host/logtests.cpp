@@ -64,4 +64,19 @@ TEST_F(logtest, SinkGetsEachStoredEntry) {
     EXPECT_EQ(messagelog.size(), 3u);
 }
 
+TEST(quotetext, CutsLongTextsAndEscapesWhatIsNotPrintable) {
+    struct {
+        std::string in, out;
+    } cases[] = {
+        {"$C000", "$C000"},
+        {std::string(40, '9'), std::string(40, '9')},
+        {std::string(5000, '9'), std::string(40, '9') + "..."},
+        {"a\x1b[2Jb\n", "a\\x1B[2Jb\\x0A"},
+        {std::string("\0\xff", 2), "\\x00\\xFF"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(quotetext(c.in), c.out) << c.in.substr(0, 50);
+}
+
 } // namespace
