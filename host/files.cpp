@@ -58,6 +58,40 @@ void clearleftovers(const std::string &path) {
     closedir(d);
 }
 
+// A device or a FIFO that stands at the target: opened for writing as it
+// is. A FIFO without a reader refuses a non-blocking open; one that gets a
+// reader within a second is taken.
+int opendirect(const std::string &path, safefile *f, std::string *error) {
+    int fd = -1;
+    for (int waited = 0;; waited += 10) {
+        fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0 || errno != ENXIO || waited >= 1000) break;
+        usleep(10000);
+    }
+    if (fd < 0) {
+        *error = "cannot write " + path + ": " +
+                 (errno == ENXIO ? std::string("no program reads the FIFO") : strerror(errno));
+        return 1;
+    }
+    struct stat s {};
+    if (fstat(fd, &s) != 0 || !(S_ISCHR(s.st_mode) || S_ISFIFO(s.st_mode))) {
+        // Replaced by something else since it was looked at.
+        close(fd);
+        *error = "cannot write " + path + ": it changed while being opened";
+        return 1;
+    }
+    // Writes wait for a slow reader rather than fail.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    f->file = fdopen(fd, "wb");
+    if (!f->file) {
+        *error = "cannot write " + path + ": " + strerror(errno);
+        close(fd);
+        return 1;
+    }
+    f->direct = true;
+    return 0;
+}
+
 } // namespace
 
 bool istemporaryof(const std::string &target, const std::string &name) {
@@ -73,6 +107,21 @@ bool istemporaryof(const std::string &target, const std::string &name) {
 int safecreate(const std::string &path, safefile *f, std::string *error, bool makefolders) {
     f->path = path;
     f->file = nullptr;
+    f->direct = false;
+    f->temporary.clear();
+    struct stat target {};
+    if (stat(path.c_str(), &target) == 0) {
+        if (S_ISDIR(target.st_mode)) {
+            *error = "cannot write " + path + ": it is a folder";
+            return 1;
+        }
+        if (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))
+            return opendirect(path, f, error);
+        if (!S_ISREG(target.st_mode)) {
+            *error = "cannot write " + path + ": it is not a regular file, a character device or a FIFO";
+            return 1;
+        }
+    }
     std::string folder = folderof(path);
     std::error_code ec;
     if (makefolders) std::filesystem::create_directories(folder, ec);
@@ -106,6 +155,20 @@ int safecommit(safefile *f, bool written, std::string *error, bool replace, bool
     }
     int saved = EIO;
     bool ok = written && !ferror(f->file);
+    if (f->direct) {
+        if (ok && fflush(f->file) != 0) {
+            ok = false;
+            saved = errno;
+        }
+        if (fclose(f->file) != 0 && ok) {
+            ok = false;
+            saved = errno;
+        }
+        f->file = nullptr;
+        if (ok) return 0;
+        *error = "cannot write " + f->path + ": " + strerror(saved);
+        return 1;
+    }
     if (ok && (fflush(f->file) != 0 || (sync && fsync(fileno(f->file)) != 0))) {
         ok = false;
         saved = errno;
@@ -149,7 +212,7 @@ int safecommit(safefile *f, bool written, std::string *error, bool replace, bool
 
 void safeabandon(safefile *f) {
     if (!f->file) return;
-    unlink(f->temporary.c_str());
+    if (!f->direct) unlink(f->temporary.c_str());
     fclose(f->file);
     f->file = nullptr;
 }

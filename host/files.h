@@ -12,6 +12,10 @@
 //     fwrite(data, 1, size, f.file);
 //     safecommit(&f, true, &error);                // or safeabandon(&f)
 //
+// A target that is a character device or a FIFO (/dev/null, a pipe a
+// program reads) is written straight to, as every Unix tool writes to it,
+// never replaced by a file; a folder is refused.
+//
 // A reader takes only regular files (a FIFO or a device would block, a
 // folder is nothing to read) of a bounded size.
 #pragma once
@@ -25,15 +29,19 @@
 struct safefile {
     std::string path, temporary;
     FILE *file = nullptr; // open while the save runs
+    bool direct = false;  // written straight to a device or FIFO: no temporary
 };
 
 // Makes the temporary file, and the folders first when makefolders is
-// true. Returns 0, or 1 with *error ("cannot write PATH: reason").
+// true; or opens a device or FIFO target itself (a FIFO once a program
+// reads it, waiting at most a second for one). Returns 0, or 1 with *error
+// ("cannot write PATH: reason", "cannot write PATH: it is a folder").
 int safecreate(const std::string &path, safefile *f, std::string *error, bool makefolders = true);
 // Flushes, syncs (when sync is true) and renames into place when written is
 // true and nothing failed; else removes the temporary file. Returns 0, or 1
 // with *error. With replace false an existing file is never replaced: 2
 // then says the name is taken, the temporary file kept for another path.
+// A device or FIFO is flushed and closed (nothing to sync or rename).
 int safecommit(safefile *f, bool written, std::string *error, bool replace = true,
                bool sync = true);
 // Removes the temporary file of a save that is not finished; nothing when

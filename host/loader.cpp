@@ -1,10 +1,15 @@
 #include "host/loader.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <minizip/unzip.h>
 
+#include "host/files.h"
 #include "host/log.h"
 #include "host/vemra.h"
 
@@ -21,6 +26,50 @@ void errorbox(desktop &desk, const char *format, const char *a, const char *b = 
     char text[512];
     snprintf(text, sizeof text, format, a, b);
     errorbox(desk, text);
+}
+
+// An archive read whole through the checked reader, which minizip then
+// reads from memory: the file is opened once, never blocks and is bounded.
+struct memarchive {
+    std::vector<uint8_t> bytes;
+    uint64_t at = 0;
+};
+
+voidpf ZCALLBACK memopen(voidpf opaque, const void *, int mode) {
+    return (mode & ZLIB_FILEFUNC_MODE_WRITE) ? nullptr : opaque;
+}
+
+uLong ZCALLBACK memread(voidpf, voidpf stream, void *buffer, uLong size) {
+    memarchive *m = (memarchive *)stream;
+    uint64_t left = m->bytes.size() - m->at;
+    if (size > left) size = (uLong)left;
+    if (size) memcpy(buffer, m->bytes.data() + m->at, size);
+    m->at += size;
+    return size;
+}
+
+uLong ZCALLBACK memwrite(voidpf, voidpf, const void *, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK memtell(voidpf, voidpf stream) { return ((memarchive *)stream)->at; }
+
+long ZCALLBACK memseek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    memarchive *m = (memarchive *)stream;
+    uint64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? m->at
+                    : origin == ZLIB_FILEFUNC_SEEK_END ? m->bytes.size()
+                                                       : 0;
+    if (offset > m->bytes.size() - base) return -1;
+    m->at = base + offset;
+    return 0;
+}
+
+int ZCALLBACK memclose(voidpf, voidpf) { return 0; }
+int ZCALLBACK memerror(voidpf, voidpf) { return 0; }
+
+// Null when the bytes are no zip archive.
+unzFile openmemory(memarchive *m) {
+    zlib_filefunc64_def calls = {memopen,  memread,  memwrite, memtell,
+                                 memseek,  memclose, memerror, m};
+    return unzOpen2_64("", &calls);
 }
 
 // The region of a memplace, or null for a bad one.
@@ -43,7 +92,10 @@ int loadimage(desktop &desk, unzFile zip, const rom &image, const char *setname,
                  setname);
         return 1;
     }
-    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+    // minizip would hand out an encrypted entry's bytes as they are stored.
+    unz_file_info64 info {};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        (info.flag & 1) || unzOpenCurrentFile(zip) != UNZ_OK) {
         errorbox(desk, "error loading rom, %s couldnt be opened from set %s zip file", image.name,
                  setname);
         return 1;
@@ -77,8 +129,10 @@ int loadimage(desktop &desk, unzFile zip, const rom &image, const char *setname,
         unzCloseCurrentFile(zip);
         return 1;
     }
-    // A checksum error reported here does not fail the load.
-    unzCloseCurrentFile(zip);
+    // A checksum error does not fail the load (stored images may rely on
+    // it), but it is said.
+    if (unzCloseCurrentFile(zip) == UNZ_CRCERROR)
+        logmsg("crc of %s in set %s zip file does not match\n", image.name, setname);
     return 0;
 }
 
@@ -89,12 +143,52 @@ int loadlist(desktop &desk, unzFile zip, const rom *list, const char *setname, b
     return 0;
 }
 
+// The box's text with the checked reader's reason where the file is no
+// file to read at all (a FIFO, a folder, too large); a missing or damaged
+// archive keeps the text alone.
+std::string reason(const char *text, const std::string &why) {
+    bool telling = why.find(" is not a regular file") != std::string::npos ||
+                   why.find(" is too large ") != std::string::npos;
+    return telling ? std::string(text) + " (" + why + ")" : text;
+}
+
 bool archivepath(char *path, size_t size, const char *directory, const char *name) {
     int length = snprintf(path, size, "%s/%s.zip", directory, name);
     return length >= 0 && (size_t)length < size;
 }
 
 } // namespace
+
+int readarchive(const std::string &path, std::vector<uint8_t> *bytes, std::string *why) {
+    return readregularfile(path, archivelimit, bytes, why);
+}
+
+bool isromsetarchive(const std::string &path, std::string *why) {
+    size_t slash = path.rfind('/');
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = file.size() > 4 ? file.substr(0, file.size() - 4) : "";
+    bool known = false;
+    for (const romset *const *set = getromsets(); *set && !name.empty(); set++)
+        known |= strcasecmp((*set)->name, name.c_str()) == 0;
+    if (file.size() < 4 || file.compare(file.size() - 4, 4, ".zip") != 0 || !known) {
+        *why = quotetext(path) + " is not a romset archive (btime.zip, btime2.zip or btimem.zip)";
+        return false;
+    }
+    struct stat s {};
+    if (stat(path.c_str(), &s) != 0) {
+        *why = "cannot read " + path + ": " + strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(s.st_mode)) {
+        *why = path + " is not a regular file";
+        return false;
+    }
+    if ((uint64_t)s.st_size > archivelimit) {
+        *why = path + " is too large (more than " + std::to_string(archivelimit) + " bytes)";
+        return false;
+    }
+    return true;
+}
 
 int loadroms(desktop &desk, const char *directory, const romset *set) {
     char path[512], parentpath[512];
@@ -109,11 +203,17 @@ int loadroms(desktop &desk, const char *directory, const romset *set) {
         return 1;
     }
 
+    std::string why;
     if (set->parent) {
-        unzFile zip = unzOpen(parentpath);
+        memarchive parent;
+        unzFile zip = nullptr;
+        if (readarchive(parentpath, &parent.bytes, &why) == 0) zip = openmemory(&parent);
         if (!zip) {
-            errorbox(desk, "error opening zip file %s.zip, you need this to run this game",
+            char text[512];
+            snprintf(text, sizeof text,
+                     "error opening zip file %s.zip, you need this to run this game",
                      set->parent->name);
+            errorbox(desk, reason(text, why).c_str());
             return 1;
         }
         logmsg("loading parent romset roms: %s\n", parentpath);
@@ -123,9 +223,14 @@ int loadroms(desktop &desk, const char *directory, const romset *set) {
     }
 
     logmsg("loading romset roms: %s\n", path);
-    unzFile zip = unzOpen(path);
+    memarchive own;
+    unzFile zip = nullptr;
+    why.clear();
+    if (readarchive(path, &own.bytes, &why) == 0) zip = openmemory(&own);
     if (!zip) {
-        errorbox(desk, "error opening zip file %s.zip", set->name);
+        char text[512];
+        snprintf(text, sizeof text, "error opening zip file %s.zip", set->name);
+        errorbox(desk, reason(text, why).c_str());
         return 1;
     }
     int failed = loadlist(desk, zip, set->roms, set->name, false);

@@ -11,6 +11,7 @@
 
 #include <libretro.h>
 
+#include "host/loader.h"
 #include "host/log.h"
 #include "host/savestate.h"
 #include "host/session.h"
@@ -271,6 +272,14 @@ RETRO_API bool retro_load_game(const retro_game_info *game) {
     char full[1024];
     if (!s.desk.fullpathname(game->path, full, sizeof full)) {
         logline(RETRO_LOG_ERROR, (std::string("cannot find ") + game->path).c_str());
+        endsession();
+        return false;
+    }
+    // Only a set's archive: any other file (a label file beside it, a FIFO)
+    // is refused with the reason, before anything is loaded.
+    std::string why;
+    if (!isromsetarchive(full, &why)) {
+        boxtofrontend(true, why.c_str());
         endsession();
         return false;
     }
