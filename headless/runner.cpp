@@ -74,9 +74,11 @@ std::string usagetext() {
     return std::string(usage) + gnuoptionlines(testromsdir(programfile())) + usageend;
 }
 
+// One line that says what is wrong, and where the options are told: the
+// whole usage would bury it.
 int commandlineerror(const std::string &message) {
-    fprintf(stderr, "vemra-headless: %s\n", message.c_str());
-    fputs(usagetext().c_str(), stderr);
+    fprintf(stderr, "vemra-headless: %s\nvemra-headless: --help lists the options\n",
+            message.c_str());
     return 2;
 }
 
@@ -117,7 +119,7 @@ int parseoptions(int argc, char **argv, options *o, std::string *error) {
         for (const valued &v : withvalue)
             if (isoption(word, v.name)) match = &v;
         if (!match) {
-            *error = std::string("unknown argument \"") + word + "\"";
+            *error = "unknown argument \"" + quotetext(word) + "\"";
             return 1;
         }
         if (i + 1 >= argc) {
@@ -290,7 +292,7 @@ int runheadless(int argc, char **argv) {
     }
     uint32_t frames = 0;
     if (!framecount(o.frames, &frames))
-        return commandlineerror(std::string("bad frame count \"") + o.frames +
+        return commandlineerror("bad frame count \"" + quotetext(o.frames) +
                                 "\" (a whole number from 1 to 1000000000)");
     std::string keys, pad;
     uint8_t buttons[9];
@@ -308,23 +310,20 @@ int runheadless(int argc, char **argv) {
 
     debugoptions debug;
     if (o.breakat && !readbreakaddress(o.breakat, &debug.breakat))
-        return commandlineerror(std::string("bad address \"") + o.breakat +
+        return commandlineerror("bad address \"" + quotetext(o.breakat) +
                                 "\" (0 to 65535, $ or 0x for hex)");
-    if (o.trace && !(debug.trace = fopen(o.trace, "w"))) {
-        fprintf(stderr, "vemra-headless: cannot write %s: %s\n", o.trace, strerror(errno));
-        return 1;
-    }
-
-    outputfile png, periods, state;
-    if ((o.png && openoutput(o.png, &png, &error) != 0) ||
+    outputfile png, periods, state, trace;
+    if ((o.trace && openoutput(o.trace, &trace, &error) != 0) ||
+        (o.png && openoutput(o.png, &png, &error) != 0) ||
         (o.periods && openoutput(o.periods, &periods, &error) != 0) ||
         (o.savestate && openoutput(o.savestate, &state, &error) != 0)) {
+        abandonoutput(&trace);
         abandonoutput(&png);
         abandonoutput(&periods);
-        if (debug.trace) fclose(debug.trace);
         fprintf(stderr, "vemra-headless: %s\n", error.c_str());
         return 1;
     }
+    debug.trace = trace.file;
 
     if (o.verbose) logsink = logtostderr;
     headlessdesktop desk(stderr);
@@ -344,8 +343,9 @@ int runheadless(int argc, char **argv) {
         app.ExitInstance();
     }
     logsink = nullptr;
-    if (debug.trace && fclose(debug.trace) != 0 && result == 0) {
-        fprintf(stderr, "vemra-headless: cannot write %s: %s\n", o.trace, strerror(errno));
+    // The trace is kept whatever the run's end: it shows how it got there.
+    if (trace.file && finishoutput(&trace, true, &error) != 0 && result == 0) {
+        fprintf(stderr, "vemra-headless: %s\n", error.c_str());
         result = 1;
     }
     abandonoutput(&png);
