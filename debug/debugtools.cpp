@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/files.h"
 #include "host/log.h"
 #include "host/vemra.h"
 
@@ -102,14 +103,9 @@ bool parselabels(const std::string &text, labelset *labels, std::string *error) 
 }
 
 bool loadlabelfile(const std::string &path, labelset *labels, std::string *error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path + ": " + strerror(errno);
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!parselabels(text.str(), labels, error)) {
+    std::vector<uint8_t> bytes;
+    if (readregularfile(path, labelfilelimit, &bytes, error) != 0) return false;
+    if (!parselabels(std::string(bytes.begin(), bytes.end()), labels, error)) {
         *error = path + ": " + *error;
         return false;
     }
@@ -135,14 +131,14 @@ bool parseaddress(const std::string &typed, const labelset &labels, uint16_t *ad
     bool numeric = number(base, &value);
     // "A-B" of two numbers is a range, never a difference.
     if (numeric && sign != std::string::npos && sign > 0 && text[sign] == '-') {
-        *error = "\"" + text + "\" is no address (a range goes low-high)";
+        *error = "\"" + quotetext(text) + "\" is no address (a range goes low-high)";
         return false;
     }
     if (!numeric) {
         std::string name = !base.empty() && base[0] == '.' ? base.substr(1) : base;
         auto it = labels.byname.find(name);
         if (it == labels.byname.end()) {
-            *error = text.empty() ? "no address given" : "\"" + text + "\" is no address or label";
+            *error = text.empty() ? "no address given" : "\"" + quotetext(text) + "\" is no address or label";
             return false;
         }
         value = it->second;
@@ -150,13 +146,13 @@ bool parseaddress(const std::string &typed, const labelset &labels, uint16_t *ad
     if (sign != std::string::npos && sign > 0) {
         long add = 0;
         if (!number(offset, &add)) {
-            *error = "\"" + text + "\" has a bad offset";
+            *error = "\"" + quotetext(text) + "\" has a bad offset";
             return false;
         }
         value += text[sign] == '+' ? add : -add;
     }
     if (value < 0 || value > 0xFFFF) {
-        *error = "\"" + text + "\" is outside 0-$FFFF";
+        *error = "\"" + quotetext(text) + "\" is outside 0-$FFFF";
         return false;
     }
     *address = uint16_t(value);
@@ -224,7 +220,7 @@ bool parsecondition(const std::string &typed, const labelset &labels, condition 
         }
     }
     if (at == std::string::npos) {
-        *error = "\"" + text + "\" has no comparison (== != < <= > >=)";
+        *error = "\"" + quotetext(text) + "\" has no comparison (== != < <= > >=)";
         return false;
     }
     if (!parseterm(text.substr(0, at), labels, &read.left, error) ||
@@ -317,12 +313,12 @@ bool parsebreakpoint(const std::string &text, const labelset &labels, breakpoint
     std::vector<std::string> w = words(text);
     breakpoint b;
     if (w.size() < 3) {
-        *error = "\"" + trim(text) + "\": give a CPU, a kind and an address";
+        *error = "\"" + quotetext(trim(text)) + "\": give a CPU, a kind and an address";
         return false;
     }
     std::string cpu = lower(w[0]), kind = lower(w[1]);
     if (cpu != "main" && cpu != "sound") {
-        *error = "\"" + w[0] + "\" is no CPU (main or sound)";
+        *error = "\"" + quotetext(w[0]) + "\" is no CPU (main or sound)";
         return false;
     }
     b.cpu = cpu == "main" ? 0 : 1;
@@ -335,7 +331,7 @@ bool parsebreakpoint(const std::string &text, const labelset &labels, breakpoint
     else if (kind == "access")
         b.kinds = watchread | watchwrite;
     else {
-        *error = "\"" + w[1] + "\" is no kind (exec, read, write or access)";
+        *error = "\"" + quotetext(w[1]) + "\" is no kind (exec, read, write or access)";
         return false;
     }
     // A range is "A-B" with A up to B; "reset-1" is one address, an offset.
@@ -364,7 +360,7 @@ bool parsebreakpoint(const std::string &text, const labelset &labels, breakpoint
         } else if (word == "count" && i + 1 < w.size()) {
             long n = 0;
             if (!number(w[i + 1], &n) || n < 0 || n > 0x7FFFFFFF) {
-                *error = "\"" + w[i + 1] + "\" is no hit count";
+                *error = "\"" + quotetext(w[i + 1]) + "\" is no hit count";
                 return false;
             }
             b.count = uint32_t(n);
@@ -386,7 +382,7 @@ bool parsebreakpoint(const std::string &text, const labelset &labels, breakpoint
             b.condition = cond;
             i = j;
         } else {
-            *error = "\"" + w[i] + "\" is not understood (if, count N, off)";
+            *error = "\"" + quotetext(w[i]) + "\" is not understood (if, count N, off)";
             return false;
         }
     }
@@ -498,12 +494,8 @@ void resumefrom(debugsession &s, cpu6502 *cpu) {
 bool starttrace(debugsession &s, const std::string &path, unsigned cpus, uint64_t count,
                 std::string *error) {
     stoptrace(s);
-    FILE *file = fopen(path.c_str(), "w");
-    if (!file) {
-        *error = "cannot write " + path + ": " + strerror(errno);
-        return false;
-    }
-    s.trace = file;
+    if (safecreate(path, &s.tracefile, error, false) != 0) return false;
+    s.trace = s.tracefile.file;
     s.tracecpus = cpus & 3;
     s.traceleft = count;
     s.tracelimited = count != 0;
@@ -512,7 +504,8 @@ bool starttrace(debugsession &s, const std::string &path, unsigned cpus, uint64_
 
 void stoptrace(debugsession &s) {
     if (!s.trace) return;
-    fclose(s.trace);
+    std::string error;
+    if (safecommit(&s.tracefile, true, &error) != 0) logmsg("%s\n", error.c_str());
     s.trace = nullptr;
     s.tracecpus = 0;
 }
@@ -522,56 +515,60 @@ std::string breakpointpath(const std::string &datahome, const char *set) {
 }
 
 bool savebreakpoints(const debugsession &s, const std::string &path, std::string *error) {
-    std::string temporary = path + ".tmp";
-    size_t slash = path.rfind('/');
-    if (slash != std::string::npos) {
-        std::string dir = path.substr(0, slash);
-        // Each folder of the path in turn, as mkdir -p.
-        for (size_t at = 1; at <= dir.size(); at++)
-            if (at == dir.size() || dir[at] == '/') mkdir(dir.substr(0, at).c_str(), 0755);
-    }
-    FILE *file = fopen(temporary.c_str(), "w");
-    if (!file) {
-        *error = "cannot write " + path + ": " + strerror(errno);
+    if (!s.unreadable.empty()) {
+        *error = "the list is not saved, " + s.unreadable;
         return false;
     }
+    std::string text;
     for (const breakpoint &b : s.list)
-        fprintf(file, "%s\n", breakpointtext(b, s.labels).c_str());
-    bool ok = !ferror(file);
-    ok = fclose(file) == 0 && ok;
-    if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        *error = "cannot write " + path + ": " + strerror(errno);
-        remove(temporary.c_str());
-    }
-    return ok;
+        text += breakpointtext(b, s.labels) + "\n";
+    for (const std::string &line : s.kept)
+        text += line + "\n";
+    return writewholefile(path, text.data(), text.size(), error) == 0;
 }
 
 bool loadbreakpoints(debugsession &s, const std::string &path, std::string *error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT) {
-            s.list.clear();
-            return true;
-        }
-        *error = "cannot read " + path + ": " + strerror(errno);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        s.list.clear();
+        s.kept.clear();
+        s.keptproblem.clear();
+        s.unreadable.clear();
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+    if (readregularfile(path, breakpointfilelimit, &bytes, error) != 0) {
+        s.unreadable = *error;
         return false;
     }
+    s.unreadable.clear();
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::vector<breakpoint> list;
+    std::vector<std::string> kept;
+    std::string problems;
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
         number++;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (trim(line).empty()) continue;
         breakpoint b;
-        if (!parsebreakpoint(line, s.labels, &b, error)) {
-            *error = path + " line " + std::to_string(number) + ": " + *error;
-            return false;
+        std::string why;
+        if (!parsebreakpoint(line, s.labels, &b, &why)) {
+            kept.push_back(line);
+            if (!problems.empty()) problems += "\n";
+            problems += path + " line " + std::to_string(number) + " \"" + quotetext(line) +
+                        "\" is kept as it is: " + why;
+            continue;
         }
         list.push_back(b);
     }
     s.list = std::move(list);
-    return true;
+    s.kept = std::move(kept);
+    s.keptproblem = problems;
+    if (problems.empty()) return true;
+    *error = problems;
+    return false;
 }
 
 void followset(debugsession &s, CVemraApp &app) {
@@ -594,9 +591,16 @@ void followset(debugsession &s, CVemraApp &app) {
     if (access(labels.c_str(), R_OK) == 0 && !loadlabelfile(labels, &s.labels, &error))
         logmsg("%s", error.c_str());
     s.list.clear();
+    s.kept.clear();
+    s.keptproblem.clear();
+    s.unreadable.clear();
     if (!app.m_datahome.empty() &&
-        !loadbreakpoints(s, breakpointpath(app.m_datahome, s.setname.c_str()), &error))
-        logmsg("%s", error.c_str());
+        !loadbreakpoints(s, breakpointpath(app.m_datahome, s.setname.c_str()), &error)) {
+        // One log line a bad line, so that each is read whole.
+        std::istringstream lines(error);
+        for (std::string line; std::getline(lines, line);)
+            logmsg("%s", line.c_str());
+    }
     applybreakpoints(s, &maincpu, &soundcpu);
 }
 

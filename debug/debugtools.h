@@ -24,6 +24,7 @@
 
 #include "cpu/cpudebug.h"
 #include "games/games.h"
+#include "host/files.h"
 
 // ---- labels ----
 
@@ -101,6 +102,14 @@ std::string rangetext(const breakpoint &b, const labelset &labels);
 
 struct debugsession {
     std::vector<breakpoint> list;
+    // Lines of the list's file that are no breakpoint, as they were written:
+    // saved again after the list, so that no save loses a line the user
+    // wrote; and what was wrong with them, for the list's note.
+    std::vector<std::string> kept;
+    std::string keptproblem;
+    // Why the list's file could not be read at all; while set, the file is
+    // never written over.
+    std::string unreadable;
     labelset labels;
     cpu6502 *cpus[2] = {nullptr, nullptr}; // bound by applybreakpoints
     cpudebug debug[2];
@@ -110,7 +119,8 @@ struct debugsession {
 
     // A trace being written: the CPUs it covers (bit 0 main, bit 1 sound)
     // and the instructions it still writes (0: until stopped).
-    FILE *trace = nullptr;
+    FILE *trace = nullptr; // tracefile's, while it is written
+    safefile tracefile;
     unsigned tracecpus = 0;
     uint64_t traceleft = 0;
     bool tracelimited = false;
@@ -143,11 +153,17 @@ void stoptrace(debugsession &s);
 // The per-set list file, beside the states:
 // DATAHOME/Kelpmoor/vemra/states/SET.breakpoints.
 std::string breakpointpath(const std::string &datahome, const char *set);
-// Writes the list (a temporary file renamed); false with error.
+// Writes the list and then the kept lines (through the safe write); false
+// with error.
 bool savebreakpoints(const debugsession &s, const std::string &path, std::string *error);
-// Reads a list: a missing file is an empty list; a bad line is an error
-// naming it and leaves the list as it was.
+// Reads a list: a missing file is an empty list. Its good lines are the
+// list; a bad line is kept as it is (s.kept), and false then comes with an
+// error naming each bad line, also in s.keptproblem. A file that cannot be
+// read leaves the list as it was.
 bool loadbreakpoints(debugsession &s, const std::string &path, std::string *error);
+
+// The largest label file and breakpoints file read.
+enum : size_t { labelfilelimit = 16u << 20, breakpointfilelimit = 1u << 20 };
 
 class CVemraApp;
 // When the loaded set is not the one s holds: the set's label file beside

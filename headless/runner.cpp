@@ -182,7 +182,10 @@ int scriptargument(const char *value, bool pad, std::string *script, uint8_t *bu
     std::vector<uint8_t> bytes;
     if (readregularfile(value + 1, 64u << 20, &bytes, error) != 0) return 1;
     std::string text(bytes.begin(), bytes.end()), why;
-    if (scriptfromfile(text, pad, script, &why) != 0 ||
+    // A recording is checked whole, as its playback in the window checks it.
+    recordinginfo whole;
+    if ((isrecording(text) && parserecording(text, &whole, &why) != 0) ||
+        scriptfromfile(text, pad, script, &why) != 0 ||
         (pad && recordingbuttons(text, buttons, &why) != 0)) {
         *error = std::string(value + 1) + " " + why;
         return 1;

@@ -1,5 +1,6 @@
 #include "host/capture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -329,8 +330,36 @@ int parserecording(const std::string &file, recordinginfo *info, std::string *wh
         *why = "is damaged (" + error + ")";
         return 1;
     }
+    // Whole: the intro, the counts, the buttons, the pad form and the keys,
+    // each line ended, as every save writes them.
+    size_t lines = (size_t)std::count(text.begin(), text.end(), '\n');
+    if (text.back() != '\n' || lines < 5) {
+        *why = "is cut short (it ends before its last line does)";
+        return 1;
+    }
+    if (lines > 5) {
+        *why = "is damaged (it has lines after its inputs)";
+        return 1;
+    }
+    for (const keyrange &r : info->script.ranges)
+        if (r.first < first || (uint64_t)r.last >= (uint64_t)first + frames) {
+            *why = "is damaged (its inputs go beyond its " + std::to_string(frames) + " frames)";
+            return 1;
+        }
+    uint8_t buttons[9];
+    memcpy(buttons, defaultpadbuttons, sizeof buttons);
+    if (recordingbuttons(text, buttons, why) != 0) return 1;
+    std::string pad;
+    scriptfromfile(text, true, &pad, &error);
+    if (text.find("\n# buttons ") == std::string::npos ||
+        pad != formatpadscript(padform(info->script, buttons))) {
+        *why = "is damaged (its pad line is not its inputs on its buttons)";
+        return 1;
+    }
     return 0;
 }
+
+bool isrecording(const std::string &text) { return text.rfind("# vemra recording of ", 0) == 0; }
 
 int playrecording(CVemraApp &app, const std::string &path) {
     if (!emuloaded) {

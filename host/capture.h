@@ -81,14 +81,20 @@ unsigned frameinputs(CVemraApp &app, unsigned keys);
 void recordingprogress(CVemraApp &app);
 
 // Parses a recording's text: its script, its first frame, the frame count,
-// the CRC and the name of its state (empty: from a hard reset). Returns 0, or
-// 1 with *why.
+// the CRC and the name of its state (empty: from a hard reset). A recording
+// is whole when it has its five lines, the last ended by a line feed, its
+// inputs lie within its frames and its pad line is its inputs on its
+// buttons: one cut short or changed in part is refused. Returns 0, or 1 with
+// *why ("is cut short (...)", "is damaged (...)").
 struct recordinginfo {
     std::string set, statename;
     uint32_t first = 0, frames = 0, crc = 0;
     keyscript script;
 };
 int parserecording(const std::string &text, recordinginfo *info, std::string *why);
+// Whether a script file's text is a recording (it begins as one does), which
+// -keys @FILE and -pad @FILE then check as a playback does.
+bool isrecording(const std::string &text);
 // The pad buttons of a recording's "# buttons" line into buttons (nine,
 // in the order of the inputs); buttons stay as they are when there is no
 // such line. Returns 0, or 1 with *why when the line is damaged.

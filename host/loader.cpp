@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,19 +165,13 @@ int readarchive(const std::string &path, std::vector<uint8_t> *bytes, std::strin
 bool isromsetarchive(const std::string &path, std::string *why) {
     size_t slash = path.rfind('/');
     std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string name = file.size() > 4 ? file.substr(0, file.size() - 4) : "";
-    bool known = false;
-    for (const romset *const *set = getromsets(); *set && !name.empty(); set++)
-        known |= strcasecmp((*set)->name, name.c_str()) == 0;
-    if (file.size() < 4 || file.compare(file.size() - 4, 4, ".zip") != 0 || !known) {
-        *why = quotetext(path) + " is not a romset archive (btime.zip, btime2.zip or btimem.zip)";
+    if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".zip") != 0) {
+        *why = path + " is not a romset archive (btime.zip, btime2.zip or btimem.zip)";
         return false;
     }
+    // A missing archive and a name no set has are the loader's to say.
     struct stat s {};
-    if (stat(path.c_str(), &s) != 0) {
-        *why = "cannot read " + path + ": " + strerror(errno);
-        return false;
-    }
+    if (stat(path.c_str(), &s) != 0) return true;
     if (!S_ISREG(s.st_mode)) {
         *why = path + " is not a regular file";
         return false;

@@ -22,8 +22,8 @@ int loadroms(desktop &desk, const char *directory, const romset *set);
 // archivelimit bytes). Returns 0, or 1 with *why.
 int readarchive(const std::string &path, std::vector<uint8_t> *bytes, std::string *why);
 
-// Whether path names a set archive the table knows (NAME.zip, the name
-// without regard to case) that is a regular file within the limit; false
-// with *why: "PATH is not a romset archive (...)", "PATH is not a regular
-// file", "PATH is too large (...)", "cannot read PATH: reason".
+// Whether path may be a set's archive: a NAME.zip that is a regular file
+// within the limit, or missing (the loader then says so, as it says a name
+// that no set has). False with *why: "PATH is not a romset archive (...)",
+// "PATH is not a regular file", "PATH is too large (...)".
 bool isromsetarchive(const std::string &path, std::string *why);

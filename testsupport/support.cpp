@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <zip.h>
@@ -141,4 +144,33 @@ std::vector<zipitem> setimages(const romset *set,
         items.push_back(std::move(item));
     }
     return items;
+}
+
+std::vector<oddfile> oddfiles(const std::string &folder, const std::string &name, uint64_t limit,
+                              bool *nodevice) {
+    std::vector<oddfile> made;
+    auto place = [&](const char *kind) {
+        std::string sub = folder + "/" + kind;
+        std::error_code ec;
+        std::filesystem::create_directories(sub, ec);
+        return sub + "/" + name;
+    };
+    const std::string notregular = " is not a regular file";
+    std::string path = place("fifo");
+    if (mkfifo(path.c_str(), 0600) == 0) made.push_back({"fifo", path, notregular});
+    path = place("folder");
+    if (mkdir(path.c_str(), 0700) == 0) made.push_back({"folder", path, notregular});
+    path = place("device");
+    *nodevice = mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0;
+    if (!*nodevice) made.push_back({"device", path, notregular});
+    path = place("zerolink");
+    if (symlink("/dev/zero", path.c_str()) == 0)
+        made.push_back({"link to /dev/zero", path, notregular});
+    path = place("large");
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0 && ftruncate(fd, (off_t)limit + 1) == 0)
+        made.push_back({"over the limit", path,
+                        " is too large (more than " + std::to_string(limit) + " bytes)"});
+    if (fd >= 0) close(fd);
+    return made;
 }

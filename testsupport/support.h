@@ -36,6 +36,17 @@ bool writezip(const std::string &path, const std::vector<zipitem> &items);
 // The same archive as bytes, for inputs that carry whole archives.
 std::vector<uint8_t> zipbytes(const std::vector<zipitem> &items);
 
+// What no reader of vemra takes, each kind named name in a folder of its own
+// below folder: a FIFO, a folder, a character device (made with mknod, as
+// /dev/zero is; left out where mknod is not permitted, *nodevice then set),
+// a symbolic link to /dev/zero, and a sparse file one byte over limit. why
+// is what the reader says after the path.
+struct oddfile {
+    std::string kind, path, why;
+};
+std::vector<oddfile> oddfiles(const std::string &folder, const std::string &name, uint64_t limit,
+                              bool *nodevice);
+
 // Cuts data at the first occurrence of mark: the part before and the part
 // after. Without the mark the whole input is the first part.
 void splitat(const uint8_t *data, size_t size, const std::string &mark, std::string *first,

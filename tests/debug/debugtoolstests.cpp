@@ -1,13 +1,18 @@
 // The debugger tools' texts: label files, breakpoint entries and conditions
 // as typed, and the stored list, with the errors each gives.
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "debug/debugtools.h"
 #include "machine.h"
+#include "testsupport/support.h"
 
 namespace {
 
@@ -109,7 +114,7 @@ TEST(breakpointentry, ConditionsCompareRegistersAndMemoryBytes) {
     }
 }
 
-TEST(breakpointfile, KeepsTheListAndABadLineLeavesItAsItWas) {
+TEST(breakpointfile, KeepsTheListAndItsBadLinesThroughEverySave) {
     char dir[] = "/tmp/vemra-bp-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string path = breakpointpath(dir, "btime");
@@ -130,19 +135,90 @@ TEST(breakpointfile, KeepsTheListAndABadLineLeavesItAsItWas) {
     EXPECT_EQ(t.list[0].count, 2u);
     EXPECT_FALSE(t.list[1].enabled);
 
+    // Four good lines and two bad ones, one of them long and with a control byte.
+    std::string longline = "main exec $C000 if a == " + std::string(60, '1') + "\x01";
     {
         std::ofstream out(path, std::ios::app);
-        out << "main fly $C000\n";
+        out << "main fly $C000\nmain write $0200-$02FF\n" << longline << "\nsound exec $F000\n";
     }
     EXPECT_FALSE(loadbreakpoints(t, path, &error));
-    EXPECT_EQ(error, path + " line 3: \"fly\" is no kind (exec, read, write or access)");
-    EXPECT_EQ(t.list.size(), 2u) << "the list as it was";
+    EXPECT_EQ(t.list.size(), 4u) << "the good lines are the list";
+    EXPECT_EQ(t.kept, (std::vector<std::string>{"main fly $C000", longline}));
+    std::string first = path +
+                        " line 3 \"main fly $C000\" is kept as it is: \"fly\" is no kind (exec, "
+                        "read, write or access)";
+    EXPECT_EQ(error.substr(0, error.find('\n')), first);
+    EXPECT_EQ(t.keptproblem, error);
+    std::string second = error.substr(error.find('\n') + 1);
+    EXPECT_EQ(second.rfind(path + " line 5 \"main exec $C000 if a == 1111111111111111...\"", 0),
+              0u)
+        << second;
+    EXPECT_EQ(second.find('\x01'), std::string::npos) << "a control byte is shown as \\xNN";
+
+    // A save after one more entry loses no line the user wrote.
+    ASSERT_TRUE(parsebreakpoint("main access $0012", t.labels, &b, &error));
+    t.list.push_back(b);
+    ASSERT_TRUE(savebreakpoints(t, path, &error)) << error;
+    debugsession u;
+    EXPECT_FALSE(loadbreakpoints(u, path, &error));
+    EXPECT_EQ(u.list.size(), 5u);
+    EXPECT_EQ(u.kept, t.kept);
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("main fly $C000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(longline + "\n"), std::string::npos) << text;
+
     remove(path.c_str());
     std::string states = std::string(dir) + "/Kelpmoor/vemra/states";
     rmdir(states.c_str());
     rmdir((std::string(dir) + "/Kelpmoor/vemra").c_str());
     rmdir((std::string(dir) + "/Kelpmoor").c_str());
     EXPECT_EQ(rmdir(dir), 0) << "no file left behind";
+}
+
+TEST(debugfiles, WhatIsNoRegularFileOrTooLargeIsRefusedAtOnceAndNeverWrittenOver) {
+    char dir[] = "/tmp/vemra-odd-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    struct kind {
+        const char *name;
+        uint64_t limit;
+    };
+    bool nodevice = false;
+    for (const kind &k : {kind{"btime.lbl", labelfilelimit}, kind{"btime.breakpoints",
+                                                                  breakpointfilelimit}}) {
+        for (const oddfile &f : oddfiles(dir, k.name, k.limit, &nodevice)) {
+            SCOPED_TRACE(f.kind + " as " + k.name);
+            struct stat before {};
+            ASSERT_EQ(lstat(f.path.c_str(), &before), 0);
+            std::string error;
+            auto start = std::chrono::steady_clock::now();
+            if (k.limit == labelfilelimit) {
+                labelset l = somelabels();
+                EXPECT_FALSE(loadlabelfile(f.path, &l, &error));
+                EXPECT_EQ(l.byname.size(), 3u) << "the labels as they were";
+            } else {
+                debugsession s;
+                EXPECT_FALSE(loadbreakpoints(s, f.path, &error));
+                EXPECT_TRUE(s.list.empty());
+                EXPECT_EQ(s.unreadable, error);
+                // What the list could not read it never writes over.
+                breakpoint b;
+                ASSERT_TRUE(parsebreakpoint("main exec $C000", s.labels, &b, &error));
+                s.list.push_back(b);
+                EXPECT_FALSE(savebreakpoints(s, f.path, &error));
+                EXPECT_EQ(error, "the list is not saved, " + s.unreadable);
+                error = s.unreadable;
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+            EXPECT_EQ(error, f.path + f.why);
+            struct stat after {};
+            ASSERT_EQ(lstat(f.path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_size, before.st_size);
+        }
+    }
+    std::filesystem::remove_all(dir);
+    if (nodevice) GTEST_SKIP() << "mknod is not permitted here: no device was tried";
 }
 
 } // namespace

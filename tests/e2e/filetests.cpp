@@ -175,7 +175,8 @@ TEST_F(files, DamagedScriptsAreReadAlikeInTheWindowAndHeadless) {
         {"tenmegabyteitem", huge, "is damaged (bad key script: unknown input \"", "bad key script",
          false},
         {"framesminusone", minus,
-         "is damaged (its second line is not \"# first=F frames=N crc=XXXXXXXX\")", "", false},
+         "is damaged (its second line is not \"# first=F frames=N crc=XXXXXXXX\")",
+         "is damaged (its second line is not", false},
     };
     machinerun m;
     ASSERT_TRUE(m.start("btime"));
@@ -221,6 +222,64 @@ TEST_F(files, DamagedScriptsAreReadAlikeInTheWindowAndHeadless) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("vemra-headless: " + picture + " holds a NUL byte"), std::string::npos)
         << r.out;
+}
+
+TEST_F(files, ARecordingCutShortOrChangedInPartIsRefusedAlike) {
+    std::string good = dir + "/good.keys";
+    std::string text = makerecording(good, "coina@30,start1@60,right1@80-140,button1@100", 160);
+    ASSERT_FALSE(text.empty());
+    recordinginfo info;
+    std::string why;
+    ASSERT_EQ(parserecording(text, &info, &why), 0) << why;
+    // Every cut, at every byte: none reads as a shorter script.
+    for (size_t cut = 0; cut < text.size(); cut++) {
+        recordinginfo cutinfo;
+        EXPECT_EQ(parserecording(text.substr(0, cut), &cutinfo, &why), 1)
+            << "cut at " << cut << " of " << text.size() << ": " << text.substr(0, cut);
+    }
+    struct changecase {
+        const char *name;
+        std::string text;
+        std::string why; // after "PATH "
+    };
+    std::string keysline = "coina@30,start1@60,right1@80-140,button1@100\n";
+    size_t keysat = text.rfind(keysline);
+    ASSERT_NE(keysat, std::string::npos) << text;
+    std::string inkeys = text.substr(0, keysat) + "coina@30,start1@60,right1@80-140\n";
+    std::string beyond = text.substr(0, keysat) + "coina@30,start1@60,right1@80-170,button1@100\n";
+    std::string padline = text;
+    padline.replace(padline.find(",a@100"), 6, ",a@101");
+    const changecase cases[] = {
+        {"lastitemcut", text.substr(0, text.size() - 13) + "\n",
+         "is damaged (its pad line is not its inputs on its buttons)"},
+        {"lastlinelost", text.substr(0, keysat), "is cut short (it ends before its last line does)"},
+        {"noend", text.substr(0, text.size() - 1),
+         "is cut short (it ends before its last line does)"},
+        {"oneinputless", inkeys, "is damaged (its pad line is not its inputs on its buttons)"},
+        {"beyondframes", beyond, "is damaged (its inputs go beyond its 160 frames)"},
+        {"padchanged", padline, "is damaged (its pad line is not its inputs on its buttons)"},
+        {"lineafter", text + "coina@150\n", "is damaged (it has lines after its inputs)"},
+    };
+    machinerun m;
+    ASSERT_TRUE(m.start("btime"));
+    for (const changecase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir + "/" + c.name + ".keys";
+        writetext(path, c.text);
+        EXPECT_EQ(playrecording(*m.app, path), 1);
+        ASSERT_FALSE(m.desk.boxes.empty());
+        EXPECT_EQ(m.desk.boxes.back(), "error: error playing recording, " + path + " " + c.why);
+        EXPECT_EQ(m.app->m_player, nullptr);
+        for (const char *option : {"-keys @'", "-pad @'"}) {
+            result r = headless("-romset btime -frames 160 " + std::string(option) + path + "'");
+            EXPECT_EQ(r.code, 1) << option << r.out;
+            EXPECT_EQ(r.out, "vemra-headless: " + path + " " + c.why + "\n") << option;
+        }
+    }
+    // The whole one still plays, in both.
+    EXPECT_EQ(playrecording(*m.app, good), 0);
+    EXPECT_EQ(crcof(headless("-romset btime -frames 160 -keys @'" + good + "'")), hex(info.crc));
+    EXPECT_EQ(crcof(headless("-romset btime -frames 160 -pad @'" + good + "'")), hex(info.crc));
 }
 
 // ---- safe writes ----

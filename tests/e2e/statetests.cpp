@@ -569,9 +569,15 @@ TEST_F(recordings, ARefusedLoadLeavesTheRecordingGoing) {
     EXPECT_EQ(info.crc, framecrc(m));
 }
 
+// The lines after the counts of a recording without inputs on the default
+// pad buttons, as a save writes them.
+const std::string noinputs = "# buttons coina=back,coinb=rightshoulder,start1=start,"
+                             "start2=leftshoulder,up1=dpup,down1=dpdown,left1=dpleft,"
+                             "right1=dpright,button1=a\n# pad \n\n";
+
 TEST_F(recordings, BadRecordingsAreRefused) {
     struct badcase {
-        const char *text;
+        std::string text;
         const char *box;
     };
     const badcase cases[] = {
@@ -584,12 +590,14 @@ TEST_F(recordings, BadRecordingsAreRefused) {
         {"# vemra recording of btime from a hard reset\n# first=0 frames=1 crc=00000000\nup@1\n",
          "is damaged (bad key script: unknown input \"up\" in \"up@1\" (inputs: coina coinb start1 "
          "start2 up1 down1 left1 right1 button1))"},
-        {"# vemra recording of btime2 from a hard reset\n# first=0 frames=1 crc=00000000\n",
+        {"# vemra recording of btime2 from a hard reset\n# first=0 frames=1 crc=00000000\n" +
+             noinputs,
          "is a recording of btime2, not of btime"},
         {"# vemra recording of btime from the state ../x.state\n# first=0 frames=1 "
          "crc=00000000\n",
          "is damaged (its state must lie beside it)"},
-        {"# vemra recording of btime from a hard reset\n# first=5 frames=1 crc=00000000\n",
+        {"# vemra recording of btime from a hard reset\n# first=5 frames=1 crc=00000000\n" +
+             noinputs,
          "starts at frame 5, a hard reset at frame 0"},
     };
     machinerun m;
@@ -599,7 +607,7 @@ TEST_F(recordings, BadRecordingsAreRefused) {
     for (const badcase &c : cases) {
         SCOPED_TRACE(c.text);
         std::string path = dir + "/bad.keys";
-        writebytes(path, std::vector<uint8_t>(c.text, c.text + strlen(c.text)));
+        writebytes(path, std::vector<uint8_t>(c.text.begin(), c.text.end()));
         EXPECT_EQ(playrecording(*m.app, path), 1);
         ASSERT_FALSE(m.desk.boxes.empty());
         EXPECT_EQ(m.desk.boxes.back(), "error: error playing recording, " + path + " " + c.box);
@@ -610,9 +618,10 @@ TEST_F(recordings, BadRecordingsAreRefused) {
     // before the state is put in place.
     std::string state = dir + "/s.state", path = dir + "/late.keys";
     writebytes(state, before);
-    const char text[] = "# vemra recording of btime from the state s.state\n"
-                        "# first=31 frames=1 crc=00000000\n";
-    writebytes(path, std::vector<uint8_t>(text, text + strlen(text)));
+    const std::string text = "# vemra recording of btime from the state s.state\n"
+                             "# first=31 frames=1 crc=00000000\n" +
+                             noinputs;
+    writebytes(path, std::vector<uint8_t>(text.begin(), text.end()));
     ASSERT_TRUE(m.runto(40));
     std::vector<uint8_t> at40 = writestate(*m.app);
     EXPECT_EQ(playrecording(*m.app, path), 1);

@@ -312,6 +312,8 @@ CBreakpointsDlg::CBreakpointsDlg(CVemraApp &app) : QDialog(nullptr), m_app(app) 
     m_note = new QLabel(this);
     m_note->setObjectName("bpnote");
     m_note->setTextFormat(Qt::PlainText);
+    // A bad line of the file is named whole, however narrow the window.
+    m_note->setWordWrap(true);
     // Eight rows of entries in the list's font, and its columns' widest texts.
     m_list->setMinimumSize(
         fixed.horizontalAdvance("on  main  access  $FFFF-$FFFF  [$FFFF] != $FF  count  hits") + 40,
@@ -343,6 +345,7 @@ CBreakpointsDlg::CBreakpointsDlg(CVemraApp &app) : QDialog(nullptr), m_app(app) 
         followset(debugtools, m_app);
         if (before != debugtools.setname) {
             rebuild();
+            showfileproblem();
             return;
         }
         for (int i = 0; i < m_list->topLevelItemCount() && i < int(debugtools.list.size()); i++) {
@@ -353,6 +356,13 @@ CBreakpointsDlg::CBreakpointsDlg(CVemraApp &app) : QDialog(nullptr), m_app(app) 
     });
     m_timer->start(frameinterval * 4);
     rebuild();
+    showfileproblem();
+}
+
+void CBreakpointsDlg::showfileproblem() {
+    const std::string &problem =
+        debugtools.unreadable.empty() ? debugtools.keptproblem : debugtools.unreadable;
+    m_note->setText(QString::fromStdString(problem));
 }
 
 void CBreakpointsDlg::rebuild() {

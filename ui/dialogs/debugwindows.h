@@ -98,6 +98,8 @@ class CBreakpointsDlg : public QDialog {
 
   private:
     void changed();
+    // What was wrong with the list's file at its load, in the note.
+    void showfileproblem();
 
     CVemraApp &m_app;
     QTreeWidget *m_list;
