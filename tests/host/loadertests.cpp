@@ -1,6 +1,8 @@
 // The romset loader over zip archives written by the tests.
 #include <dirent.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "host/loader.h"
 #include "host/log.h"
 #include "hostfixtures.h"
+#include "testsupport/support.h"
 
 namespace {
 
@@ -317,3 +320,75 @@ TEST_F(loadertest, ArchivePathThatOverflowsItsBufferIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The archive's bytes with the stored CRC of entry name changed, in its
+// local header and in the central directory alike.
+std::vector<uint8_t> withwrongcrc(std::vector<uint8_t> zip, const std::string &name) {
+    auto patch = [&](const char *signature, size_t crcat, size_t nameat) {
+        for (size_t i = 0; i + nameat + name.size() <= zip.size(); i++) {
+            if (memcmp(&zip[i], signature, 4) != 0) continue;
+            if (memcmp(&zip[i + nameat], name.data(), name.size()) != 0) continue;
+            zip[i + crcat] ^= 0xFF;
+        }
+    };
+    patch("PK\3\4", 14, 30);
+    patch("PK\1\2", 16, 46);
+    return zip;
+}
+
+} // namespace
+
+TEST_F(loadertest, AnArchiveThatIsNoFileToReadIsRefusedAtOnceWithItsReason) {
+    // The set's own archive and the parent's, each as every kind.
+    bool nodevice[2] = {false, false};
+    for (const char *set : {"btime", "btime2"}) {
+        bool *none = &nodevice[set[5] == '2'];
+        for (const oddfile &f : oddfiles(roms.file(set), "btime.zip", archivelimit, none)) {
+            SCOPED_TRACE(f.kind + " for " + set);
+            std::string dir = f.path.substr(0, f.path.rfind('/'));
+            if (std::string(set) == "btime2")
+                ASSERT_TRUE(writezip(dir + "/btime2.zip", entries("btime2", 0x40)));
+            desk.boxes.clear();
+            auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(loadroms(desk, dir.c_str(), setnamed(set)), 1);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+            ASSERT_EQ(desk.boxes.size(), 1u);
+            std::string opening = std::string(set) == "btime"
+                                      ? "error opening zip file btime.zip"
+                                      : "error opening zip file btime.zip, you need this to run "
+                                        "this game";
+            EXPECT_EQ(desk.boxes[0].text, opening + " (" + f.path + f.why + ")");
+        }
+    }
+    if (nodevice[0] || nodevice[1])
+        GTEST_SKIP() << "mknod is not permitted here: no device was tried";
+}
+
+TEST_F(loadertest, AnEncryptedEntryCouldNotBeOpenedAndABadCrcIsSaid) {
+    // zip -P: entries encrypted with the traditional zip encryption.
+    tempdir images;
+    std::string list;
+    for (const zipitem &item : entries("btime", 0x10)) {
+        writefile(images.file(item.name), item.data);
+        list += " '" + item.name + "'";
+    }
+    std::string command = "cd '" + images.path() + "' && zip -q -0 -P secret '" +
+                          roms.file("btime.zip") + "'" + list;
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+    expectfailure("btime", "error loading rom, aa04.9b couldnt be opened from set btime zip file");
+
+    // A stored CRC that does not match its data loads, and the log names it.
+    desk.boxes.clear();
+    messagelog.clear();
+    writefile(roms.file("btime.zip"), withwrongcrc(zipbytes(entries("btime", 0x10)), "ab01.3b"));
+    EXPECT_EQ(load("btime"), 0);
+    EXPECT_TRUE(desk.boxes.empty());
+    std::vector<std::string> crclines;
+    for (const std::string &line : messagelog)
+        if (line.find("crc") != std::string::npos) crclines.push_back(line);
+    EXPECT_EQ(crclines,
+              std::vector<std::string>{"crc of ab01.3b in set btime zip file does not match "});
+    expectimage(setnamed("btime"), 0, 0x10);
+}

@@ -2,6 +2,7 @@
 // running the same sets with the same inputs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +12,10 @@
 #include <sys/wait.h>
 
 #include "host/capture.h"
+#include "host/loader.h"
 #include "host/savestate.h"
 #include "tests/libretro/frontend.h"
+#include "testsupport/support.h"
 
 namespace {
 
@@ -299,7 +302,8 @@ TEST_F(core, DamagedArchivesAreRefusedWithTheProgramsMessage) {
         {dir + "/cut/btime.zip", "error error opening zip file btime.zip",
          "error opening zip file btime.zip"},
         {dir + "/alone/bogus.zip", "error invalid rom set name", "invalid rom set name"},
-        {dir + "/noext", "not loaded", ""},
+        {dir + "/noext", "error " + dir + "/noext is not a romset archive (btime.zip, btime2.zip or btimem.zip)",
+         dir + "/noext is not a romset archive (btime.zip, btime2.zip or btimem.zip)"},
         {"", "needs a romset archive", ""},
     };
     for (const refusal &r : cases) {
@@ -324,6 +328,35 @@ TEST_F(core, DamagedArchivesAreRefusedWithTheProgramsMessage) {
     fe.run(50);
     ASSERT_EQ(headless("-romset btime -frames 50 -savestate '" + dir + "/h.state'"), 0);
     EXPECT_TRUE(readbytes(dir + "/h.state") == fe.serialize());
+}
+
+TEST_F(core, ContentThatIsNoSetArchiveIsRefusedAtOnceWithItsReason) {
+    // The label file beside the archives names a set, but is no archive.
+    std::string label = dir + "/labels/btime.lbl";
+    std::filesystem::create_directories(dir + "/labels");
+    std::filesystem::copy_file(archive("btime"), dir + "/labels/btime.zip");
+    writebytes(label, {'a', 'l', '\n'});
+    struct refusal {
+        std::string kind, path, why;
+    };
+    std::vector<refusal> cases = {
+        {"label file", label, label + " is not a romset archive (btime.zip, btime2.zip or btimem.zip)"},
+    };
+    bool nodevice = false;
+    for (const oddfile &f : oddfiles(dir, "btime.zip", archivelimit, &nodevice))
+        cases.push_back({f.kind, f.path, f.path + f.why});
+    for (const refusal &r : cases) {
+        SCOPED_TRACE(r.kind);
+        fe.log.clear();
+        fe.messages.clear();
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(fe.load(r.path));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_TRUE(fe.logged("error " + r.why)) << (fe.log.empty() ? "" : fe.log.back());
+        EXPECT_EQ(fe.messages, std::vector<std::string>{r.why});
+        EXPECT_EQ(fe.serialize_size(), 0u);
+    }
+    if (nodevice) GTEST_SKIP() << "mknod is not permitted here: no device was tried";
 }
 
 TEST_F(core, LoadUnloadAndLoadAgainInOneProcess) {
