@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
@@ -313,6 +314,66 @@ TEST_F(files, ASaveFollowsNoSymbolicLinkAndLeavesNothingBehind) {
     EXPECT_TRUE(istemporaryof(path, ".s.state.ghijkl.tmp"));
     EXPECT_FALSE(istemporaryof(path, ".s.state.ghij.tmp"));
     EXPECT_FALSE(istemporaryof(path, ".t.state.ghijkl.tmp"));
+}
+
+TEST_F(files, OutputsIntoADeviceOrAFifoAreWrittenStraightToAndAFolderIsRefused) {
+    // The sizes vemra-headless writes for 30 frames of btime, from a run
+    // into regular files.
+    result plain = headless("-romset btime -frames 30 -savestate '" + dir + "/s' -png '" + dir +
+                            "/p' -trace '" + dir + "/t'");
+    ASSERT_EQ(plain.code, 0) << plain.out;
+    const std::string expected[3] = {readtext(dir + "/s"), readtext(dir + "/p"),
+                                     readtext(dir + "/t")};
+    const char *const options[3] = {"-savestate", "-png", "-trace"};
+    for (int o = 0; o < 3; o++)
+        ASSERT_FALSE(expected[o].empty()) << options[o];
+
+    // A character device as /dev/null is, made here.
+    std::string device = dir + "/null";
+    bool nodevice = mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0;
+    std::string fifo = dir + "/fifo", folder = dir + "/folder";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(folder);
+    for (int o = 0; o < 3; o++) {
+        SCOPED_TRACE(options[o]);
+        std::string option = options[o];
+        // The system's /dev/null only where no device could be made: a run
+        // that can make one could also replace /dev/null, were it wrong.
+        for (const std::string &target : {nodevice ? std::string("/dev/null") : device}) {
+            result r = headless("-romset btime -frames 30 " + option + " '" + target + "'");
+            EXPECT_EQ(r.code, 0) << target << ": " << r.out;
+            struct stat st {};
+            ASSERT_EQ(stat(target.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISCHR(st.st_mode)) << target << " is still a device";
+        }
+        // A FIFO with a reader gets the same bytes a file gets.
+        std::string got;
+        std::thread reader([&] {
+            int fd = open(fifo.c_str(), O_RDONLY);
+            char buffer[65536];
+            ssize_t n;
+            while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0)
+                got.append(buffer, (size_t)n);
+            if (fd >= 0) close(fd);
+        });
+        result r = headless("-romset btime -frames 30 " + option + " '" + fifo + "'");
+        reader.join();
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_TRUE(got == expected[o]) << got.size() << " bytes of " << expected[o].size();
+        struct stat st {};
+        ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "still a FIFO";
+        // A folder is refused before the run, and stays as it was.
+        r = headless("-romset btime -frames 30 " + option + " '" + folder + "'");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "vemra-headless: cannot write " + folder + ": it is a folder\n");
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+    }
+    // Neither leaves a temporary file beside the device or the FIFO.
+    std::vector<std::string> names = {"fifo", "folder", "p", "s", "t"};
+    if (!nodevice) names.insert(names.begin() + 2, "null");
+    EXPECT_EQ(filesin(dir), names);
+    if (nodevice) GTEST_SKIP() << "mknod is not permitted here: only /dev/null was tried";
 }
 
 TEST_F(files, TwoSavesToOneNameEachWriteAWholeFile) {
