@@ -116,7 +116,12 @@ int main(int argc, char **argv) {
             frame->close();
             if (frame->isVisible()) closeagain.start();
         };
-        QObject::connect(&quitrequests, &quitsignals::requested, closeframe);
+        // Nobody waits for the program's end: no box may hold it up.
+        QObject::connect(&quitrequests, &quitsignals::requested,
+                         [&desk, closeframe] {
+                             desk.setunattended(true);
+                             closeframe();
+                         });
         QObject::connect(&closeagain, &QTimer::timeout, closeframe);
         QApplication::exec();
     }

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QString>
+#include <cstdio>
 
+#include "host/log.h"
 #include "platform/monotonic.h"
 #include "platform/paths.h"
 #include "platform/qt/qtservices.h"
@@ -17,6 +19,13 @@ qtdesktop::~qtdesktop() {
 }
 
 void qtdesktop::messagebox(const char *text, const char *caption, unsigned flags) {
+    if (m_unattended) {
+        // Nobody is there to click it: the log and the session's error
+        // output say it instead.
+        logmsg("%s\n", text);
+        fprintf(stderr, "vemra: %s\n", text);
+        return;
+    }
     m_modal++;
     qtmessagebox(text, caption, flags);
     endmodal();

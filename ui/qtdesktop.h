@@ -20,6 +20,9 @@ class qtdesktop : public desktop {
     qtdesktop &operator=(const qtdesktop &) = delete;
 
     void messagebox(const char *text, const char *caption, unsigned flags) override;
+    // While the program ends for the system's request (a signal), no box
+    // waits for a click: each is logged and written to standard error.
+    void setunattended(bool on) { m_unattended = on; }
     void settitle(const char *text) override;
     void enablecommand(unsigned id, bool enabled) override;
     void checkcommand(unsigned id, bool checked) override;
@@ -60,5 +63,6 @@ class qtdesktop : public desktop {
     CMainFrame *m_frame = nullptr;
     keytracker m_keys;
     int m_modal = 0;
+    bool m_unattended = false;
     std::function<void()> m_wake;
 };

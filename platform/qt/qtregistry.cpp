@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <cstring>
 #include <memory>
@@ -84,18 +86,45 @@ struct damagedstate {
     qint64 size = -1;
     qint64 modified = -1;
 };
-damagedstate lastdamaged;
+damagedstate lastdamaged, lastchecked;
+
+// Bytes that no settings file holds (control bytes, text that is no UTF-8):
+// Qt reads such a file without complaint, as groups and values of junk, and
+// would write the junk back with every save.
+bool binaryjunk(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.read(settingslimit + 1);
+    for (char c : bytes) {
+        unsigned char u = (unsigned char)c;
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') return true;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    return utf8.hasError();
+}
 
 bool damaged(const QSettings &settings) {
     QFileInfo info(settings.fileName());
     qint64 size = info.exists() ? info.size() : -1;
     qint64 modified = info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
+    const damagedstate now = {settings.fileName(), size, modified};
+    auto same = [&now](const damagedstate &d) {
+        return d.path == now.path && d.size == now.size && d.modified == now.modified;
+    };
     if (settings.status() == QSettings::FormatError) {
-        lastdamaged = {settings.fileName(), size, modified};
+        lastdamaged = now;
         return true;
     }
-    return size >= 0 && lastdamaged.path == settings.fileName() && lastdamaged.size == size &&
-           lastdamaged.modified == modified;
+    if (size < 0) return false;
+    if (same(lastdamaged)) return true;
+    if (same(lastchecked)) return false;
+    if (binaryjunk(now.path)) {
+        lastdamaged = now;
+        return true;
+    }
+    lastchecked = now;
+    return false;
 }
 
 // A value's text as its line in the file has it, for the values QSettings
@@ -136,6 +165,21 @@ struct pendingsave {
         if (!usablefile()) {
             platformmessagebox("error trying to write the settings file to disk", "error", mb_ok);
             return false;
+        }
+        // What Qt made of a damaged file would be written back with the
+        // values, and the file would stay damaged: it is replaced by an
+        // empty one first (it read as no values already), and this save and
+        // the program's other groups' saves then write it whole.
+        {
+            QSettings probe(QSettings::NativeFormat, QSettings::UserScope, "Kelpmoor", "vemra");
+            if (damaged(probe)) {
+                QSaveFile empty(probe.fileName());
+                if (!empty.open(QIODevice::WriteOnly) || !empty.commit()) {
+                    platformmessagebox("error trying to write the settings file to disk", "error",
+                                       mb_ok);
+                    return false;
+                }
+            }
         }
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Kelpmoor", "vemra");
         settings.setAtomicSyncRequired(true);
