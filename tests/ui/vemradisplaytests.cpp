@@ -6,6 +6,7 @@
 // window by process id, so tests may run side by side on one server; those
 // that need a window manager start an X server of their own with openbox.
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -14,10 +15,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -233,7 +237,7 @@ class vemratest : public ::testing::Test {
         for (const QString &variable : extraenv)
             env.insert(variable.section('=', 0, 0), variable.section('=', 1));
         program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setProcessChannelMode(channels);
         program.start(VEMRA_PROGRAM, {"-roms", roms.path(), "-romset", "btime"});
         ASSERT_TRUE(program.waitForStarted(10000));
         QString found;
@@ -364,6 +368,7 @@ class vemratest : public ::testing::Test {
 
     QTemporaryDir config, roms;
     QStringList extraenv; // NAME=VALUE for vemra's environment
+    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel;
     QProcess program;
     QString window;
     std::unique_ptr<xserver> server;
@@ -963,3 +968,86 @@ TEST_F(vemratest, AMaximisedWindowComesBackFromFullscreenMaximised) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether the process has its own handler for SIGTERM (the quit requests'
+// pipe): from then on a SIGTERM ends it as its exit command does.
+bool catchesterm(qint64 pid) {
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+} // namespace
+
+// The end of a session (SIGTERM) with a settings file that cannot be
+// written waits on no box: vemra ends at once, and says on its error output
+// what it could not write. A damaged file is written whole again, every
+// group of the program in it.
+TEST_F(vemratest, ASigtermWithAnUnwritableSettingsFileEndsAtOnce) {
+    struct settingscase {
+        const char *what;
+        void (*make)(const QString &path);
+        const char *said; // on standard error; null: nothing
+    };
+    const settingscase cases[] = {
+        {"a folder", [](const QString &path) { QDir().mkpath(path); },
+         "vemra: error trying to write key \"blitter\" to registry\n"},
+        {"a FIFO", [](const QString &path) { mkfifo(QFile::encodeName(path).constData(), 0600); },
+         "vemra: error trying to write key \"blitter\" to registry\n"},
+        {"binary junk",
+         [](const QString &path) {
+             QFile out(path);
+             if (!out.open(QIODevice::WriteOnly)) return;
+             uint32_t seed = 99;
+             QByteArray junk;
+             for (int i = 0; i < 3000; i++) {
+                 seed = seed * 1103515245u + 12345u;
+                 junk.append(char(seed >> 24));
+             }
+             out.write(junk);
+         },
+         nullptr},
+    };
+    channels = QProcess::SeparateChannels;
+    const QString conf = config.path() + "/Kelpmoor/vemra.conf";
+    for (const settingscase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(config.path() + "/Kelpmoor").removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(config.path() + "/Kelpmoor"));
+        c.make(conf);
+        start();
+        QElapsedTimer clock;
+        clock.start();
+        while (!catchesterm(program.processId()) && clock.elapsed() < 20000)
+            QThread::msleep(10);
+        ASSERT_TRUE(catchesterm(program.processId())) << "vemra never took SIGTERM";
+        ASSERT_EQ(kill(pid_t(program.processId()), SIGTERM), 0);
+        // Two seconds only bound a failure: it ends as soon as it can.
+        ASSERT_TRUE(program.waitForFinished(2000)) << "vemra still runs 2 s after SIGTERM";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const QByteArray said = program.readAllStandardError();
+        if (c.said) {
+            EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        } else {
+            EXPECT_FALSE(said.contains("error trying")) << said.toStdString();
+            QSettings file(conf, QSettings::IniFormat);
+            EXPECT_EQ(file.status(), QSettings::NoError);
+            EXPECT_EQ(file.childGroups(), (QStringList{"dips", "pads", "settings"}));
+            EXPECT_EQ(file.value("settings/w").toString(), "256");
+            EXPECT_EQ(file.value("pads/coina").toString(), "back");
+            EXPECT_EQ(file.value("dips/btime_dip1").toString(), "63");
+            QFile raw(conf);
+            ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+            const QByteArray bytes = raw.readAll();
+            EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(),
+                                    [](char b) { return b == '\n' || (unsigned char)b >= 0x20; }))
+                << "junk written back";
+        }
+    }
+}
