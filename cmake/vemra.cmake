@@ -37,6 +37,11 @@ function(vemra_add_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${T_PREFIX}"
     PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ${lock})
+  # Every widget test program also runs whole under each font set
+  # (tests/CMakeLists.txt), so that none holds only for this machine's fonts.
+  if(T_OFFSCREEN AND COMMAND vemra_font_tests)
+    vemra_font_tests(${name} ${T_ENV})
+  endif()
 endfunction()
 
 # vemra_add_subdirs(dir...) adds the subfolders that exist.

@@ -62,7 +62,7 @@ TEST_P(gdipicture, EveryFramePixelCoversItsShareOfTheClientArea) {
     drawtestframe(b, frame);
     b.blit();
 
-    QImage shot = video.grab().toImage();
+    QImage shot = logicalshot(video);
     ASSERT_EQ(shot.size(), QSize(c.width, c.height));
     const int sx = c.width / 256, sy = c.height / 256;
     for (int y = 0; y < c.height; y++) {
@@ -109,7 +109,7 @@ TEST_F(gdiblittertest, UpdaterectFollowsTheClientArea) {
     video.resize(512, 512);
     b.updaterect();
     b.blit();
-    QImage shot = video.grab().toImage();
+    QImage shot = logicalshot(video);
     EXPECT_EQ(shot.pixel(511, 511), qRgb(255, 0, 0));
     EXPECT_EQ(shot.pixel(0, 0), qRgb(255, 0, 0));
 }
@@ -242,7 +242,7 @@ TEST_P(gdinote, ANoteShowsOverThePictureTwoSecondsWithoutNewFrames) {
     }
     b.blit();
     expectnote(
-        video, [&] { return video.grab().toImage(); },
+        video, [&] { return logicalshot(video); },
         picturerect(c.shape, c.width, c.height, 256, 256));
 }
 

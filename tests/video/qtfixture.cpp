@@ -20,6 +20,12 @@ shown shownentry(int depth, uint32_t e) {
     }
 }
 
+QImage logicalshot(QWidget &widget) {
+    QImage shot = widget.grab().toImage();
+    if (shot.size() == widget.size()) return shot;
+    return shot.scaled(widget.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 notemarks marksofnote(const QImage &with, const QImage &without) {
     notemarks m;
     if (with.size() != without.size()) return m;
@@ -51,7 +57,10 @@ void expectnote(videowidget &video, const std::function<QImage()> &shoot, const 
     EXPECT_GT(first.light, 40) << "the text";
     EXPECT_GT(first.dark, 40) << "around it";
 
-    video.setnote("state 3 saved");
+    // A shorter note with the same first letter: on a black picture only
+    // the text shows, and where its ink begins depends on the glyph (its
+    // left bearing), not only on the note's place.
+    video.setnote("playback stopped");
     QElapsedTimer clock;
     clock.start();
     const notemarks second = marksofnote(shoot(), without);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QRect>
+#include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,11 @@ class blittertest : public testing::Test {
 
     fakedesktop desk;
 };
+
+// What the widget shows, one pixel per logical pixel: at a device pixel
+// ratio of 2 (QT_SCALE_FACTOR=2) a grab holds twice the pixels each way,
+// every picture pixel still a whole block, so one of each block is taken.
+QImage logicalshot(QWidget &widget);
 
 // The colour of a palette entry as a 24-bit picture shows it.
 struct shown {
