@@ -349,7 +349,18 @@ class vemratest : public ::testing::Test {
     }
 
     // Waits until the main window's client lies at place.
-    bool waitplacement(const QRect &place, int ms = 10000) {
+    // Waits until ready() holds; false when it still does not after ms.
+    template <typename condition> static bool waitfor(condition ready, int ms = 30000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!ready()) {
+            if (clock.elapsed() >= ms) return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+
+    bool waitplacement(const QRect &place, int ms = 30000) {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < ms) {
@@ -935,18 +946,22 @@ TEST_F(vemratest, AMaximisedWindowComesBackFromFullscreenMaximised) {
     store("y", 30);
     start();
     ASSERT_TRUE(waittitle(runningtitle)) << title().toStdString();
-    QThread::msleep(300);
+    // Each step waits for the state it needs, however busy the machine:
+    // the window framed by openbox at its stored place, then maximised.
+    // The bounds only end a failure.
+    ASSERT_TRUE(waitfor([&] {
+        const QRect place = placement();
+        return place.width() == 256 && framerect() != place && framerect().topLeft() == QPoint(40, 30);
+    })) << "not framed at 40,30";
     const QRect normal = placement();
-    ASSERT_EQ(normal.width(), 256);
     ASSERT_TRUE(askmaximized(window.toUInt(), true));
-    QElapsedTimer clock;
-    clock.start();
-    while (placement().width() <= 256 && clock.elapsed() < 5000)
-        QThread::msleep(50);
-    QThread::msleep(300);
+    ASSERT_TRUE(waitfor([&] {
+        const QString state = wmstate();
+        return state.contains("_NET_WM_STATE_MAXIMIZED_HORZ") &&
+               state.contains("_NET_WM_STATE_MAXIMIZED_VERT") && placement().width() > 700 &&
+               framerect().right() == 799;
+    })) << "not maximised";
     const QRect maximised = placement();
-    ASSERT_GT(maximised.width(), 700) << "not maximised";
-    ASSERT_TRUE(wmstate().contains("_NET_WM_STATE_MAXIMIZED_HORZ"));
     // The program has seen it once its picture fills the maximised window.
     QString first;
     const int height = maximised.height() - (normal.height() - 256); // below the menu bar
