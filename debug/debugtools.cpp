@@ -138,7 +138,8 @@ bool parseaddress(const std::string &typed, const labelset &labels, uint16_t *ad
         std::string name = !base.empty() && base[0] == '.' ? base.substr(1) : base;
         auto it = labels.byname.find(name);
         if (it == labels.byname.end()) {
-            *error = text.empty() ? "no address given" : "\"" + quotetext(text) + "\" is no address or label";
+            *error = text.empty() ? "no address given"
+                                  : "\"" + quotetext(text) + "\" is no address or label";
             return false;
         }
         value = it->second;

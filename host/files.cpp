@@ -115,10 +115,10 @@ int safecreate(const std::string &path, safefile *f, std::string *error, bool ma
             *error = "cannot write " + path + ": it is a folder";
             return 1;
         }
-        if (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))
-            return opendirect(path, f, error);
+        if (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode)) return opendirect(path, f, error);
         if (!S_ISREG(target.st_mode)) {
-            *error = "cannot write " + path + ": it is not a regular file, a character device or a FIFO";
+            *error =
+                "cannot write " + path + ": it is not a regular file, a character device or a FIFO";
             return 1;
         }
     }

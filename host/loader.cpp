@@ -66,8 +66,8 @@ int ZCALLBACK memerror(voidpf, voidpf) { return 0; }
 
 // Null when the bytes are no zip archive.
 unzFile openmemory(memarchive *m) {
-    zlib_filefunc64_def calls = {memopen,  memread,  memwrite, memtell,
-                                 memseek,  memclose, memerror, m};
+    zlib_filefunc64_def calls = {memopen, memread,  memwrite, memtell,
+                                 memseek, memclose, memerror, m};
     return unzOpen2_64("", &calls);
 }
 
@@ -92,7 +92,7 @@ int loadimage(desktop &desk, unzFile zip, const rom &image, const char *setname,
         return 1;
     }
     // minizip would hand out an encrypted entry's bytes as they are stored.
-    unz_file_info64 info {};
+    unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
         (info.flag & 1) || unzOpenCurrentFile(zip) != UNZ_OK) {
         errorbox(desk, "error loading rom, %s couldnt be opened from set %s zip file", image.name,

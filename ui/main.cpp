@@ -117,11 +117,10 @@ int main(int argc, char **argv) {
             if (frame->isVisible()) closeagain.start();
         };
         // Nobody waits for the program's end: no box may hold it up.
-        QObject::connect(&quitrequests, &quitsignals::requested,
-                         [&desk, closeframe] {
-                             desk.setunattended(true);
-                             closeframe();
-                         });
+        QObject::connect(&quitrequests, &quitsignals::requested, [&desk, closeframe] {
+            desk.setunattended(true);
+            closeframe();
+        });
         QObject::connect(&closeagain, &QTimer::timeout, closeframe);
         QApplication::exec();
     }

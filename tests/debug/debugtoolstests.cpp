@@ -150,8 +150,7 @@ TEST(breakpointfile, KeepsTheListAndItsBadLinesThroughEverySave) {
     EXPECT_EQ(error.substr(0, error.find('\n')), first);
     EXPECT_EQ(t.keptproblem, error);
     std::string second = error.substr(error.find('\n') + 1);
-    EXPECT_EQ(second.rfind(path + " line 5 \"main exec $C000 if a == 1111111111111111...\"", 0),
-              0u)
+    EXPECT_EQ(second.rfind(path + " line 5 \"main exec $C000 if a == 1111111111111111...\"", 0), 0u)
         << second;
     EXPECT_EQ(second.find('\x01'), std::string::npos) << "a control byte is shown as \\xNN";
 
@@ -184,8 +183,8 @@ TEST(debugfiles, WhatIsNoRegularFileOrTooLargeIsRefusedAtOnceAndNeverWrittenOver
         uint64_t limit;
     };
     bool nodevice = false;
-    for (const kind &k : {kind{"btime.lbl", labelfilelimit}, kind{"btime.breakpoints",
-                                                                  breakpointfilelimit}}) {
+    for (const kind &k :
+         {kind{"btime.lbl", labelfilelimit}, kind{"btime.breakpoints", breakpointfilelimit}}) {
         for (const oddfile &f : oddfiles(dir, k.name, k.limit, &nodevice)) {
             SCOPED_TRACE(f.kind + " as " + k.name);
             struct stat before {};

@@ -253,7 +253,8 @@ TEST_F(files, ARecordingCutShortOrChangedInPartIsRefusedAlike) {
     const changecase cases[] = {
         {"lastitemcut", text.substr(0, text.size() - 13) + "\n",
          "is damaged (its pad line is not its inputs on its buttons)"},
-        {"lastlinelost", text.substr(0, keysat), "is cut short (it ends before its last line does)"},
+        {"lastlinelost", text.substr(0, keysat),
+         "is cut short (it ends before its last line does)"},
         {"noend", text.substr(0, text.size() - 1),
          "is cut short (it ends before its last line does)"},
         {"oneinputless", inkeys, "is damaged (its pad line is not its inputs on its buttons)"},

@@ -2,8 +2,8 @@
 #include <dirent.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -348,8 +348,9 @@ TEST_F(loadertest, AnArchiveThatIsNoFileToReadIsRefusedAtOnceWithItsReason) {
         for (const oddfile &f : oddfiles(roms.file(set), "btime.zip", archivelimit, none)) {
             SCOPED_TRACE(f.kind + " for " + set);
             std::string dir = f.path.substr(0, f.path.rfind('/'));
-            if (std::string(set) == "btime2")
+            if (std::string(set) == "btime2") {
                 ASSERT_TRUE(writezip(dir + "/btime2.zip", entries("btime2", 0x40)));
+            }
             desk.boxes.clear();
             auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(loadroms(desk, dir.c_str(), setnamed(set)), 1);
@@ -374,8 +375,8 @@ TEST_F(loadertest, AnEncryptedEntryCouldNotBeOpenedAndABadCrcIsSaid) {
         writefile(images.file(item.name), item.data);
         list += " '" + item.name + "'";
     }
-    std::string command = "cd '" + images.path() + "' && zip -q -0 -P secret '" +
-                          roms.file("btime.zip") + "'" + list;
+    std::string command =
+        "cd '" + images.path() + "' && zip -q -0 -P secret '" + roms.file("btime.zip") + "'" + list;
     ASSERT_EQ(system(command.c_str()), 0) << command;
     expectfailure("btime", "error loading rom, aa04.9b couldnt be opened from set btime zip file");
 

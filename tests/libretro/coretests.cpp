@@ -302,7 +302,8 @@ TEST_F(core, DamagedArchivesAreRefusedWithTheProgramsMessage) {
         {dir + "/cut/btime.zip", "error error opening zip file btime.zip",
          "error opening zip file btime.zip"},
         {dir + "/alone/bogus.zip", "error invalid rom set name", "invalid rom set name"},
-        {dir + "/noext", "error " + dir + "/noext is not a romset archive (btime.zip, btime2.zip or btimem.zip)",
+        {dir + "/noext",
+         "error " + dir + "/noext is not a romset archive (btime.zip, btime2.zip or btimem.zip)",
          dir + "/noext is not a romset archive (btime.zip, btime2.zip or btimem.zip)"},
         {"", "needs a romset archive", ""},
     };
@@ -340,7 +341,8 @@ TEST_F(core, ContentThatIsNoSetArchiveIsRefusedAtOnceWithItsReason) {
         std::string kind, path, why;
     };
     std::vector<refusal> cases = {
-        {"label file", label, label + " is not a romset archive (btime.zip, btime2.zip or btimem.zip)"},
+        {"label file", label,
+         label + " is not a romset archive (btime.zip, btime2.zip or btimem.zip)"},
     };
     bool nodevice = false;
     for (const oddfile &f : oddfiles(dir, "btime.zip", archivelimit, &nodevice))

@@ -6,8 +6,8 @@
 // window by process id, so tests may run side by side on one server; those
 // that need a window manager start an X server of their own with openbox.
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -951,7 +951,8 @@ TEST_F(vemratest, AMaximisedWindowComesBackFromFullscreenMaximised) {
     // The bounds only end a failure.
     ASSERT_TRUE(waitfor([&] {
         const QRect place = placement();
-        return place.width() == 256 && framerect() != place && framerect().topLeft() == QPoint(40, 30);
+        return place.width() == 256 && framerect() != place &&
+               framerect().topLeft() == QPoint(40, 30);
     })) << "not framed at 40,30";
     const QRect normal = placement();
     ASSERT_TRUE(askmaximized(window.toUInt(), true));
@@ -1060,9 +1061,9 @@ TEST_F(vemratest, ASigtermWithAnUnwritableSettingsFileEndsAtOnce) {
             QFile raw(conf);
             ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
             const QByteArray bytes = raw.readAll();
-            EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(),
-                                    [](char b) { return b == '\n' || (unsigned char)b >= 0x20; }))
-                << "junk written back";
+            EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char b) {
+                return b == '\n' || (unsigned char)b >= 0x20;
+            })) << "junk written back";
         }
     }
 }
