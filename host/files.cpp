@@ -156,7 +156,10 @@ int safecommit(safefile *f, bool written, std::string *error, bool replace, bool
     int saved = EIO;
     bool ok = written && !ferror(f->file);
     if (f->direct) {
-        if (ok && fflush(f->file) != 0) {
+        // A write that failed left its reason (a full device, a reader
+        // gone) in errno, as nothing ran since.
+        if (ferror(f->file) && errno) saved = errno;
+        if (fflush(f->file) != 0) {
             ok = false;
             saved = errno;
         }
