@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -262,6 +265,41 @@ TEST_F(toolwindows, TheBreakpointListAddsTogglesRemovesAndKeepsTheListOfTheSet) 
     followset(debugtools, app);
     ASSERT_EQ(debugtools.list.size(), 1u);
     EXPECT_FALSE(debugtools.list[0].enabled);
+    list->close();
+}
+
+// A file with good lines and a bad one: the good ones are the list, the
+// note names the bad one whole however narrow the window, and a save keeps it.
+TEST_F(toolwindows, TheBreakpointListNamesABadLineOfItsFileWholeAndKeepsIt) {
+    const QString path = QString::fromStdString(breakpointpath(app.m_datahome, "btime"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    const QByteArray bad = "main exec $C000 if a == 3 and then some words nobody ever wrote";
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("main exec $C002\nsound read $0010\n" + bad + "\nmain write $0200\n");
+    }
+    CBreakpointsDlg *list = showbreakpointlist(app);
+    ASSERT_EQ(list->list()->topLevelItemCount(), 3);
+    const QString note = list->note()->text();
+    EXPECT_TRUE(note.startsWith(path + " line 3 \"main exec $C000 if a == 3 and then some ...\" is "
+                                       "kept as it is: "))
+        << note.toStdString();
+    EXPECT_EQ(note.toStdString(), debugtools.keptproblem);
+    // Narrower than the note's one line: it wraps, every word in sight.
+    list->resize(list->minimumSizeHint().width(), list->height());
+    QCoreApplication::processEvents();
+    list->layout()->activate();
+    QLabel *label = list->note();
+    ASSERT_LT(label->width(), QFontMetrics(label->font()).horizontalAdvance(note));
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the note is cut";
+
+    ASSERT_TRUE(list->addentry("main access $0012"));
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), "main exec $C002\nsound read $0010\nmain write $0200\nmain access "
+                            "$0012\n" +
+                                bad + "\n");
     list->close();
 }
 
