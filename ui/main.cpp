@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QStandardPaths>
 #include <QTimer>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ int main(int argc, char **argv) {
     // Answered before Qt starts, so that they need no display.
     int answered = gnuanswer(argc, argv, vemratexts(testromsdir(programfile())), stdout);
     if (answered >= 0) return answered;
+    // A save into a FIFO whose reader went away fails with its reason
+    // ("Broken pipe") instead of ending the program.
+    signal(SIGPIPE, SIG_IGN);
     QApplication qapp(argc, argv);
     // The debugger and messages windows are top-level too: the program ends
     // when the main frame closes, not when the last window does.

@@ -364,6 +364,16 @@ TEST_F(files, OutputsIntoADeviceOrAFifoAreWrittenStraightToAndAFolderIsRefused) 
         struct stat st {};
         ASSERT_EQ(stat(fifo.c_str(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "still a FIFO";
+        // A reader that goes at once: the write fails with its reason, and
+        // the program is not ended by SIGPIPE.
+        std::thread quitter([&] {
+            int fd = open(fifo.c_str(), O_RDONLY);
+            if (fd >= 0) close(fd);
+        });
+        r = headless("-romset btime -frames 30 " + option + " '" + fifo + "'");
+        quitter.join();
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_EQ(r.out.rfind("vemra-headless: cannot write " + fifo + ": ", 0), 0u) << r.out;
         // A folder is refused before the run, and stays as it was.
         r = headless("-romset btime -frames 30 " + option + " '" + folder + "'");
         EXPECT_EQ(r.code, 1);
