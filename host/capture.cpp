@@ -309,7 +309,7 @@ int parserecording(const std::string &file, recordinginfo *info, std::string *wh
     else if (start == "a hard reset")
         info->statename.clear();
     else {
-        *why = "is not a vemra recording (it starts from \"" + quoted(start) + "\")";
+        *why = "is not a vemra recording (it starts from \"" + quotetext(start) + "\")";
         return 1;
     }
     if (info->statename.find('/') != std::string::npos) {
@@ -380,7 +380,7 @@ int playrecording(CVemraApp &app, const std::string &path) {
     }
     if (info.set != currentromset->name) {
         errorbox(app, "error playing recording, " + path + " is a recording of " +
-                          quoted(info.set) + ", not of " + currentromset->name);
+                          quotetext(info.set) + ", not of " + currentromset->name);
         return 1;
     }
     if (info.statename.empty() && info.first != 0) {
@@ -450,7 +450,7 @@ int recordingbuttons(const std::string &text, uint8_t *buttons, std::string *why
         std::string name = equals == std::string::npos ? "" : item.substr(equals + 1);
         int button = name == "none" ? pad_none : padbuttonbyname(name.c_str());
         if (input < 0 || (button == pad_none && name != "none")) {
-            *why = "is damaged (bad pad button \"" + quoted(item) + "\")";
+            *why = "is damaged (bad pad button \"" + quotetext(item) + "\")";
             return 1;
         }
         found[input] = (uint8_t)button;

@@ -278,24 +278,3 @@ int readregularfile(const std::string &path, size_t limit, std::vector<uint8_t> 
     close(fd);
     return 0;
 }
-
-std::string quoted(const std::string &text, size_t limit) {
-    std::string out;
-    size_t shown = 0;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (shown == limit) {
-            out += "...";
-            break;
-        }
-        unsigned char c = (unsigned char)text[i];
-        if (c >= 0x20 && c < 0x7F) {
-            out += (char)c;
-        } else {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-        shown++;
-    }
-    return out;
-}

@@ -61,7 +61,3 @@ bool istemporaryof(const std::string &path, const std::string &name);
 // "PATH is not a regular file", "PATH is too large (more than N bytes)".
 int readregularfile(const std::string &path, size_t limit, std::vector<uint8_t> *data,
                     std::string *why);
-
-// A piece of text as a message may quote it: at most limit characters (an
-// ellipsis after them), bytes that are not printable shown as \xNN.
-std::string quoted(const std::string &text, size_t limit = 40);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/files.h"
+#include "host/log.h"
 
 const char *const inputnames[inputcount] = {"coina", "coinb", "start1", "start2", "up1",
                                             "down1", "left1", "right1", "button1"};
@@ -63,12 +64,12 @@ int parseitem(const std::string &item, scriptnames names, keyrange *range, std::
         std::string all;
         for (int i = 0; i < names.count; i++)
             all += std::string(i ? " " : "") + names.names[i];
-        *error = "unknown input \"" + quoted(name) + "\" in \"" + quoted(item) +
+        *error = "unknown input \"" + quotetext(name) + "\" in \"" + quotetext(item) +
                  "\" (inputs: " + all + ")";
         return 1;
     }
     if (at == std::string::npos) {
-        *error = "\"" + quoted(item) + "\" has no @ and frames";
+        *error = "\"" + quotetext(item) + "\" has no @ and frames";
         return 1;
     }
     std::string frames = item.substr(at + 1);
@@ -78,12 +79,13 @@ int parseitem(const std::string &item, scriptnames names, keyrange *range, std::
     last = first;
     if (ok && dash != std::string::npos) ok = framenumber(frames.substr(dash + 1), &last);
     if (!ok) {
-        *error = "bad frames \"" + quoted(frames) + "\" in \"" + quoted(item) +
+        *error = "bad frames \"" + quotetext(frames) + "\" in \"" + quotetext(item) +
                  "\" (F or F-G, frames from 0)";
         return 1;
     }
     if (last < first) {
-        *error = "frames \"" + quoted(frames) + "\" in \"" + quoted(item) + "\" run backwards";
+        *error =
+            "frames \"" + quotetext(frames) + "\" in \"" + quotetext(item) + "\" run backwards";
         return 1;
     }
     *range = {input, first, last};
@@ -107,7 +109,7 @@ int parsescript(const char *text, scriptnames names, keyscript *script, std::str
         if (item.empty()) {
             // Only a wholly empty script is allowed to have no item.
             if (!(lastitem && script->ranges.empty() && start == 0)) {
-                *error = "bad " + std::string(names.kind) + " script \"" + quoted(all) +
+                *error = "bad " + std::string(names.kind) + " script \"" + quotetext(all) +
                          "\": an empty item";
                 script->ranges.clear();
                 return 1;
