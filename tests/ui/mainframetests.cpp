@@ -193,6 +193,7 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "  di&p switches... 32778\n"
                        "  m&emory... 32940\n"
                        "  &breakpoints... 32941\n"
+                       "  &video... 32942\n"
                        "  &window\n"
                        "    &1x 32781\n"
                        "    &2x 32782\n"

@@ -19,10 +19,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "debug/stepback.h"
 #include "host/log.h"
 #include "host/vemra.h"
 #include "ui/dialogs/dialogclasses.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/dialogs/viewerwindows.h"
 
 QFont fixedfont() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
 
@@ -448,6 +450,7 @@ debuggerstrip::debuggerstrip(CVemraApp &app, debugger &d, QWidget *parent)
     tools->addStretch(1);
     rows->addLayout(steps);
     rows->addLayout(tools);
+    rows->addLayout(viewerbuttons(app, d, this));
 
     auto command = [this](auto run) {
         followset(debugtools, m_app);
