@@ -178,8 +178,11 @@ TEST_F(viewerwindows, TheVideoViewerNamesWhatLiesUnderThePointerAndShowsItsBytes
     // Character $041 is column 1 of row 2 of the sheet; sprite $C0 column 0
     // of row 12; cell 33 is row 1, column 1 of the upright layer.
     char layernote[128];
-    snprintf(layernote, sizeof layernote, "cell 33 (row 1, column 1)  code $%03X",
-             cellat(33, readvideolatches()).code);
+    const unsigned code = cellat(33, readvideolatches()).code;
+    snprintf(layernote, sizeof layernote,
+             "cell 33 (row 1, column 1)  video RAM $1021  colour RAM $1421  code $%03X  "
+             "graphics ROM $%04X",
+             code, code * 8);
     const pointcase cases[] = {
         {0, 8 + 3, 16 + 3, "character $041  graphics ROM $0208 $2208 $4208", "graphics ROM", 0x208},
         {1, 3, 12 * 16 + 3, "sprite $C0  graphics ROM $1800 $3800 $5800", "graphics ROM", 0x1800},
@@ -197,6 +200,20 @@ TEST_F(viewerwindows, TheVideoViewerNamesWhatLiesUnderThePointerAndShowsItsBytes
         EXPECT_EQ(memory->findChild<QComboBox *>("memspace")->currentText().toStdString(), c.space);
         EXPECT_EQ(memory->table()->selected(), c.offset);
     }
+    // A colour of the palette list, clicked: its byte in palette RAM.
+    video->tabs()->setCurrentIndex(5);
+    video->refresh();
+    QTreeWidget *colours = video->findChild<QTreeWidget *>("palettelist");
+    ASSERT_EQ(colours->topLevelItemCount(), 16);
+    QRect row3 = colours->visualItemRect(colours->topLevelItem(3));
+    QTest::mouseClick(colours->viewport(), Qt::LeftButton, {}, row3.center());
+    CMemoryDlg *memory = opened<CMemoryDlg>();
+    EXPECT_EQ(memory->findChild<QComboBox *>("memspace")->currentText(), "palette");
+    EXPECT_EQ(memory->table()->selected(), 3);
+    EXPECT_EQ(colours->topLevelItem(3)->text(1), "$0C03");
+    char written[8];
+    snprintf(written, sizeof written, "$%02X", unsigned(mainmem[0x0C03] ^ 0xFF));
+    EXPECT_EQ(colours->topLevelItem(3)->text(2).toStdString(), written);
     // The sprite list as the board holds it, live once a frame.
     video->tabs()->setCurrentIndex(3);
     video->refresh();

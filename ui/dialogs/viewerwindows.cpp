@@ -262,11 +262,11 @@ CVideoDlg::CVideoDlg(CVemraApp &app) : QDialog(nullptr), m_app(app) {
         m_chosensprite = m_sprites->indexOfTopLevelItem(m_sprites->currentItem());
         refresh();
     });
-    connect(m_sprites, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+    connect(m_sprites, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
         int k = m_sprites->indexOfTopLevelItem(item);
         if (k >= 0) showbytes("main cpu", 0x1000 + 128 * unsigned(k));
     });
-    connect(m_palette, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+    connect(m_palette, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
         int i = m_palette->indexOfTopLevelItem(item);
         if (i >= 0) showbytes("palette", unsigned(i));
     });
@@ -434,14 +434,16 @@ void CVideoDlg::hover(int x, int y) {
     }
     case tab_layer: {
         cellinfo c = cellat(cellindexat(y / 8, x / 8, l), l);
-        text = QString("cell %1 (row %2, column %3)  code %4  video RAM %5  colour RAM %6%7")
+        // The cell's two bytes, then the character it draws and where that lies.
+        text = QString("cell %1 (row %2, column %3)  video RAM %4  colour RAM %5  code %6%7")
                    .arg(c.index)
                    .arg(c.row)
                    .arg(c.column)
-                   .arg(hex(c.code, 3))
                    .arg(hex(c.video, 4))
                    .arg(hex(c.colour, 4))
-                   .arg(c.drawn ? "" : "  not drawn");
+                   .arg(hex(c.code, 3))
+                   .arg(c.drawn ? "  " + QString::fromStdString(characterbytes(c.code).text())
+                                : "  not drawn");
         break;
     }
     case tab_sprites: {
