@@ -335,6 +335,15 @@ TEST_F(viewerwindows, FindShowsWhatItFoundAndTheStepBackButtonsPutFramesBack) {
     // The debugger opened at frame 110: back to the stop puts that back.
     debugger->findChild<QPushButton *>("backtostop")->click();
     EXPECT_EQ(writestate(*machine.app), now);
+    // The frames "frame" runs go into the history: back from the second is the first.
+    QPushButton *frame = debugger->findChild<QPushButton *>("runframe");
+    frame->click();
+    std::vector<uint8_t> first = writestate(*machine.app);
+    frame->click();
+    ASSERT_EQ(machine.app->m_framecount, 112u);
+    debugger->findChild<QPushButton *>("frameback")->click();
+    EXPECT_EQ(machine.app->m_framecount, 111u);
+    EXPECT_EQ(writestate(*machine.app), first);
 }
 
 } // namespace

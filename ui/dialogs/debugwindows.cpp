@@ -465,8 +465,12 @@ debuggerstrip::debuggerstrip(CVemraApp &app, debugger &d, QWidget *parent)
     connect(runto, &QPushButton::clicked, this, [this, command] {
         command([this] { runtolinecommand(m_debugger, line, m_app.m_desktop); });
     });
-    connect(frame, &QPushButton::clicked, this,
-            [this, command] { command([this] { framecommand(m_debugger, m_app); }); });
+    connect(frame, &QPushButton::clicked, this, [this, command] {
+        command([this] {
+            framecommand(m_debugger, m_app);
+            debuggerframe(m_app);
+        });
+    });
     connect(memory, &QPushButton::clicked, this, [this] { showmemorywindow(m_app); });
     connect(breaks, &QPushButton::clicked, this, [this] { showbreakpointlist(m_app); });
     connect(labels, &QPushButton::clicked, this, [this] {
