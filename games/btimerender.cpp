@@ -178,8 +178,9 @@ struct spriterow {
     uint64_t pixels[2], clear[2];
 };
 
-spriterow decodespriterow(unsigned code, unsigned r, unsigned mirror) {
-    const uint8_t *g0 = info->gfxrom + (code & 0xFF) * 32, *g1 = g0 + 0x2000, *g2 = g0 + 0x4000;
+// g0 is plane 0 of the sprite's graphics, code * 32 into gfxrom.
+spriterow decodespriterow(const uint8_t *g0, unsigned r, unsigned mirror) {
+    const uint8_t *g1 = g0 + 0x2000, *g2 = g0 + 0x4000;
     unsigned src = (mirror & 2) ? 15 - r : r;
     // The left 8 pixels of a row are in byte src + 16, the right 8 in src.
     unsigned l0 = g0[src + 16], l1 = g1[src + 16], l2 = g2[src + 16];
@@ -213,8 +214,9 @@ void drawsprite(uint8_t *frame, unsigned k, bool flip) {
     }
     y -= 1;
     unsigned at = (y & 0xFF) * 256 + (x & 0xFF);
+    const uint8_t *g0 = info->gfxrom + code * 32;
     for (unsigned r = 0; r < 16 && at < framesize; r++, at += 256) {
-        spriterow row = decodespriterow(code, r, mirror);
+        spriterow row = decodespriterow(g0, r, mirror);
         if (at + 16 <= framesize) {
             putover(frame + at, row.pixels[0], row.clear[0]);
             putover(frame + at + 8, row.pixels[1], row.clear[1]);
@@ -374,7 +376,7 @@ void drawgfxitem(unsigned kind, unsigned code, unsigned mirror, uint8_t *to, uns
         }
     } else if (kind == gfxsprite) {
         for (unsigned r = 0; r < 16; r++) {
-            spriterow row = decodespriterow(code, r, mirror & 6);
+            spriterow row = decodespriterow(info->gfxrom + (code & 0xFF) * 32, r, mirror & 6);
             std::memcpy(to + r * pitch, row.pixels, 16);
         }
     }
