@@ -23,10 +23,17 @@ void showmachine(debugger &d) {
     buildview(d);
 }
 
+// A state is only of a whole load: every region there, and the games
+// library working on them.
+bool wholemachine() {
+    return emuloaded && currentromset && mainmem && soundmem && opcodemem && gfxrom && bgtiles &&
+           bgmap && gameinfo.mainmem == mainmem && gameinfo.gfxrom == gfxrom;
+}
+
 } // namespace
 
 void notestop(CVemraApp &app) {
-    if (!emuloaded || !currentromset) return;
+    if (!wholemachine()) return;
     laststop.state = writestate(app);
     laststop.set = currentromset->name;
     laststop.frame = app.m_framecount;

@@ -153,11 +153,15 @@ spriteinfo spriteat(unsigned index, const videolatches &l) {
     return s;
 }
 
+std::string mirrortext(unsigned mirror) {
+    // Reversed buffer rows are reversed columns once the picture is upright.
+    return std::string(1, (mirror & 2) ? 'h' : '-') + ((mirror & 4) ? 'v' : '-');
+}
+
 std::string spritetext(const spriteinfo &s) {
     char text[96];
-    snprintf(text, sizeof text, "%u  %-3s  code %02X  v %02X h %02X  mirror %c%c  at %d,%d",
-             s.index, s.on ? "on" : "off", s.code, s.v, s.h, (s.mirror & 2) ? 'v' : '-',
-             (s.mirror & 4) ? 'h' : '-', s.row, s.column);
+    snprintf(text, sizeof text, "%u  %-3s  code %02X  v %02X h %02X  mirror %s  at %d,%d", s.index,
+             s.on ? "on" : "off", s.code, s.v, s.h, mirrortext(s.mirror).c_str(), s.row, s.column);
     return text;
 }
 

@@ -90,6 +90,10 @@ struct spriteinfo {
     int row = 0, column = 0;             // its top-left corner on the upright picture
 };
 spriteinfo spriteat(unsigned index, const videolatches &l);
+// The mirror bits as the upright picture shows them: "h" where bit 1 (2)
+// turns the sprite left to right, "v" where bit 2 (4) turns it upside
+// down; "--", "h-", "-v", "hv".
+std::string mirrortext(unsigned mirror);
 // "7  on   code C0  v 48 h 28  mirror --  at 184,40" for the list.
 std::string spritetext(const spriteinfo &s);
 

@@ -197,6 +197,10 @@ TEST(videoviewer, TheSpriteListIsTheProgramsSpriteTable) {
             EXPECT_TRUE(s.on);
             EXPECT_EQ(s.flags, flags[k]);
             EXPECT_EQ(s.mirror, unsigned(flags[k] & 6));
+            // The program's arrows: right, then turned left to right, upside
+            // down, and both.
+            const char *const shown[4] = {"--", "h-", "-v", "hv"};
+            EXPECT_EQ(mirrortext(s.mirror), shown[k]);
             EXPECT_EQ(s.code, source.constants["SPR_ARROW"]);
             // The program places an arrow's top-left corner on the upright screen.
             EXPECT_EQ(s.row, source.constants["ARROW_ROW"]);

@@ -366,8 +366,7 @@ void CVideoDlg::refresh() {
                                      hex(s.code, 2),
                                      hex(s.v, 2),
                                      hex(s.h, 2),
-                                     QString((s.mirror & 2) ? "v" : "-") +
-                                         ((s.mirror & 4) ? "h" : "-"),
+                                     QString::fromStdString(mirrortext(s.mirror)),
                                      QString("%1,%2").arg(s.row).arg(s.column)};
             for (int c = 0; c < 7; c++)
                 if (item->text(c) != texts[c]) item->setText(c, texts[c]);
