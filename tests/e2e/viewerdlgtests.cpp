@@ -153,15 +153,22 @@ TEST_F(viewerwindows, TheVideoViewerOpensFromTheMenuAndTheDebuggerWithEveryPartW
     const char *shots[] = {"video-characters.png", "video-spriteimages.png", "video-layer.png",
                            "video-sprites.png",    "video-background.png",   "video-palette.png",
                            "video-tiles.png"};
+    // What the screenshots point at: character $041, sprite $C0, a cell of
+    // the title, the player, a tile of the page, the tile $02.
+    const QPoint pointer[] = {{8 + 3, 16 + 3},   {3, 12 * 16 + 3}, {8 * 3 + 2, 8 * 2 + 2},
+                              {40 + 6, 184 + 6}, {200, 150},       {-1, -1},
+                              {2 * 16 + 3, 3}};
     ASSERT_EQ(video->tabs()->count(), 7);
     for (int t = 0; t < video->tabs()->count(); t++) {
         SCOPED_TRACE(video->tabs()->tabText(t).toStdString());
         video->tabs()->setCurrentIndex(t);
         video->refresh();
-        // The longest note each part shows, under the pointer.
-        video->hover(255, 255);
-        QApplication::processEvents();
-        expectwhole(video);
+        // The notes each part shows of its last item, and of the one pointed at.
+        for (QPoint at : {QPoint(255, 255), pointer[t]}) {
+            video->hover(at.x(), at.y());
+            QApplication::processEvents();
+            expectwhole(video);
+        }
         screenshot(video, shots[t]);
     }
 }
