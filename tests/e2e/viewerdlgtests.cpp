@@ -259,7 +259,20 @@ TEST_F(viewerwindows, TheCallStackAtTheCoinNmiLeadsTheListingToTheCall) {
     QApplication::processEvents();
     expectwhole(stack);
     screenshot(stack, "callstack.png");
+    // The debugger's sound tab shows the sound CPU's stack.
+    QTabBar *tabs = debugger->findChild<QTabBar *>("1002");
+    QComboBox *cpu = stack->findChild<QComboBox *>("stackcpu");
+    tabs->setCurrentIndex(1);
+    stack->refresh();
+    EXPECT_EQ(cpu->currentIndex(), 1) << "the debugger's tab chooses the CPU";
+    // Chosen in the box, the main CPU stays; its line turns the debugger back.
+    stack->setcpu(0);
+    stack->refresh();
+    EXPECT_EQ(cpu->currentIndex(), 0);
+    ASSERT_GE(stack->list()->topLevelItemCount(), 2);
     stack->showcode(1);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(debugger->state().currentcpu, 0);
     EXPECT_EQ(debugger->state().m_viewaddr, debugtools.labels.byname.at("mainloop"));
     ASSERT_FALSE(debugger->state().m_lines.empty());
     EXPECT_EQ(debugger->state().m_lines[0], "mainloop:");

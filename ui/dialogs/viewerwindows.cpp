@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -561,9 +562,6 @@ CCallStackDlg::CCallStackDlg(CVemraApp &app) : QDialog(nullptr), m_app(app) {
         fixed.horizontalAdvance("stack  returns to  averyverylonglabel+1023  interrupted (p FF)") +
         40);
     m_list->setMinimumHeight(fixed.lineSpacing() * 10);
-    if (app.m_debugger)
-        if (CDebuggerDlg *d = dynamic_cast<CDebuggerDlg *>(app.m_debugger))
-            m_cpu->setCurrentIndex(d->state().currentcpu == 1 ? 1 : 0);
     connect(m_cpu, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { refresh(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
@@ -578,6 +576,16 @@ void CCallStackDlg::setcpu(int cpu) { m_cpu->setCurrentIndex(cpu ? 1 : 0); }
 
 void CCallStackDlg::refresh() {
     followset(debugtools, m_app);
+    // The debugger's tab chooses the CPU when it changes; the box, in between.
+    CDebuggerDlg *d = dynamic_cast<CDebuggerDlg *>(m_app.m_debugger);
+    int tab = d ? d->state().currentcpu : -1;
+    if (tab != m_debuggercpu) {
+        m_debuggercpu = tab;
+        if (tab == 0 || tab == 1) {
+            QSignalBlocker block(m_cpu);
+            m_cpu->setCurrentIndex(tab);
+        }
+    }
     std::vector<stackframe> frames =
         callstack(m_cpu->currentIndex() ? &soundcpu : &maincpu, debugtools.labels);
     m_code.clear();
@@ -613,7 +621,9 @@ void CCallStackDlg::showcode(int index) {
     CDebuggerDlg *d = dynamic_cast<CDebuggerDlg *>(m_app.m_debugger);
     if (!d) return;
     int cpu = m_cpu->currentIndex();
-    if (d->state().currentcpu != cpu) d->showstop(cpu);
+    // The debugger's own tabs (control 1002) choose its CPU.
+    if (d->state().currentcpu != cpu)
+        if (QTabBar *tabs = d->findChild<QTabBar *>("1002")) tabs->setCurrentIndex(cpu);
     d->state().m_viewaddr = code;
     d->refreshview();
     d->raise();

@@ -93,6 +93,8 @@ class CCallStackDlg : public QDialog {
 
   public:
     explicit CCallStackDlg(CVemraApp &app);
+    // Follows the debugger's tab while it is open, unless the box was
+    // changed since the tab last changed.
     void refresh();
     void setcpu(int cpu);
     QTreeWidget *list() { return m_list; }
@@ -106,6 +108,7 @@ class CCallStackDlg : public QDialog {
     QLabel *m_note;
     QTimer *m_timer;
     std::vector<uint16_t> m_code;
+    int m_debuggercpu = -2; // the debugger's tab when last looked at (-1: closed)
 };
 
 class CWatchDlg : public QDialog {
