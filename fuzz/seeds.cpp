@@ -368,6 +368,38 @@ void debugfieldseeds() {
     seed("debugfield", "empty-field", std::vector<uint8_t>{0});
 }
 
+// ---- the viewers' fields and the video ----
+
+void viewerfieldseeds() {
+    const char *const watches[] = {"[credits]", "w[$0010]", "(a + x) & $0F", "[$0010] + 1",
+                                   "credits",   "pc - 1",   "[credits",      "w[reset+1] ^ y"};
+    const char *const patterns[] = {"A9 20", "\"TEXT\"", "0x4C, 0xEA", "$20 $20", "A9 2", "\"\""};
+    const char *const ranges[] = {"$0100-$01FF", "reset-reset+15", "0-65535", "$0400-$0300",
+                                  "credits"};
+    int n = 0;
+    for (uint8_t cpu : {0, 4}) {
+        for (const char *t : watches)
+            seed("viewerfield", "watch-" + std::to_string(n++),
+                 std::vector<uint8_t>{cpu} + bytes(t));
+        for (const char *t : patterns)
+            seed("viewerfield", "pattern-" + std::to_string(n++),
+                 std::vector<uint8_t>{uint8_t(1 | cpu)} + bytes(t));
+        for (const char *t : ranges)
+            seed("viewerfield", "range-" + std::to_string(n++),
+                 std::vector<uint8_t>{uint8_t(2 | cpu)} + bytes(t));
+    }
+    // The video: latches (flip, bgctrl), the stack pointer, the stack page,
+    // then video and colour RAM.
+    for (uint8_t latches : {0x00, 0x15}) {
+        std::vector<uint8_t> s{3, uint8_t(latches & 1), uint8_t(latches | 0x10), 0xF9};
+        for (unsigned i = 0; i < 0x100; i++)
+            s.push_back(uint8_t(i * 7));
+        for (unsigned i = 0; i < 0x800; i++)
+            s.push_back(uint8_t(i * 31 + (i >> 5)));
+        seed("viewerfield", "video-" + std::to_string(latches), s);
+    }
+}
+
 } // namespace
 
 // ---- state ----
@@ -416,6 +448,7 @@ int main(int argc, char **argv) {
     boardseeds(romsdir);
     renderseeds(romsdir);
     debugfieldseeds();
+    viewerfieldseeds();
     stateseeds(romsdir);
     std::printf("fuzzseeds: %d seeds in %s%s\n", written, outdir.c_str(),
                 std::filesystem::exists(romsdir + "/btime.zip") ? " (with the test romset)" : "");

@@ -16,7 +16,8 @@ macro(vemra_fuzz_support)
   endif()
 endmacro()
 
-set(VEMRA_FUZZ_NAMES loader loaderpair settings settingssave cmdline board render debugfield state)
+set(VEMRA_FUZZ_NAMES loader loaderpair settings settingssave cmdline board render debugfield state
+  viewerfield)
 
 set(VEMRA_FUZZ_SOURCES_loader ${FUZZ_DIR}/loader.cpp)
 set(VEMRA_FUZZ_LIBS_loader host testsupport)
@@ -34,6 +35,8 @@ set(VEMRA_FUZZ_SOURCES_render ${FUZZ_DIR}/render.cpp)
 set(VEMRA_FUZZ_LIBS_render testsupport)
 set(VEMRA_FUZZ_SOURCES_debugfield ${FUZZ_DIR}/debugfield.cpp)
 set(VEMRA_FUZZ_LIBS_debugfield debugcore host platformfake testsupport)
+set(VEMRA_FUZZ_SOURCES_viewerfield ${FUZZ_DIR}/viewerfield.cpp)
+set(VEMRA_FUZZ_LIBS_viewerfield debugcore host platformfake testsupport)
 set(VEMRA_FUZZ_SOURCES_state ${FUZZ_DIR}/state.cpp ${FUZZ_DIR}/statemachine.cpp)
 set(VEMRA_FUZZ_LIBS_state host platformfake testsupport)
 

@@ -171,6 +171,33 @@ void putover(uint8_t *to, uint64_t w, uint64_t clear) {
     std::memcpy(to, &old, 8);
 }
 
+// Row r of a sprite as it is drawn with mirror bits mirror (2 rows, 4
+// pixels reversed): its left and right 8 pixels, and where each leaves the
+// buffer's bytes (its pixels 0).
+struct spriterow {
+    uint64_t pixels[2], clear[2];
+};
+
+// g0 is plane 0 of the sprite's graphics, code * 32 into gfxrom.
+spriterow decodespriterow(const uint8_t *g0, unsigned r, unsigned mirror) {
+    const uint8_t *g1 = g0 + 0x2000, *g2 = g0 + 0x4000;
+    unsigned src = (mirror & 2) ? 15 - r : r;
+    // The left 8 pixels of a row are in byte src + 16, the right 8 in src.
+    unsigned l0 = g0[src + 16], l1 = g1[src + 16], l2 = g2[src + 16];
+    unsigned r0 = g0[src], r1 = g1[src], r2 = g2[src];
+    if (mirror & 4) {
+        unsigned t0 = tables.reversed[l0], t1 = tables.reversed[l1], t2 = tables.reversed[l2];
+        l0 = tables.reversed[r0], l1 = tables.reversed[r1], l2 = tables.reversed[r2];
+        r0 = t0, r1 = t1, r2 = t2;
+    }
+    spriterow row;
+    row.pixels[0] = tables.plane[0][l0] | tables.plane[1][l1] | tables.plane[2][l2];
+    row.pixels[1] = tables.plane[0][r0] | tables.plane[1][r1] | tables.plane[2][r2];
+    row.clear[0] = tables.clear[l0 | l1 | l2];
+    row.clear[1] = tables.clear[r0 | r1 | r2];
+    return row;
+}
+
 // Sprite pixels run linearly from the top-left offset: past column 255 they
 // continue on the next row. Pixels that would land past the last row are not
 // part of the picture and are dropped.
@@ -187,29 +214,18 @@ void drawsprite(uint8_t *frame, unsigned k, bool flip) {
     }
     y -= 1;
     unsigned at = (y & 0xFF) * 256 + (x & 0xFF);
-    const uint8_t *g0 = info->gfxrom + code * 32, *g1 = g0 + 0x2000, *g2 = g0 + 0x4000;
+    const uint8_t *g0 = info->gfxrom + code * 32;
     for (unsigned r = 0; r < 16 && at < framesize; r++, at += 256) {
-        unsigned src = (mirror & 2) ? 15 - r : r;
-        // The left 8 pixels of a row are in byte src + 16, the right 8 in src.
-        unsigned l0 = g0[src + 16], l1 = g1[src + 16], l2 = g2[src + 16];
-        unsigned r0 = g0[src], r1 = g1[src], r2 = g2[src];
-        if (mirror & 4) {
-            unsigned t0 = tables.reversed[l0], t1 = tables.reversed[l1], t2 = tables.reversed[l2];
-            l0 = tables.reversed[r0], l1 = tables.reversed[r1], l2 = tables.reversed[r2];
-            r0 = t0, r1 = t1, r2 = t2;
-        }
-        uint64_t left = tables.plane[0][l0] | tables.plane[1][l1] | tables.plane[2][l2];
-        uint64_t right = tables.plane[0][r0] | tables.plane[1][r1] | tables.plane[2][r2];
+        spriterow row = decodespriterow(g0, r, mirror);
         if (at + 16 <= framesize) {
-            putover(frame + at, left, tables.clear[l0 | l1 | l2]);
-            putover(frame + at + 8, right, tables.clear[r0 | r1 | r2]);
+            putover(frame + at, row.pixels[0], row.clear[0]);
+            putover(frame + at + 8, row.pixels[1], row.clear[1]);
             continue;
         }
-        uint8_t row[16];
-        std::memcpy(row, &left, 8);
-        std::memcpy(row + 8, &right, 8);
+        uint8_t pixels[16];
+        std::memcpy(pixels, row.pixels, 16);
         for (unsigned c = 0; at + c < framesize; c++)
-            if (row[c]) frame[at + c] = row[c];
+            if (pixels[c]) frame[at + c] = pixels[c];
     }
 }
 
@@ -328,4 +344,40 @@ void btimerender(uint8_t *framebuffer) {
     bool flip = screenflip & 1;
     for (unsigned k = 0; k < 8; k++)
         drawsprite(framebuffer, k, flip);
+}
+
+// The viewers' items go through the same drawing as the picture: the layer
+// drawing of one region for a character (alone in front of nothing) and for
+// a tile (two bands of the background with nothing in front), the sprite
+// rows for a sprite.
+void drawgfxitem(unsigned kind, unsigned code, unsigned mirror, uint8_t *to, unsigned pitch) {
+    if (!info || !to) return;
+    uint8_t scratch[8 * 256];
+    const words none{0, 0}, all{~uint64_t(0), ~uint64_t(0)};
+    const words empty[3] = {none, none, none};
+    if (kind == gfxcharacter) {
+        const uint8_t *cell = info->gfxrom + (code & 0x3FF) * 8;
+        words front[3];
+        for (unsigned q = 0; q < 3; q++)
+            front[q] = blockpair(cell + q * 0x2000, blank);
+        drawregion(scratch, empty, front, none);
+        for (unsigned r = 0; r < 8; r++)
+            std::memcpy(to + r * pitch, scratch + r * 256, 8);
+    } else if (kind == gfxtile) {
+        for (unsigned band = 0; band < 2; band++) {
+            words back[3];
+            for (unsigned q = 0; q < 3; q++) {
+                const uint8_t *rows = tileplane(info->bgtiles, q, code & 0xFF) + band * 8;
+                back[q] = blockpair(rows + 16, rows);
+            }
+            drawregion(scratch, back, empty, all);
+            for (unsigned r = 0; r < 8; r++)
+                std::memcpy(to + (band * 8 + r) * pitch, scratch + r * 256, 16);
+        }
+    } else if (kind == gfxsprite) {
+        for (unsigned r = 0; r < 16; r++) {
+            spriterow row = decodespriterow(info->gfxrom + (code & 0xFF) * 32, r, mirror & 6);
+            std::memcpy(to + r * pitch, row.pixels, 16);
+        }
+    }
 }

@@ -133,7 +133,17 @@ GAMES_API int checkgamememory(const uint8_t *in, unsigned size);
 GAMES_API int loadgamememory(const uint8_t *in, unsigned size);
 // Draws the last picture again, from what it was drawn from.
 GAMES_API void redrawgame(uint8_t *framebuffer);
+// After a load: one item of the graphics as the picture shows it, drawn by
+// the renderer's own code into rows pitch bytes apart, every pixel written.
+// gfxcharacter: 8 x 8, code 0-1023, pixels 0-7; gfxsprite: 16 x 16, code
+// 0-255, mirror as a sprite's flags bits 1 and 2, pixels 0-7; gfxtile:
+// 16 x 16, tile 0-255, pixels 8-15. Pixel 0 of a character or sprite is
+// transparent on the picture.
+GAMES_API void drawgfxitem(unsigned kind, unsigned code, unsigned mirror, uint8_t *to,
+                           unsigned pitch);
 }
+
+enum : unsigned { gfxcharacter = 0, gfxsprite = 1, gfxtile = 2 };
 
 // A part of the board's memory as a debugger shows it: bytes of one of the
 // host's regions and, where the board has one, the CPU address that reaches

@@ -268,6 +268,9 @@ void CVemraApp::oncommand(unsigned id) {
     case id_view_breakpoints:
         if (m_ui.runbreakpoints) m_ui.runbreakpoints(*this);
         break;
+    case id_view_video:
+        if (m_ui.runvideo) m_ui.runvideo(*this);
+        break;
     case id_view_dipswitches: dipsettings(); break;
     case id_view_input:
         if (m_ui.runinput) m_ui.runinput(*this);

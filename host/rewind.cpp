@@ -154,3 +154,52 @@ void rewindclear(CVemraApp &app) {
     r.history.clear();
     r.rewinding = false;
 }
+
+namespace {
+
+// The frame the state of a history entry was taken at; false when it is no
+// state of the loaded set.
+bool stateframe(const std::vector<uint8_t> &state, statefields *fields, uint32_t *frame) {
+    std::string why;
+    if (state.empty() || checkstate(state.data(), state.size(), fields, &why) != 0) return false;
+    const uint8_t *p = fields->scheduler;
+    *frame = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return true;
+}
+
+} // namespace
+
+void rewindforgetafter(CVemraApp &app, uint32_t frame) {
+    rewinder &r = rewinderof(app);
+    statefields fields{};
+    uint32_t newest = 0;
+    while (stateframe(r.history.newest(), &fields, &newest) && newest > frame)
+        if (!r.history.stepback(&r.state)) {
+            r.history.clear();
+            break;
+        }
+}
+
+bool rewindframeback(CVemraApp &app) {
+    rewinder &r = rewinderof(app);
+    if (!emuloaded) return false;
+    rewindforgetafter(app, app.m_framecount);
+    statefields fields{};
+    uint32_t frame = 0;
+    if (!stateframe(r.history.newest(), &fields, &frame)) return false;
+    // At the newest state itself the frame before it is the one wanted.
+    if (writestate(app) == r.history.newest()) {
+        if (r.history.frames() == 0 || !r.history.stepback(&r.state)) return false;
+    } else {
+        r.state = r.history.newest();
+    }
+    if (!stateframe(r.state, &fields, &frame)) return false;
+    if (app.m_endcapture) app.m_endcapture(app);
+    applystate(app, fields);
+    return true;
+}
+
+size_t rewindframesheld(CVemraApp &app) {
+    rewinder &r = rewinderof(app);
+    return r.history.newest().empty() ? 0 : r.history.frames() + 1;
+}

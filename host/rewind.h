@@ -29,6 +29,8 @@ class rewindhistory {
     bool stepback(std::vector<uint8_t> *state);
 
     size_t frames() const { return m_diffs.size(); }
+    // The newest state; empty before the first record.
+    const std::vector<uint8_t> &newest() const { return m_newest; }
     // The memory the history holds: the newest state and every difference.
     size_t bytes() const { return m_bytes + m_newest.capacity(); }
 
@@ -49,3 +51,15 @@ void rewindrecord(CVemraApp &app);
 bool rewindstep(CVemraApp &app);
 // Forgets every frame kept (a new set, or rewind turned off).
 void rewindclear(CVemraApp &app);
+
+// The debugger's step back. Inside a frame (or moved on from its start by
+// steps) the machine goes back to the start of that frame, at the start of
+// one to the start of the frame before: both CPUs, the memory, the picture.
+// A recording or a playback ends. False, with nothing changed, when the
+// history holds no such frame.
+bool rewindframeback(CVemraApp &app);
+// The machine was put back to frame: the frames kept after it are of a
+// future that did not come, and go.
+void rewindforgetafter(CVemraApp &app, uint32_t frame);
+// How many frames back the history reaches.
+size_t rewindframesheld(CVemraApp &app);

@@ -64,6 +64,8 @@ enum : unsigned {
     // Beyond menu 128: the debugger's memory window and breakpoint list.
     id_view_memory = 32940,
     id_view_breakpoints = 32941,
+    // The video viewer.
+    id_view_video = 32942,
 };
 
 enum : int { stateslots = 10 };
@@ -107,6 +109,8 @@ struct uifactory {
     // After every load, once the set's pages are mapped: the debugger takes
     // the set's labels and stored breakpoints.
     void (*setloaded)(CVemraApp &app) = nullptr;
+    // Open (or raise) the video viewer.
+    void (*runvideo)(CVemraApp &app) = nullptr;
 };
 
 // The frame the scheduler runs: framelines scanlines, the picture shown and

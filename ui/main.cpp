@@ -46,9 +46,11 @@ void padnote(const char *text) { logmsg("%s", text); }
 
 uifactory qtui() {
 #ifdef VEMRA_DIALOGS
-    return {makeblitter,     makemessageswindow, makedebuggerwindow, runsettingsdialog,
-            runromviewer,    runaboutbox,        runinputdialog,     rundipdialog,
-            runmemorywindow, runbreakpointlist,  debuggersetloaded};
+    uifactory f{makeblitter,     makemessageswindow, makedebuggerwindow, runsettingsdialog,
+                runromviewer,    runaboutbox,        runinputdialog,     rundipdialog,
+                runmemorywindow, runbreakpointlist,  debuggersetloaded};
+    f.runvideo = runvideoviewer;
+    return f;
 #else
     return {makeblitter, nullptr, nullptr, nullptr, nullptr, nullptr};
 #endif

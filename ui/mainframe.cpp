@@ -14,8 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProxyStyle>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -86,6 +86,7 @@ const menuentry menu128[] = {
     {1, "di&p switches...", id_view_dipswitches},
     {1, "m&emory...", id_view_memory},
     {1, "&breakpoints...", id_view_breakpoints},
+    {1, "&video...", id_view_video},
     {1, "&window", 0},
     {2, "&1x", id_window_1x},
     {2, "&2x", id_window_2x},

@@ -193,6 +193,7 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "  di&p switches... 32778\n"
                        "  m&emory... 32940\n"
                        "  &breakpoints... 32941\n"
+                       "  &video... 32942\n"
                        "  &window\n"
                        "    &1x 32781\n"
                        "    &2x 32782\n"
@@ -280,7 +281,8 @@ TEST(menu128, ItemsAreFoundByIdShowTheirShortcutsAndStartEnabledAndUnchecked) {
         // The picture shape a window starts with is shown checked.
         EXPECT_EQ(action->isChecked(), id == id_picture_stretch) << action->text().toStdString();
     }
-    EXPECT_EQ(commands, 19 + 16 + 4 + 2 + 3); // and save as, load from, stop playback
+    // and save as, load from, stop playback; and the video viewer
+    EXPECT_EQ(commands, 19 + 16 + 4 + 2 + 3 + 1);
     EXPECT_EQ(frame.command(12345), nullptr);
     EXPECT_FALSE(frame.windowIcon().isNull());
     EXPECT_EQ(frame.centralWidget(), frame.view());

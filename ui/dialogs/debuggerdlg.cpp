@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "debug/stepback.h"
 #include "ui/dialogs/debugwindows.h"
 #include "ui/dialogs/dialogclasses.h"
 #include "ui/dialogs/dialogs.h"
@@ -247,6 +248,7 @@ bool CDebuggerDlg::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void CDebuggerDlg::showstop(int cpu) {
+    notestop(m_app);
     if (m_tabs->currentIndex() != cpu) m_tabs->setCurrentIndex(cpu);
     selectview(m_debugger, m_app.m_desktop);
     refreshview();

@@ -19,10 +19,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "debug/stepback.h"
 #include "host/log.h"
 #include "host/vemra.h"
 #include "ui/dialogs/dialogclasses.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/dialogs/viewerwindows.h"
 
 QFont fixedfont() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
 
@@ -458,6 +460,7 @@ debuggerstrip::debuggerstrip(CVemraApp &app, debugger &d, QWidget *parent)
     tools->addStretch(1);
     rows->addLayout(steps);
     rows->addLayout(tools);
+    rows->addLayout(viewerbuttons(app, d, this));
 
     auto command = [this](auto run) {
         followset(debugtools, m_app);
@@ -472,8 +475,12 @@ debuggerstrip::debuggerstrip(CVemraApp &app, debugger &d, QWidget *parent)
     connect(runto, &QPushButton::clicked, this, [this, command] {
         command([this] { runtolinecommand(m_debugger, line, m_app.m_desktop); });
     });
-    connect(frame, &QPushButton::clicked, this,
-            [this, command] { command([this] { framecommand(m_debugger, m_app); }); });
+    connect(frame, &QPushButton::clicked, this, [this, command] {
+        command([this] {
+            framecommand(m_debugger, m_app);
+            debuggerframe(m_app);
+        });
+    });
     connect(memory, &QPushButton::clicked, this, [this] { showmemorywindow(m_app); });
     connect(breaks, &QPushButton::clicked, this, [this] { showbreakpointlist(m_app); });
     connect(labels, &QPushButton::clicked, this, [this] {

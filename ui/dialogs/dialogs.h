@@ -21,5 +21,7 @@ void rundipdialog(CVemraApp &app);
 // The debugger's memory window and breakpoint list, modeless, one of each.
 void runmemorywindow(CVemraApp &app);
 void runbreakpointlist(CVemraApp &app);
+// The video viewer, modeless, one.
+void runvideoviewer(CVemraApp &app);
 // After a load: the set's labels and stored breakpoints, in force at once.
 void debuggersetloaded(CVemraApp &app);
