@@ -5,6 +5,7 @@
 
 #include "cpu/cpudebug.h"
 #include "host/files.h"
+#include "host/log.h"
 #include "host/vemra.h"
 
 namespace {
@@ -46,14 +47,14 @@ bool parsepattern(const std::string &typed, std::vector<uint8_t> *pattern, std::
                 continue;
             }
             if (hexdigit(c) < 0) {
-                *error =
-                    "\"" + quoted(text) + "\" is no byte sequence (hex bytes, or a text in quotes)";
+                *error = "\"" + quotetext(text) +
+                         "\" is no byte sequence (hex bytes, or a text in quotes)";
                 return false;
             }
             digits += c;
         }
         if (digits.size() % 2) {
-            *error = "\"" + quoted(text) + "\" has an odd number of hex digits";
+            *error = "\"" + quotetext(text) + "\" has an odd number of hex digits";
             return false;
         }
         for (size_t i = 0; i < digits.size(); i += 2)
