@@ -14,8 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProxyStyle>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
