@@ -13,6 +13,7 @@
 #include "host/gnuoptions.h"
 #include "host/log.h"
 #include "host/savestate.h"
+#include "host/session.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
     std::error_code ec;
     std::string roms = std::filesystem::absolute(o.roms, ec).string();
     if (ec) roms = o.roms;
-    app.loadandstart(roms.c_str(), o.romset);
+    openarchive(app, (roms + "/" + o.romset + ".zip").c_str());
     if (!emuloaded || !app.m_running) {
         fprintf(stderr, "vemra-headless: romset %s not loaded from %s\n", o.romset, roms.c_str());
         return 1;

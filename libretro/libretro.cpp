@@ -281,10 +281,10 @@ RETRO_API bool retro_load_game(const retro_game_info *game) {
     s.desk.print = boxtofrontend;
     s.pads.pollinput = pollinput;
     s.pads.inputstate = inputstate;
+    // The frontend paces: the core's own store says every frame runs at once.
+    s.store.keys["Software\\Kelpmoor\\vemra\\settings"]["framelimit"] = std::string("0", 2);
     s.app = std::make_unique<CVemraApp>(s.desk, s.store, coreui());
     CVemraApp &app = *s.app;
-    // The frontend paces; every frame runs at once.
-    settings::framelimit = 0;
     app.m_pads = &s.pads;
     if (!app.InitInstance("")) {
         endsession();
@@ -298,8 +298,7 @@ RETRO_API bool retro_load_game(const retro_game_info *game) {
         endsession();
         return false;
     }
-    s.desk.content = full;
-    opencommand(app);
+    openarchive(app, full);
     if (!emuloaded || !app.m_running) {
         // The box has said why, but for a path the open command cannot split.
         logline(RETRO_LOG_ERROR, (std::string("romset ") + full + " not loaded").c_str());
