@@ -139,15 +139,11 @@ int parseoptions(int argc, char **argv, options *o, std::string *error) {
     return 0;
 }
 
+// A frame count: the key scripts' frame number, from 1 on.
 bool framecount(const char *text, uint32_t *frames) {
-    uint64_t v = 0;
-    if (!*text || strlen(text) > 10) return false;
-    for (const char *c = text; *c; c++) {
-        if (*c < '0' || *c > '9') return false;
-        v = v * 10 + (uint64_t)(*c - '0');
-    }
-    if (v < 1 || v > maxframes) return false;
-    *frames = (uint32_t)v;
+    uint32_t v = 0;
+    if (!framenumber(text, &v) || v < 1 || v > maxframes) return false;
+    *frames = v;
     return true;
 }
 

@@ -61,18 +61,8 @@ struct result {
 };
 
 result headless(const std::string &arguments) {
-    std::string command = std::string("timeout 20 '") + VEMRA_HEADLESS + "' -roms '" + romsdir() +
-                          "' " + arguments + " 2>&1";
-    result r;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.out.append(buffer, got);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    headlessresult r = runvemraheadless("-roms '" + romsdir() + "' " + arguments);
+    return {r.code, r.out + r.err};
 }
 
 std::string crcof(const result &r) {

@@ -59,19 +59,7 @@ std::string regionbytes() {
 
 // The CRC that vemra-headless prints last.
 std::string headlesscrc(const std::string &arguments) {
-    std::string command =
-        std::string("'") + VEMRA_HEADLESS + "' -roms '" + romsdir() + "' " + arguments + " 2>&1";
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return "popen failed";
-    std::string out;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, p))
-        out += buffer;
-    int status = pclose(p);
-    size_t at = out.rfind("crc=");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos)
-        return "failed: " + out;
-    return out.substr(at + 4, 8);
+    return runvemraheadless("-roms '" + romsdir() + "' " + arguments).crc();
 }
 
 std::string hex(uint32_t v) {
