@@ -21,10 +21,10 @@ class windowlessdesktop : public desktop {
     std::string title; // the last title set
 
     void settitle(const char *text) override { title = text; }
-    void enablecommand(unsigned id, bool enabled) override;
-    void checkcommand(unsigned id, bool checked) override;
-    int keystate(int vkey) override;  // no keys: never down
-    int64_t perffrequency() override; // nanoseconds
+    void enablecommand(unsigned, bool) override {}
+    void checkcommand(unsigned, bool) override {}
+    int keystate(int) override { return 0; } // no keys: never down
+    int64_t perffrequency() override;        // nanoseconds
     int64_t perfcounter() override;
     void sleepuntil(int64_t until) override;
     void wakeidle() override {} // the front end runs frames itself
@@ -35,8 +35,8 @@ class windowlessdesktop : public desktop {
     bool currentdirectory(char *result, size_t size) override;
     bool fullpathname(const char *path, char *result, size_t size) override;
     void createmainframe() override {}
-    void movemainframe(int x, int y) override;
-    void setclientsize(int cx, int cy) override;
+    void movemainframe(int, int) override {}
+    void setclientsize(int, int) override {}
     void showmainframe() override {}
     // There is no window; a blitter only needs a handle that is not null.
     windowhandle mainwindow() override { return this; }

@@ -33,13 +33,6 @@
 
 namespace {
 
-std::string readtext(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void writetext(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -85,7 +78,7 @@ std::string makerecording(const std::string &path, const char *keys, uint32_t fr
     if (startrecording(*m.app, path, true) != 0) return "";
     if (!m.runto(frames)) return "";
     if (stoprecording(*m.app) != 0) return "";
-    return readtext(path);
+    return readfile(path);
 }
 
 class files : public scratchcase {};
@@ -235,9 +228,9 @@ TEST_F(files, ASaveFollowsNoSymbolicLinkAndLeavesNothingBehind) {
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     ASSERT_EQ(savestatefile(*m.app, path), 0);
-    EXPECT_EQ(readtext(victim), "keep me");
+    EXPECT_EQ(readfile(victim), "keep me");
     std::vector<uint8_t> state = writestate(*m.app);
-    EXPECT_EQ(readtext(path), std::string(state.begin(), state.end()));
+    EXPECT_EQ(readfile(path), std::string(state.begin(), state.end()));
     EXPECT_EQ(filesin(dir), (std::vector<std::string>{".s.state.ghijkl.tmp", "s.state",
                                                       "s.state.tmp", "victim"}));
     close(held);
@@ -261,7 +254,7 @@ TEST_F(files, TwoSavesToOneNameEachWriteAWholeFile) {
     two.join();
     EXPECT_EQ(failures[0], 0);
     EXPECT_EQ(failures[1], 0);
-    std::string left = readtext(path);
+    std::string left = readfile(path);
     EXPECT_TRUE(left == a || left == b) << "a mixed file of " << left.size() << " bytes";
     EXPECT_EQ(filesin(dir), std::vector<std::string>{"both.state"});
 }
@@ -361,7 +354,7 @@ TEST_F(files, ARecordingKilledHalfwayPlaysAsFarAsItGot) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     recordinginfo info;
     std::string why;
-    ASSERT_EQ(parserecording(readtext(path), &info, &why), 0) << why << readtext(path);
+    ASSERT_EQ(parserecording(readfile(path), &info, &why), 0) << why << readfile(path);
     // Written once a second of frames: the last second is what is lost.
     EXPECT_GE(info.frames, 150u - 57u);
     EXPECT_LE(info.frames, 150u);
@@ -387,7 +380,7 @@ TEST_F(files, ARecordingMadeWithOtherPadButtonsReplaysWithPad) {
         crc = framecrc(m);
         ASSERT_EQ(stoprecording(*m.app), 0);
     }
-    std::string text = readtext(path);
+    std::string text = readfile(path);
     EXPECT_NE(text.find("\n# buttons coina=guide,coinb=rightshoulder,start1=leftstick,"),
               std::string::npos)
         << text;
