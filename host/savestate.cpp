@@ -124,7 +124,7 @@ struct statesection {
 template <int which> cpu6502 &statecpu() { return which == 0 ? maincpu : soundcpu; }
 
 template <int which>
-const statesection cpusection = {
+constexpr statesection cpusection = {
     which == 0 ? "CPU0" : "CPU1",
     [] { return cpusize; },
     [](const CVemraApp &, uint8_t *out) { putcpu(out, statecpu<which>()); },
@@ -134,7 +134,7 @@ const statesection cpusection = {
     [](CVemraApp &, const uint8_t *in) { getcpu(in, statecpu<which>()); },
 };
 
-const statesection memorysection = {
+constexpr statesection memorysection = {
     "MEMY",
     [] { return (size_t)savegamememory(nullptr, 0); },
     [](const CVemraApp &, uint8_t *out) { savegamememory(out, savegamememory(nullptr, 0)); },
@@ -147,7 +147,7 @@ const statesection memorysection = {
 };
 
 // After the memory: the library shows the colours palette RAM holds.
-const statesection gamesection = {
+constexpr statesection gamesection = {
     "GAME",
     [] { return (size_t)savegamestate(nullptr, 0); },
     [](const CVemraApp &, uint8_t *out) { savegamestate(out, savegamestate(nullptr, 0)); },
@@ -155,7 +155,7 @@ const statesection gamesection = {
     [](CVemraApp &, const uint8_t *in) { loadgamestate(in, savegamestate(nullptr, 0)); },
 };
 
-const statesection portsection = {
+constexpr statesection portsection = {
     "PORT",
     [] { return (size_t)4; },
     [](const CVemraApp &, uint8_t *out) {
@@ -173,7 +173,7 @@ const statesection portsection = {
     },
 };
 
-const statesection schedulersection = {
+constexpr statesection schedulersection = {
     "SCHD",
     [] { return (size_t)6; },
     [](const CVemraApp &app, uint8_t *out) { put16(put32(out, app.m_framecount), app.m_scanline); },
@@ -186,7 +186,7 @@ const statesection schedulersection = {
     },
 };
 
-const statesection thumbnailsection = {
+constexpr statesection thumbnailsection = {
     "THMB",
     [] { return thumbbytes; },
     [](const CVemraApp &app, uint8_t *out) {
@@ -203,7 +203,7 @@ const statesection thumbnailsection = {
 // Format 1's regions, whole, in the order of regionsizes.
 constexpr const char *regiontags[6] = {"MAIN", "SOND", "OPCD", "GFXR", "BGTL", "BGMP"};
 template <int r>
-const statesection regionsection = {
+constexpr statesection regionsection = {
     regiontags[r],
     [] { return regionsizes[r]; },
     nullptr,
@@ -211,16 +211,16 @@ const statesection regionsection = {
     [](CVemraApp &, const uint8_t *in) { memcpy(liveregions().r[r], in, regionsizes[r]); },
 };
 
-const statesection picturesection = {
+constexpr statesection picturesection = {
     "PICT", [] { return picturesize; }, nullptr, nullptr, nullptr,
 };
 
-const statesection format2[] = {cpusection<0>, cpusection<1>,    memorysection,   gamesection,
-                                portsection,   schedulersection, thumbnailsection};
-const statesection format1[] = {cpusection<0>,    cpusection<1>,    regionsection<0>,
-                                regionsection<1>, regionsection<2>, regionsection<3>,
-                                regionsection<4>, regionsection<5>, gamesection,
-                                portsection,      schedulersection, picturesection};
+constexpr statesection format2[] = {cpusection<0>, cpusection<1>,    memorysection,   gamesection,
+                                    portsection,   schedulersection, thumbnailsection};
+constexpr statesection format1[] = {cpusection<0>,    cpusection<1>,    regionsection<0>,
+                                    regionsection<1>, regionsection<2>, regionsection<3>,
+                                    regionsection<4>, regionsection<5>, gamesection,
+                                    portsection,      schedulersection, picturesection};
 enum : int { v1_main = 2 };
 static_assert(sizeof format1 / sizeof format1[0] <= maxstatesections, "statefields holds them");
 
@@ -240,7 +240,7 @@ int sectionindex(const stateformat &format, const char *tag) {
     return -1;
 }
 
-const stateformat formats[2] = {
+constexpr stateformat formats[2] = {
     {format1, sizeof format1 / sizeof format1[0],
      // The regions hold the ROM images too, which must be the set's.
      [](const uint8_t *const at[]) -> const char * {
