@@ -95,7 +95,7 @@ uint8_t mainread(unsigned address) {
     unsigned a = address & busmask;
     // Games spin on the vertical blank bit, so that read goes first. Bit 7
     // is the host's vertical blank; dip1's own bit 7 never shows.
-    if (__builtin_expect(a == 0x4003, 1)) return *info->port3 | (dip1 & 0x7F);
+    if (__builtin_expect(a == dip1address, 1)) return *info->port3 | (dip1 & dip1seen);
     switch (a & 0xFC00) {
     case 0x1800: return info->mainmem[0x1000 + transposed(a)];
     case 0x1C00: return info->mainmem[0x1400 + transposed(a)];
@@ -104,7 +104,7 @@ uint8_t mainread(unsigned address) {
     case 0x4000: return *info->port0;
     case 0x4001: return *info->port1;
     case 0x4002: return *info->port2;
-    case 0x4004: return dip2;
+    case dip2address: return dip2;
     }
     info->logmsg("main: read from unmapped space at %04X", a);
     return 0;

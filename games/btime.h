@@ -22,6 +22,9 @@ extern uint8_t bgctrl;     // bit 4 background on, bit 2 bank, bits 0-1 page off
 extern uint8_t dip1;       // bits 0-6 visible at 0x4003
 extern uint8_t dip2;       // visible at 0x4004
 
+// Where the main CPU reads the DIP banks, and the switches of each it sees.
+enum : unsigned { dip1address = 0x4003, dip2address = 0x4004, dip1seen = 0x7F, dip2seen = 0xFF };
+
 // What the last picture was drawn from: video and colour RAM, the latches.
 extern uint8_t drawncells[0x800];
 extern uint8_t drawnflip, drawnbgctrl;

@@ -55,8 +55,32 @@ void loaddips(regkey *key) {
 
 const dipbanks *getdipbanks() {
     static dipbanks banks;
-    banks = {{&dip1, &dip2}, {info->romset->dip1default, info->romset->dip2default}, {0x7F, 0xFF}};
+    banks = {{&dip1, &dip2},
+             {info->romset->dip1default, info->romset->dip2default},
+             {dip1seen, dip2seen}};
     return &banks;
+}
+
+const dipswitch *getdipswitches() {
+    // The board hands each bank to the game as it is: what a switch means
+    // is the game's own.
+    const struct {
+        uint16_t address;
+        uint8_t seen;
+        const char *effect;
+    } banks[2] = {{dip1address, dip1seen, "read at 0x4003 by the game"},
+                  {dip2address, dip2seen, "read at 0x4004 by the game"}};
+    static dipswitch switches[dipswitchcount + 1];
+    int i = 0;
+    for (uint8_t bank = 0; bank < 2; bank++) {
+        for (uint8_t n = 0; n < 8; n++, i++) {
+            bool seen = (banks[bank].seen >> n) & 1;
+            switches[i] = {bank, uint8_t(n + 1), banks[bank].address, seen,
+                           seen ? banks[bank].effect : "the board never reads this switch"};
+        }
+    }
+    switches[i] = {};
+    return switches;
 }
 
 void savedips(regkey *key) {

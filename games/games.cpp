@@ -102,15 +102,15 @@ namespace {
 // Palette RAM keeps the complement of each byte written (the board's
 // resistors act on it); the rest holds what was written.
 const memregion regions[] = {
-    {"work RAM", 1, 0x0000, 0x0800, 0, 0x0000, true},
-    {"palette", 1, 0x0C00, 0x0010, 0, 0x0C00, false},
-    {"video RAM", 1, 0x1000, 0x0400, 0, 0x1000, true},
-    {"colour RAM", 1, 0x1400, 0x0400, 0, 0x1400, true},
-    {"sound RAM", 2, 0x0000, 0x0400, 1, 0x0000, true},
-    {"graphics ROM", 3, 0x0000, gfxromsize, -1, 0, false},
-    {"background tiles", 4, 0x0000, bgtilessize, -1, 0, false},
-    {"background map", 5, 0x0000, bgmapsize, -1, 0, false},
-    {nullptr, 0, 0, 0, -1, 0, false},
+    {"work RAM", 1, 0x0000, 0x0800, 0, 0x0000, true, memwork},
+    {"palette", 1, 0x0C00, 0x0010, 0, 0x0C00, false, mempalette},
+    {"video RAM", 1, 0x1000, 0x0400, 0, 0x1000, true, memvideo},
+    {"colour RAM", 1, 0x1400, 0x0400, 0, 0x1400, true, memvideo},
+    {"sound RAM", 2, 0x0000, 0x0400, 1, 0x0000, true, memwork},
+    {"graphics ROM", 3, 0x0000, gfxromsize, -1, 0, false, memrom},
+    {"background tiles", 4, 0x0000, bgtilessize, -1, 0, false, memrom},
+    {"background map", 5, 0x0000, bgmapsize, -1, 0, false, memrom},
+    {nullptr, 0, 0, 0, -1, 0, false, memwork},
 };
 
 } // namespace

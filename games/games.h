@@ -99,6 +99,19 @@ struct dipbanks {
     uint8_t used[2];     // the switches the board reads (bank 1: bits 0-6)
 };
 
+// One DIP switch as the board has it: its bank and number, where the main CPU
+// reads the bank, whether the board passes the switch on at all, and what it
+// does with it, in a phrase the front ends show. Its default is the set's
+// (dip1default, dip2default: dipswitchon).
+struct dipswitch {
+    uint8_t bank;       // 0: bank 1, 1: bank 2
+    uint8_t number;     // 1 to 8: bit number - 1 of the bank
+    uint16_t address;   // where the main CPU reads the bank
+    bool read;          // false: the board never reads it
+    const char *effect; // "read at 0x4003 by the game"; null ends the table
+};
+enum : int { dipswitchcount = 16 };
+
 extern "C" {
 // Stores the record for all handlers; returns it. Called at every load.
 GAMES_API gameinfo *setgameinfo(gameinfo *info);
@@ -108,6 +121,9 @@ GAMES_API const romset *const *getromsets();
 GAMES_API void dipsettings();
 // For that dialog, after a load: the loaded set's banks.
 GAMES_API const dipbanks *getdipbanks();
+// The board's DIP switches, bank 1's eight then bank 2's, ended by a null
+// effect. Callable at any time.
+GAMES_API const dipswitch *getdipswitches();
 // After a load, before init: the set's defaults, then the stored values from
 // the open dips key (null: defaults only, the store is not touched).
 GAMES_API void loaddips(regkey *key);
@@ -145,9 +161,14 @@ GAMES_API void drawgfxitem(unsigned kind, unsigned code, unsigned mirror, uint8_
 
 enum : unsigned { gfxcharacter = 0, gfxsprite = 1, gfxtile = 2 };
 
-// A part of the board's memory as a debugger shows it: bytes of one of the
-// host's regions and, where the board has one, the CPU address that reaches
-// its first byte (a write there takes the board's own path).
+// What a part of the board's memory is to a reader outside the board (a
+// frontend's memory map, a cheat search): a CPU's work RAM, the picture's
+// video and colour RAM, the palette, or ROM.
+enum : uint8_t { memwork, memvideo, mempalette, memrom };
+
+// A part of the board's memory as a debugger or a frontend shows it: bytes of
+// one of the host's regions and, where the board has one, the CPU address that
+// reaches its first byte (a write there takes the board's own path).
 struct memregion {
     const char *name; // null ends the table
     uint8_t memplace; // 1 mainmem, 2 soundmem, 3 gfxrom, 4 bgtiles, 5 bgmap
@@ -156,6 +177,7 @@ struct memregion {
     int8_t cpu;       // 0 main, 1 sound, -1: no CPU reaches it
     uint16_t address; // where that CPU sees the first byte
     bool readback;    // reads there give these bytes (palette RAM is write-only)
+    uint8_t kind;     // memwork, memvideo, mempalette or memrom
 };
 
 extern "C" {
@@ -169,6 +191,11 @@ enum : unsigned { gamestatesize = 5 };
 // decodable opcode bytes below 0x2000 whole and above it one bit each, the
 // video and colour RAM and two latches as last drawn.
 enum : unsigned { gamememorysize = 0x0800 + 0x0C00 + 0x0400 + 0x800 + 0x700 + 0x800 + 2 };
+
+// Whether a switch is on in the set's defaults.
+inline bool dipswitchon(const romset *set, const dipswitch &s) {
+    return (((s.bank == 0 ? set->dip1default : set->dip2default) >> (s.number - 1)) & 1) != 0;
+}
 
 // The set of that name in the table (names compared exactly), or null.
 inline const romset *setnamed(const char *name) {

@@ -1,14 +1,5 @@
 #include "headless/headless.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-
-#include <zlib.h>
-
-#include "platform/monotonic.h"
-#include "platform/paths.h"
-
 namespace {
 
 blitter *makememblitter(int kind) {
@@ -50,18 +41,6 @@ void headlessdesktop::messagebox(const char *text, const char *caption, unsigned
     if (m_out) fprintf(m_out, "%s\n", line.c_str());
 }
 
-void headlessdesktop::settitle(const char *text) { title = text; }
-
-void headlessdesktop::enablecommand(unsigned id, bool enabled) {
-    (void)id;
-    (void)enabled;
-}
-
-void headlessdesktop::checkcommand(unsigned id, bool checked) {
-    (void)id;
-    (void)checked;
-}
-
 int headlessdesktop::keystate(int vkey) {
     // Two inputs may share a key; either one held makes it down.
     unsigned held = m_script.mask(frame);
@@ -71,51 +50,6 @@ int headlessdesktop::keystate(int vkey) {
     }
     return 0;
 }
-
-int64_t headlessdesktop::perffrequency() { return 1000000000; }
-
-int64_t headlessdesktop::perfcounter() { return monotonicnow(); }
-
-void headlessdesktop::sleepuntil(int64_t until) { monotonicsleepuntil(until); }
-
-bool headlessdesktop::openfile(const char *title, const char *const *filters,
-                               const char *initialdir, char *result, size_t size) {
-    (void)title;
-    (void)filters;
-    (void)initialdir;
-    (void)result;
-    (void)size;
-    return false;
-}
-
-bool headlessdesktop::modulefilename(char *result, size_t size) {
-    return programfilename(result, size);
-}
-
-bool headlessdesktop::currentdirectory(char *result, size_t size) {
-    return workingdirectory(result, size);
-}
-
-bool headlessdesktop::fullpathname(const char *path, char *result, size_t size) {
-    return absolutepath(path, result, size);
-}
-
-void headlessdesktop::createmainframe() {}
-
-void headlessdesktop::movemainframe(int x, int y) {
-    (void)x;
-    (void)y;
-}
-
-void headlessdesktop::setclientsize(int cx, int cy) {
-    (void)cx;
-    (void)cy;
-}
-
-void headlessdesktop::showmainframe() {}
-
-// There is no window; the blitter only needs a handle that is not null.
-windowhandle headlessdesktop::mainwindow() { return this; }
 
 uifactory headlessui() { return {makememblitter, nullptr, nullptr, nullptr, nullptr, nullptr}; }
 

@@ -1,16 +1,15 @@
-// vemra without a window: a desktop that prints its message boxes and reads
-// the keys from a script, the in-memory registry of platform/fake (settings
-// and DIP switches at their defaults, nothing written to the user's config)
-// and the memory blitter of video/fake. vemra-headless and the end-to-end
-// tests drive the same CVemraApp session, scheduler and games library
-// through them.
+// vemra without a window: the windowless desktop of platform/fake, printing
+// its message boxes and reading the keys from a script, the in-memory registry of platform/fake
+// (settings and DIP switches at their defaults, nothing written to the user's config) and the
+// memory blitter of video/fake. vemra-headless and the end-to-end tests drive the same CVemraApp
+// session, scheduler and games library through them.
 //
 //     headlessdesktop desk(stderr);
 //     fakeregistry store;
 //     CVemraApp app(desk, store, headlessui());
 //     desk.setkeys(script, app.keys());
 //     app.InitInstance("");
-//     app.loadandstart("/abs/roms", "btime");       // emuloaded, app.m_running
+//     openarchive(app, "/abs/roms/btime.zip");      // emuloaded, app.m_running
 //     for (uint32_t f = 0; f < n; f++) { desk.frame = f; app.runframe(); }
 //     memblitter &b = memblitterof(app);            // b.framebuffer, b.picture
 #pragma once
@@ -27,6 +26,7 @@
 #include "host/vemra.h"
 #include "platform/desktop.h"
 #include "platform/fake/fakeplatform.h"
+#include "platform/fake/windowless.h"
 #include "platform/gamepad.h"
 #include "platform/registry.h"
 #include "video/blitter.h"
@@ -43,7 +43,7 @@ class scriptpads : public gamepads {
     const uint32_t *m_frame;
 };
 
-class headlessdesktop : public desktop {
+class headlessdesktop : public windowlessdesktop {
   public:
     // Boxes are printed to out as "caption: text"; null prints nothing.
     explicit headlessdesktop(FILE *out) : m_out(out) {}
@@ -52,30 +52,12 @@ class headlessdesktop : public desktop {
     void setkeys(const keyscript &script, const keycodes &codes);
 
     uint32_t frame = 0;             // the frame being emulated
-    std::string title;              // the last title set
     std::vector<std::string> boxes; // every box, as "caption: text"
     std::vector<std::string> notes; // every note on the picture, in order
 
     void messagebox(const char *text, const char *caption, unsigned flags) override;
-    void settitle(const char *text) override;
     void shownote(const char *text) override { notes.push_back(text); }
-    void enablecommand(unsigned id, bool enabled) override;
-    void checkcommand(unsigned id, bool checked) override;
     int keystate(int vkey) override;
-    int64_t perffrequency() override; // nanoseconds
-    int64_t perfcounter() override;
-    void sleepuntil(int64_t until) override;
-    void wakeidle() override {} // the caller runs frames itself
-    bool openfile(const char *title, const char *const *filters, const char *initialdir,
-                  char *result, size_t size) override;
-    bool modulefilename(char *result, size_t size) override;
-    bool currentdirectory(char *result, size_t size) override;
-    bool fullpathname(const char *path, char *result, size_t size) override;
-    void createmainframe() override;
-    void movemainframe(int x, int y) override;
-    void setclientsize(int cx, int cy) override;
-    void showmainframe() override;
-    windowhandle mainwindow() override;
 
   private:
     FILE *m_out;

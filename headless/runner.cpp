@@ -13,6 +13,7 @@
 #include "host/gnuoptions.h"
 #include "host/log.h"
 #include "host/savestate.h"
+#include "host/session.h"
 
 namespace {
 
@@ -140,15 +141,11 @@ int parseoptions(int argc, char **argv, options *o, std::string *error) {
     return 0;
 }
 
+// A frame count: the key scripts' frame number, from 1 on.
 bool framecount(const char *text, uint32_t *frames) {
-    uint64_t v = 0;
-    if (!*text || strlen(text) > 10) return false;
-    for (const char *c = text; *c; c++) {
-        if (*c < '0' || *c > '9') return false;
-        v = v * 10 + (uint64_t)(*c - '0');
-    }
-    if (v < 1 || v > maxframes) return false;
-    *frames = (uint32_t)v;
+    uint32_t v = 0;
+    if (!framenumber(text, &v) || v < 1 || v > maxframes) return false;
+    *frames = v;
     return true;
 }
 
@@ -210,7 +207,7 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
     std::error_code ec;
     std::string roms = std::filesystem::absolute(o.roms, ec).string();
     if (ec) roms = o.roms;
-    app.loadandstart(roms.c_str(), o.romset);
+    openarchive(app, (roms + "/" + o.romset + ".zip").c_str());
     if (!emuloaded || !app.m_running) {
         fprintf(stderr, "vemra-headless: romset %s not loaded from %s\n", o.romset, roms.c_str());
         return 1;

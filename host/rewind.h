@@ -18,7 +18,7 @@
 class rewindhistory {
   public:
     // At most frames steps back, in at most bytes of memory.
-    explicit rewindhistory(size_t frames = 60 * 57, size_t bytes = 64u << 20)
+    explicit rewindhistory(size_t frames = 60 * framerate, size_t bytes = 64u << 20)
         : m_framelimit(frames), m_bytelimit(bytes) {}
 
     void clear();

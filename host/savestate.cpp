@@ -18,56 +18,6 @@ const size_t thumbbytes = (size_t)thumbnailsize * thumbnailsize * 3;
 // A format 1 state is about 330 KB; anything far larger is no state.
 const size_t filelimit = 4u << 20;
 
-struct section {
-    char tag[5];
-    size_t size;
-};
-
-// Format 1, in file order; the game section's size is the library's own.
-enum {
-    v1_cpu0,
-    v1_cpu1,
-    v1_main,
-    v1_game = v1_main + 6,
-    v1_ports,
-    v1_scheduler,
-    v1_picture,
-    v1_count
-};
-
-// Format 2.
-enum { s_cpu0, s_cpu1, s_memory, s_game, s_ports, s_scheduler, s_thumbnail, s_count };
-
-int layout(uint16_t version, section out[v1_count]) {
-    if (version == 1) {
-        const section fixed[v1_count] = {{"CPU0", cpusize},
-                                         {"CPU1", cpusize},
-                                         {"MAIN", regionsizes[0]},
-                                         {"SOND", regionsizes[1]},
-                                         {"OPCD", regionsizes[2]},
-                                         {"GFXR", regionsizes[3]},
-                                         {"BGTL", regionsizes[4]},
-                                         {"BGMP", regionsizes[5]},
-                                         {"GAME", savegamestate(nullptr, 0)},
-                                         {"PORT", 4},
-                                         {"SCHD", 6},
-                                         {"PICT", picturesize}};
-        for (int i = 0; i < v1_count; i++)
-            out[i] = fixed[i];
-        return v1_count;
-    }
-    const section fixed[s_count] = {{"CPU0", cpusize},
-                                    {"CPU1", cpusize},
-                                    {"MEMY", savegamememory(nullptr, 0)},
-                                    {"GAME", savegamestate(nullptr, 0)},
-                                    {"PORT", 4},
-                                    {"SCHD", 6},
-                                    {"THMB", thumbbytes}};
-    for (int i = 0; i < s_count; i++)
-        out[i] = fixed[i];
-    return s_count;
-}
-
 struct regionset {
     uint8_t *r[6];
 };
@@ -157,6 +107,274 @@ struct keptthumbnail {
 };
 keptthumbnail kept;
 
+// ---- the sections ----
+
+// One section of a state: its tag, its size, how the running machine writes
+// it, what its bytes must be (null: any will do; else what is wrong with
+// them), and how they are put in place (null: nothing to put back, as for a
+// picture). Sections are written, checked and put in place in table order.
+struct statesection {
+    const char *tag;
+    size_t (*size)();
+    void (*write)(const CVemraApp &app, uint8_t *out); // null: only read (format 1)
+    const char *(*check)(const uint8_t *in);
+    void (*apply)(CVemraApp &app, const uint8_t *in);
+};
+
+template <int which> cpu6502 &statecpu() { return which == 0 ? maincpu : soundcpu; }
+
+template <int which>
+constexpr statesection cpusection = {
+    which == 0 ? "CPU0" : "CPU1",
+    [] { return cpusize; },
+    [](const CVemraApp &, uint8_t *out) { putcpu(out, statecpu<which>()); },
+    nullptr,
+    // Only the registers: handlers and page tables stay as the set's init
+    // left them, pointing into the same regions.
+    [](CVemraApp &, const uint8_t *in) { getcpu(in, statecpu<which>()); },
+};
+
+constexpr statesection memorysection = {
+    "MEMY",
+    [] { return (size_t)savegamememory(nullptr, 0); },
+    [](const CVemraApp &, uint8_t *out) { savegamememory(out, savegamememory(nullptr, 0)); },
+    [](const uint8_t *in) -> const char * {
+        return checkgamememory(in, savegamememory(nullptr, 0)) != 0
+                   ? "is damaged (its memory section is wrong)"
+                   : nullptr;
+    },
+    [](CVemraApp &, const uint8_t *in) { loadgamememory(in, savegamememory(nullptr, 0)); },
+};
+
+// After the memory: the library shows the colours palette RAM holds.
+constexpr statesection gamesection = {
+    "GAME",
+    [] { return (size_t)savegamestate(nullptr, 0); },
+    [](const CVemraApp &, uint8_t *out) { savegamestate(out, savegamestate(nullptr, 0)); },
+    nullptr,
+    [](CVemraApp &, const uint8_t *in) { loadgamestate(in, savegamestate(nullptr, 0)); },
+};
+
+constexpr statesection portsection = {
+    "PORT",
+    [] { return (size_t)4; },
+    [](const CVemraApp &, uint8_t *out) {
+        out[0] = port0;
+        out[1] = port1;
+        out[2] = port2;
+        out[3] = port3;
+    },
+    nullptr,
+    [](CVemraApp &, const uint8_t *in) {
+        port0 = in[0];
+        port1 = in[1];
+        port2 = in[2];
+        port3 = in[3];
+    },
+};
+
+constexpr statesection schedulersection = {
+    "SCHD",
+    [] { return (size_t)6; },
+    [](const CVemraApp &app, uint8_t *out) { put16(put32(out, app.m_framecount), app.m_scanline); },
+    [](const uint8_t *in) -> const char * {
+        return get16(in + 4) >= framelines ? "is damaged (its scanline is out of range)" : nullptr;
+    },
+    [](CVemraApp &app, const uint8_t *in) {
+        app.m_framecount = get32(in);
+        app.m_scanline = get16(in + 4);
+    },
+};
+
+constexpr statesection thumbnailsection = {
+    "THMB",
+    [] { return thumbbytes; },
+    [](const CVemraApp &app, uint8_t *out) {
+        if (kept.valid && kept.frame == app.shownframe() && kept.framecount == app.m_framecount &&
+            kept.scanline == app.m_scanline)
+            memcpy(out, kept.bytes, thumbbytes);
+        else
+            makethumbnail(app.shownframe(), out);
+    },
+    nullptr,
+    nullptr,
+};
+
+// Format 1's regions, whole, in the order of regionsizes.
+constexpr const char *regiontags[6] = {"MAIN", "SOND", "OPCD", "GFXR", "BGTL", "BGMP"};
+template <int r>
+constexpr statesection regionsection = {
+    regiontags[r],
+    [] { return regionsizes[r]; },
+    nullptr,
+    nullptr,
+    [](CVemraApp &, const uint8_t *in) { memcpy(liveregions().r[r], in, regionsizes[r]); },
+};
+
+constexpr statesection picturesection = {
+    "PICT", [] { return picturesize; }, nullptr, nullptr, nullptr,
+};
+
+constexpr statesection format2[] = {cpusection<0>, cpusection<1>,    memorysection,   gamesection,
+                                    portsection,   schedulersection, thumbnailsection};
+constexpr statesection format1[] = {cpusection<0>,    cpusection<1>,    regionsection<0>,
+                                    regionsection<1>, regionsection<2>, regionsection<3>,
+                                    regionsection<4>, regionsection<5>, gamesection,
+                                    portsection,      schedulersection, picturesection};
+enum : int { v1_main = 2 };
+static_assert(sizeof format1 / sizeof format1[0] <= maxstatesections, "statefields holds them");
+
+// A format: its sections, what they must agree on beyond each one's own
+// check (null: nothing), and how the picture a state shows is drawn.
+struct stateformat {
+    const statesection *sections;
+    int count;
+    const char *(*check)(const uint8_t *const at[]);
+    void (*draw)(const uint8_t *const at[], uint8_t *framebuffer);
+};
+
+// The sections by tag; every format has both of the two looked up.
+int sectionindex(const stateformat &format, const char *tag) {
+    for (int i = 0; i < format.count; i++)
+        if (strcmp(format.sections[i].tag, tag) == 0) return i;
+    return -1;
+}
+
+constexpr stateformat formats[2] = {
+    {format1, sizeof format1 / sizeof format1[0],
+     // The regions hold the ROM images too, which must be the set's.
+     [](const uint8_t *const at[]) -> const char * {
+         const uint8_t *places[6];
+         byplace(at + v1_main, places);
+         return romchecksum(currentromset, places) != currentromcrc
+                    ? "is damaged (its ROM bytes do not match its ROM checksum)"
+                    : nullptr;
+     },
+     [](const uint8_t *const at[], uint8_t *framebuffer) {
+         memcpy(framebuffer, at[sectionindex(formats[0], "PICT")], picturesize);
+     }},
+    {format2, sizeof format2 / sizeof format2[0], nullptr,
+     [](const uint8_t *const at[], uint8_t *framebuffer) {
+         (void)at;
+         redrawgame(framebuffer);
+     }},
+};
+
+const stateformat &formatof(uint16_t version) { return formats[version == 1 ? 0 : 1]; }
+
+// ---- the steps of checkstate ----
+
+// The magic, the version and the reserved word; the format, or null with *why.
+const stateformat *checkheader(const uint8_t *data, size_t size, std::string *why) {
+    if (size < 8 || memcmp(data, magic, 8) != 0) {
+        *why = "is not a vemra save state";
+        return nullptr;
+    }
+    if (size < 10) {
+        *why = "is cut short (in its header)";
+        return nullptr;
+    }
+    uint16_t version = get16(data + 8);
+    if (version > stateversion) {
+        *why = "is a save state of a newer vemra (format " + std::to_string(version) +
+               "; this one reads formats 1 and " + std::to_string(stateversion) + ")";
+        return nullptr;
+    }
+    if (size < headersize) {
+        *why = "is cut short (in its header)";
+        return nullptr;
+    }
+    if (version == 0 || get16(data + 10) != 0) {
+        *why = "is damaged (its header is wrong)";
+        return nullptr;
+    }
+    return &formatof(version);
+}
+
+// Each section's tag and length in turn: at[] is where its bytes lie, and
+// *end where the last one ends.
+bool locatesections(const stateformat &format, const uint8_t *data, size_t size,
+                    const uint8_t *at[], size_t *end, std::string *why) {
+    size_t pos = headersize;
+    for (int i = 0; i < format.count; i++) {
+        const char *tag = format.sections[i].tag;
+        const size_t expected = format.sections[i].size();
+        if (size - pos < 8) {
+            *why = std::string("is cut short (at section ") + tag + ")";
+            return false;
+        }
+        if (memcmp(data + pos, tag, 4) != 0) {
+            *why = std::string("is damaged (section ") + tag + " is missing)";
+            return false;
+        }
+        uint32_t length = get32(data + pos + 4);
+        if (length != expected) {
+            *why = std::string("is damaged (section ") + tag + " has length " +
+                   std::to_string(length) + ", not " + std::to_string(expected) + ")";
+            return false;
+        }
+        pos += 8;
+        if (size - pos < length) {
+            *why = std::string("is cut short (in section ") + tag + ")";
+            return false;
+        }
+        at[i] = data + pos;
+        pos += length;
+    }
+    *end = pos;
+    return true;
+}
+
+// The checksum right after the last section, over every byte before it.
+bool checktrailer(const uint8_t *data, size_t size, size_t end, std::string *why) {
+    if (size - end < 4) {
+        *why = "is cut short (in its checksum)";
+        return false;
+    }
+    if (size - end > 4) {
+        *why = "is damaged (bytes follow its checksum)";
+        return false;
+    }
+    if (get32(data + end) != crcof(data, end)) {
+        *why = "is damaged (its checksum does not match its contents)";
+        return false;
+    }
+    return true;
+}
+
+// The set's name and its ROM images' CRC: those of the loaded set.
+bool checkset(const uint8_t *data, std::string *why) {
+    char name[13] = {};
+    memcpy(name, data + 12, 12);
+    // Printable and NUL-padded, as the writer leaves it; a box quotes it.
+    size_t length = strlen(name);
+    bool wellformed = length > 0 && length < 12;
+    for (size_t i = 0; i < 12; i++)
+        wellformed = wellformed && (i < length ? name[i] > ' ' && name[i] < 0x7F : name[i] == 0);
+    if (!wellformed) {
+        *why = "is damaged (its set name is wrong)";
+        return false;
+    }
+    if (strcmp(name, currentromset->name) != 0) {
+        *why = std::string("is a save state of ") + name + ", not of " + currentromset->name;
+        return false;
+    }
+    if (get32(data + 24) != currentromcrc) {
+        *why = std::string("was saved with other ROM images of ") + currentromset->name;
+        return false;
+    }
+    return true;
+}
+
+// What the format asks of its sections together, then each one's own check.
+bool checksections(const stateformat &format, const uint8_t *const at[], std::string *why) {
+    const char *wrong = format.check ? format.check(at) : nullptr;
+    for (int i = 0; !wrong && i < format.count; i++)
+        if (format.sections[i].check) wrong = format.sections[i].check(at[i]);
+    if (wrong) *why = wrong;
+    return !wrong;
+}
+
 } // namespace
 
 uint32_t romchecksum(const romset *set, const uint8_t *const places[6]) {
@@ -174,17 +392,15 @@ uint32_t romchecksum(const romset *set, const uint8_t *const places[6]) {
 }
 
 size_t statesize() {
-    section sections[v1_count];
-    int count = layout(stateversion, sections);
+    const stateformat &format = formatof(stateversion);
     size_t size = headersize + 4;
-    for (int i = 0; i < count; i++)
-        size += 8 + sections[i].size;
+    for (int i = 0; i < format.count; i++)
+        size += 8 + format.sections[i].size();
     return size;
 }
 
 std::vector<uint8_t> writestate(const CVemraApp &app) {
-    section sections[v1_count];
-    layout(stateversion, sections);
+    const stateformat &format = formatof(stateversion);
     std::vector<uint8_t> out(statesize());
     uint8_t *p = out.data();
     memcpy(p, magic, 8);
@@ -194,182 +410,40 @@ std::vector<uint8_t> writestate(const CVemraApp &app) {
     memcpy(p, currentromset->name, strnlen(currentromset->name, 11));
     p += 12;
     p = put32(p, currentromcrc);
-
-    for (int i = 0; i < s_count; i++) {
-        memcpy(p, sections[i].tag, 4);
-        p = put32(p + 4, (uint32_t)sections[i].size);
-        switch (i) {
-        case s_cpu0: p = putcpu(p, maincpu); break;
-        case s_cpu1: p = putcpu(p, soundcpu); break;
-        case s_memory: p += savegamememory(p, (unsigned)sections[i].size); break;
-        case s_game: p += savegamestate(p, (unsigned)sections[i].size); break;
-        case s_ports:
-            *p++ = port0;
-            *p++ = port1;
-            *p++ = port2;
-            *p++ = port3;
-            break;
-        case s_scheduler:
-            p = put32(p, app.m_framecount);
-            p = put16(p, app.m_scanline);
-            break;
-        case s_thumbnail:
-            if (kept.valid && kept.frame == app.shownframe() &&
-                kept.framecount == app.m_framecount && kept.scanline == app.m_scanline)
-                memcpy(p, kept.bytes, thumbbytes);
-            else
-                makethumbnail(app.shownframe(), p);
-            p += thumbbytes;
-            break;
-        }
+    for (int i = 0; i < format.count; i++) {
+        const statesection &section = format.sections[i];
+        const size_t size = section.size();
+        memcpy(p, section.tag, 4);
+        p = put32(p + 4, (uint32_t)size);
+        section.write(app, p);
+        p += size;
     }
     put32(p, crcof(out.data(), (size_t)(p - out.data())));
     return out;
 }
 
 int checkstate(const uint8_t *data, size_t size, statefields *fields, std::string *why) {
-    if (size < 8 || memcmp(data, magic, 8) != 0) {
-        *why = "is not a vemra save state";
+    const stateformat *format = checkheader(data, size, why);
+    if (!format) return 1;
+    const uint8_t *at[maxstatesections] = {};
+    size_t end = 0;
+    if (!locatesections(*format, data, size, at, &end, why) ||
+        !checktrailer(data, size, end, why) || !checkset(data, why) ||
+        !checksections(*format, at, why))
         return 1;
-    }
-    if (size < 10) {
-        *why = "is cut short (in its header)";
-        return 1;
-    }
-    uint16_t version = get16(data + 8);
-    if (version > stateversion) {
-        *why = "is a save state of a newer vemra (format " + std::to_string(version) +
-               "; this one reads formats 1 and " + std::to_string(stateversion) + ")";
-        return 1;
-    }
-    if (size < headersize) {
-        *why = "is cut short (in its header)";
-        return 1;
-    }
-    if (version == 0 || get16(data + 10) != 0) {
-        *why = "is damaged (its header is wrong)";
-        return 1;
-    }
-
-    section sections[v1_count];
-    int count = layout(version, sections);
-    const uint8_t *at[v1_count];
-    size_t pos = headersize;
-    for (int i = 0; i < count; i++) {
-        const char *tag = sections[i].tag;
-        if (size - pos < 8) {
-            *why = std::string("is cut short (at section ") + tag + ")";
-            return 1;
-        }
-        if (memcmp(data + pos, tag, 4) != 0) {
-            *why = std::string("is damaged (section ") + tag + " is missing)";
-            return 1;
-        }
-        uint32_t length = get32(data + pos + 4);
-        if (length != sections[i].size) {
-            *why = std::string("is damaged (section ") + tag + " has length " +
-                   std::to_string(length) + ", not " + std::to_string(sections[i].size) + ")";
-            return 1;
-        }
-        pos += 8;
-        if (size - pos < length) {
-            *why = std::string("is cut short (in section ") + tag + ")";
-            return 1;
-        }
-        at[i] = data + pos;
-        pos += length;
-    }
-    if (size - pos < 4) {
-        *why = "is cut short (in its checksum)";
-        return 1;
-    }
-    if (size - pos > 4) {
-        *why = "is damaged (bytes follow its checksum)";
-        return 1;
-    }
-    if (get32(data + pos) != crcof(data, pos)) {
-        *why = "is damaged (its checksum does not match its contents)";
-        return 1;
-    }
-
-    char name[13] = {};
-    memcpy(name, data + 12, 12);
-    // Printable and NUL-padded, as the writer leaves it; a box quotes it.
-    size_t length = strlen(name);
-    bool wellformed = length > 0 && length < 12;
-    for (size_t i = 0; i < 12; i++)
-        wellformed = wellformed && (i < length ? name[i] > ' ' && name[i] < 0x7F : name[i] == 0);
-    if (!wellformed) {
-        *why = "is damaged (its set name is wrong)";
-        return 1;
-    }
-    if (strcmp(name, currentromset->name) != 0) {
-        *why = std::string("is a save state of ") + name + ", not of " + currentromset->name;
-        return 1;
-    }
-    uint32_t stored = get32(data + 24);
-    if (stored != currentromcrc) {
-        *why = std::string("was saved with other ROM images of ") + currentromset->name;
-        return 1;
-    }
     *fields = statefields{};
-    fields->version = version;
-    if (version == 1) {
-        const uint8_t *places[6], *saved[6];
-        for (int r = 0; r < 6; r++)
-            saved[r] = at[v1_main + r];
-        byplace(saved, places);
-        if (stored != romchecksum(currentromset, places)) {
-            *why = "is damaged (its ROM bytes do not match its ROM checksum)";
-            return 1;
-        }
-        for (int r = 0; r < 6; r++)
-            fields->region[r] = at[v1_main + r];
-        fields->game = at[v1_game];
-        fields->ports = at[v1_ports];
-        fields->scheduler = at[v1_scheduler];
-        fields->picture = at[v1_picture];
-        fields->gamesize = sections[v1_game].size;
-    } else {
-        if (checkgamememory(at[s_memory], (unsigned)sections[s_memory].size) != 0) {
-            *why = "is damaged (its memory section is wrong)";
-            return 1;
-        }
-        fields->memory = at[s_memory];
-        fields->game = at[s_game];
-        fields->ports = at[s_ports];
-        fields->scheduler = at[s_scheduler];
-        fields->thumbnail = at[s_thumbnail];
-        fields->gamesize = sections[s_game].size;
-    }
-    fields->cpu[0] = at[0];
-    fields->cpu[1] = at[1];
-    if (get16(fields->scheduler + 4) >= framelines) {
-        *why = "is damaged (its scanline is out of range)";
-        return 1;
-    }
+    fields->version = get16(data + 8);
+    memcpy(fields->section, at, sizeof at);
+    fields->scheduler = at[sectionindex(*format, "SCHD")];
+    int thumbnail = sectionindex(*format, "THMB");
+    fields->thumbnail = thumbnail >= 0 ? at[thumbnail] : nullptr;
     return 0;
 }
 
 void applystatequietly(CVemraApp &app, const statefields &f) {
-    if (f.version == 1) {
-        regionset regions = liveregions();
-        for (int r = 0; r < 6; r++)
-            memcpy(regions.r[r], f.region[r], regionsizes[r]);
-    } else {
-        loadgamememory(f.memory, savegamememory(nullptr, 0));
-    }
-    // Only the registers: handlers and page tables stay as the set's init
-    // left them, pointing into the same regions.
-    getcpu(f.cpu[0], maincpu);
-    getcpu(f.cpu[1], soundcpu);
-    port0 = f.ports[0];
-    port1 = f.ports[1];
-    port2 = f.ports[2];
-    port3 = f.ports[3];
-    app.m_framecount = get32(f.scheduler);
-    app.m_scanline = get16(f.scheduler + 4);
-    loadgamestate(f.game, (unsigned)f.gamesize);
+    const stateformat &format = formatof(f.version);
+    for (int i = 0; i < format.count; i++)
+        if (format.sections[i].apply) format.sections[i].apply(app, f.section[i]);
     kept.valid = false;
 }
 
@@ -377,10 +451,7 @@ void applystate(CVemraApp &app, const statefields &f) {
     applystatequietly(app, f);
     if (app.m_blitter) {
         if (uint8_t *framebuffer = app.m_blitter->framestart()) {
-            if (f.version == 1)
-                memcpy(framebuffer, f.picture, picturesize);
-            else
-                redrawgame(framebuffer);
+            formatof(f.version).draw(f.section, framebuffer);
             app.m_blitter->blit();
             app.setshownframe(framebuffer);
             if (f.thumbnail) {

@@ -40,12 +40,16 @@ uint32_t romchecksum(const romset *set, const uint8_t *const byplace[6]);
 std::vector<uint8_t> writestate(const CVemraApp &app);
 size_t statesize();
 
-// Where the sections of a checked state lie in its bytes (format 1: region
-// and picture; format 2: memory and thumbnail).
+// The most sections a format has (format 1: twelve).
+enum : int { maxstatesections = 12 };
+
+// A checked state: its format, where each section of that format lies in its
+// bytes (in the format's order), and the two a reader looks at itself.
 struct statefields {
     uint16_t version;
-    const uint8_t *cpu[2], *region[6], *memory, *game, *ports, *scheduler, *picture, *thumbnail;
-    size_t gamesize;
+    const uint8_t *section[maxstatesections];
+    const uint8_t *scheduler; // u32 frame count, u16 scanline
+    const uint8_t *thumbnail; // null in format 1
 };
 
 // Checks a state's bytes against the loaded set. Returns 0, or 1 with *why

@@ -241,7 +241,10 @@ void opencommand(CVemraApp &app) {
         errorbox(app.m_desktop, "path of the chosen file too long");
         return;
     }
+    openarchive(app, path);
+}
 
+void openarchive(CVemraApp &app, const char *path) {
     const char *slash = strrchr(path, '/');
     if (!slash) return;
     const char *file = slash + 1;

@@ -1,38 +1,13 @@
 #include "libretro/core.h"
 
 #include <cstring>
-#include <filesystem>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <libretro.h>
-
-#include "platform/monotonic.h"
-#include "platform/paths.h"
 
 namespace {
 
 enum : int { picturesize = 256 };
 
-// Bit n set where byte n of the two 64-byte runs differs.
-inline uint64_t changedbytes(const uint8_t *a, const uint8_t *b) {
-#if defined(__SSE2__)
-    uint64_t same = 0;
-    for (int k = 0; k < 4; k++) {
-        __m128i x = _mm_loadu_si128((const __m128i *)(a + 16 * k));
-        __m128i y = _mm_loadu_si128((const __m128i *)(b + 16 * k));
-        same |= (uint64_t)(uint16_t)_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) << (16 * k);
-    }
-    return ~same;
-#else
-    uint64_t differ = 0;
-    for (int n = 0; n < 64; n++)
-        differ |= (uint64_t)(a[n] != b[n]) << n;
-    return differ;
-#endif
-}
 alignas(picturealignment) uint32_t shownpicture[picturesize * picturesize];
 
 blitter *makecoreblitter(int kind) {
@@ -50,95 +25,25 @@ void coredesktop::messagebox(const char *text, const char *caption, unsigned fla
     if (print) print((flags & mb_iconerror) != 0, line.c_str());
 }
 
-void coredesktop::enablecommand(unsigned id, bool enabled) {
-    (void)id;
-    (void)enabled;
-}
-
-void coredesktop::checkcommand(unsigned id, bool checked) {
-    (void)id;
-    (void)checked;
-}
-
-int coredesktop::keystate(int vkey) {
-    (void)vkey;
-    return 0;
-}
-
-int64_t coredesktop::perffrequency() { return 1000000000; }
-
-int64_t coredesktop::perfcounter() { return monotonicnow(); }
-
-void coredesktop::sleepuntil(int64_t until) { (void)until; }
-
-bool coredesktop::openfile(const char *title, const char *const *filters, const char *initialdir,
-                           char *result, size_t size) {
-    (void)title;
-    (void)filters;
-    (void)initialdir;
-    if (content.empty()) return false;
-    // One that does not fit is handed over cut, which the open command refuses.
-    size_t n = content.size() < size ? content.size() : size - 1;
-    memcpy(result, content.data(), n);
-    result[n] = 0;
-    return true;
-}
-
-bool coredesktop::modulefilename(char *result, size_t size) {
-    return programfilename(result, size);
-}
-
-bool coredesktop::currentdirectory(char *result, size_t size) {
-    return workingdirectory(result, size);
-}
-
-bool coredesktop::fullpathname(const char *path, char *result, size_t size) {
-    return absolutepath(path, result, size);
-}
-
-void coredesktop::movemainframe(int x, int y) {
-    (void)x;
-    (void)y;
-}
-
-void coredesktop::setclientsize(int cx, int cy) {
-    (void)cx;
-    (void)cy;
-}
-
 int coreblitter::init(int w, int h, int colours, windowhandle window) {
-    (void)window;
-    if (!framesizeok(w, h) || w > picturesize || h > picturesize) return 0;
-    if (!paletteinit(palette, depth888, colours)) return 0;
-    width = w;
-    height = h;
-    framebuffer.assign((size_t)w * h, 0);
+    if (w > picturesize || h > picturesize) return 0;
+    int depth = memblitter::init(w, h, colours, window);
+    if (!depth) return 0;
     converted.assign((size_t)w * h, 0);
     picture = shownpicture;
     memset(picture, 0, sizeof shownpicture);
     convertedwith.clear();
     whole = true;
-    return depth888;
+    return depth;
 }
 
 void coreblitter::shutdown() {
-    framebuffer.clear();
+    memblitter::shutdown();
     converted.clear();
     picture = nullptr; // what it showed stays for the frontend
     convertedwith.clear();
-    palettefree(palette);
     whole = true;
 }
-
-void coreblitter::setcolor(int index, uint8_t r, uint8_t g, uint8_t b) {
-    palettesetcolor(palette, index, r, g, b);
-}
-
-void coreblitter::getcolor(int index, uint8_t *r, uint8_t *g, uint8_t *b) {
-    palettegetcolor(palette, index, r, g, b);
-}
-
-uint8_t *coreblitter::framestart() { return framebuffer.empty() ? nullptr : framebuffer.data(); }
 
 void coreblitter::blit() {
     if (framebuffer.empty()) return;
@@ -151,40 +56,9 @@ void coreblitter::blit() {
         whole = false;
         return;
     }
-    convertchanged();
+    convertchanged(palette, framebuffer.data(), converted.data(), width, height, (uint8_t *)picture,
+                   (ptrdiff_t)height * 4);
 }
-
-// Picture row i, column j shows buffer row j, column width - 1 - i. The
-// buffer is compared in runs of 64 bytes, which a frame of the board mostly
-// leaves as they were; within a run that changed, a mask of the bytes that
-// did picks them out.
-void coreblitter::convertchanged() {
-    const uint32_t *colours = palette.entries.data();
-    auto convert = [&](int row, int column, uint8_t *now, uint8_t *was) {
-        was[column] = now[column];
-        picture[(size_t)(width - 1 - column) * height + row] = colours[now[column]];
-    };
-    for (int row = 0; row < height; row++) {
-        uint8_t *now = framebuffer.data() + (size_t)row * width;
-        uint8_t *was = converted.data() + (size_t)row * width;
-        // Most rows are as they were, which the library's compare sees fastest.
-        if (memcmp(now, was, (size_t)width) == 0) continue;
-        int column = 0;
-        for (; column + 64 <= width; column += 64) {
-            uint64_t differ = changedbytes(now + column, was + column);
-            while (differ) {
-                convert(row, column + __builtin_ctzll(differ), now, was);
-                differ &= differ - 1;
-            }
-        }
-        for (; column < width; column++)
-            if (now[column] != was[column]) convert(row, column, now, was);
-    }
-}
-
-void coreblitter::savepalette(palettecopy **out) { *out = palettesave(palette); }
-
-void coreblitter::restorepalette(const palettecopy *copy) { paletterestore(palette, copy); }
 
 uifactory coreui() { return {makecoreblitter, nullptr, nullptr, nullptr, nullptr, nullptr}; }
 

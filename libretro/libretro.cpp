@@ -20,14 +20,29 @@
 namespace {
 
 // No sound: silence at a rate of whole samples per frame, so that frontends
-// that pace by audio still run at the board's 57 frames per second.
-const unsigned framespersecond = 57;
+// that pace by audio still run at the board's frame rate.
+const unsigned framespersecond = framerate;
 const unsigned samplesperframe = 780;
 const int16_t silence[samplesperframe * 2] = {};
 
-// The main CPU's RAM, and its video and colour RAM, as the CPU sees them.
-const size_t ramstart = 0x0000, ramsize = 0x800;
-const size_t videostart = 0x1000, videosize = 0x800;
+// The main CPU's memory of a kind as the board describes it, as one run of
+// its address space (the regions of a kind lie side by side): its work RAM,
+// and its video and colour RAM.
+struct memoryrun {
+    size_t address, size;
+};
+
+memoryrun mainmemory(uint8_t kind) {
+    memoryrun run{0, 0};
+    for (const memregion *r = getmemregions(); r->name; r++) {
+        if (r->cpu != 0 || r->memplace != inmainmem || r->kind != kind) continue;
+        if (run.size == 0)
+            run = {r->address, r->size};
+        else if (r->address == run.address + run.size)
+            run.size += r->size;
+    }
+    return run;
+}
 
 retro_environment_t environ_cb;
 retro_video_refresh_t video_cb;
@@ -85,39 +100,41 @@ uint8_t declareddefaults[2];
 bool optionsdeclared;
 
 void declareoptions(const romset *set) {
-    const uint8_t defaults[2] = {set->dip1default, set->dip2default};
-    const char *const addresses[2] = {"0x4003", "0x4004"};
     static retro_core_option_v2_category categories[] = {
-        {"dip1", "DIP switches, bank 1", "The first bank, read at 0x4003."},
-        {"dip2", "DIP switches, bank 2", "The second bank, read at 0x4004."},
-        {nullptr, nullptr, nullptr}};
-    static retro_core_option_v2_definition definitions[17];
-    static retro_variable variables[17];
+        {"dip1", "DIP switches, bank 1", nullptr}, {"dip2", "DIP switches, bank 2", nullptr}, {}};
+    static std::string categoryinfo[2];
+    static retro_core_option_v2_definition definitions[dipswitchcount + 1];
+    static retro_variable variables[dipswitchcount + 1];
     int n = 0;
-    for (int bank = 0; bank < 2; bank++) {
-        for (int sw = 0; sw < 8; sw++, n++) {
-            bool on = (defaults[bank] >> sw) & 1;
-            dipoption &o = dipoptions[bank][sw];
-            o.key = "vemra_dip" + std::to_string(bank + 1) + "_switch" + std::to_string(sw + 1);
-            o.desc = "bank " + std::to_string(bank + 1) + " switch " + std::to_string(sw + 1);
-            o.categorized = "switch " + std::to_string(sw + 1);
-            o.info = bank == 0 && sw == 7
-                         ? std::string("The board never reads this switch.")
-                         : std::string("Read at ") + addresses[bank] +
-                               " by the game; the set's default is " + (on ? "on." : "off.");
-            o.legacy = o.desc + "; " + (on ? "on|off" : "off|on");
-            retro_core_option_v2_definition &d = definitions[n];
-            d = {};
-            d.key = o.key.c_str();
-            d.desc = o.desc.c_str();
-            d.desc_categorized = o.categorized.c_str();
-            d.info = o.info.c_str();
-            d.category_key = bank == 0 ? "dip1" : "dip2";
-            d.values[0] = {"off", nullptr};
-            d.values[1] = {"on", nullptr};
-            d.default_value = on ? "on" : "off";
-            variables[n] = {o.key.c_str(), o.legacy.c_str()};
-        }
+    for (const dipswitch *sw = getdipswitches(); sw->effect; sw++, n++) {
+        const int bank = sw->bank;
+        bool on = dipswitchon(set, *sw);
+        char address[8];
+        snprintf(address, sizeof address, "0x%04X", sw->address);
+        categoryinfo[bank] =
+            std::string(bank == 0 ? "The first" : "The second") + " bank, read at " + address + ".";
+        categories[bank].info = categoryinfo[bank].c_str();
+        // The board's phrase as a sentence.
+        std::string effect = sw->effect;
+        if (effect[0] >= 'a' && effect[0] <= 'z') effect[0] = (char)(effect[0] - 'a' + 'A');
+        dipoption &o = dipoptions[bank][sw->number - 1];
+        o.key = "vemra_dip" + std::to_string(bank + 1) + "_switch" + std::to_string(sw->number);
+        o.desc = "bank " + std::to_string(bank + 1) + " switch " + std::to_string(sw->number);
+        o.categorized = "switch " + std::to_string(sw->number);
+        o.info =
+            sw->read ? effect + "; the set's default is " + (on ? "on." : "off.") : effect + ".";
+        o.legacy = o.desc + "; " + (on ? "on|off" : "off|on");
+        retro_core_option_v2_definition &d = definitions[n];
+        d = {};
+        d.key = o.key.c_str();
+        d.desc = o.desc.c_str();
+        d.desc_categorized = o.categorized.c_str();
+        d.info = o.info.c_str();
+        d.category_key = categories[bank].key;
+        d.values[0] = {"off", nullptr};
+        d.values[1] = {"on", nullptr};
+        d.default_value = on ? "on" : "off";
+        variables[n] = {o.key.c_str(), o.legacy.c_str()};
     }
     definitions[n] = {};
     variables[n] = {nullptr, nullptr};
@@ -129,8 +146,8 @@ void declareoptions(const romset *set) {
         environment(RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2, &options);
     else
         environment(RETRO_ENVIRONMENT_SET_VARIABLES, variables);
-    declareddefaults[0] = defaults[0];
-    declareddefaults[1] = defaults[1];
+    declareddefaults[0] = set->dip1default;
+    declareddefaults[1] = set->dip2default;
     optionsdeclared = true;
 }
 
@@ -172,10 +189,17 @@ void setinputdescriptors() {
 
 void setmemorymaps() {
     static retro_memory_descriptor descriptors[2];
+    const memoryrun ram = mainmemory(memwork), video = mainmemory(memvideo);
     descriptors[0] = {
-        RETRO_MEMDESC_SYSTEM_RAM, mainmem + ramstart, 0, ramstart, 0, 0, ramsize, nullptr};
-    descriptors[1] = {
-        RETRO_MEMDESC_VIDEO_RAM, mainmem + videostart, 0, videostart, 0, 0, videosize, nullptr};
+        RETRO_MEMDESC_SYSTEM_RAM, mainmem + ram.address, 0, ram.address, 0, 0, ram.size, nullptr};
+    descriptors[1] = {RETRO_MEMDESC_VIDEO_RAM,
+                      mainmem + video.address,
+                      0,
+                      video.address,
+                      0,
+                      0,
+                      video.size,
+                      nullptr};
     static retro_memory_map map;
     map = {descriptors, 2};
     environment(RETRO_ENVIRONMENT_SET_MEMORY_MAPS, &map);
@@ -258,10 +282,10 @@ RETRO_API bool retro_load_game(const retro_game_info *game) {
     s.desk.print = boxtofrontend;
     s.pads.pollinput = pollinput;
     s.pads.inputstate = inputstate;
+    // The frontend paces: the core's own store says every frame runs at once.
+    s.store.keys["Software\\Kelpmoor\\vemra\\settings"]["framelimit"] = std::string("0", 2);
     s.app = std::make_unique<CVemraApp>(s.desk, s.store, coreui());
     CVemraApp &app = *s.app;
-    // The frontend paces; every frame runs at once.
-    settings::framelimit = 0;
     app.m_pads = &s.pads;
     if (!app.InitInstance("")) {
         endsession();
@@ -283,8 +307,7 @@ RETRO_API bool retro_load_game(const retro_game_info *game) {
         endsession();
         return false;
     }
-    s.desk.content = full;
-    opencommand(app);
+    openarchive(app, full);
     if (!emuloaded || !app.m_running) {
         // The box has said why, but for a path the open command cannot split.
         logline(RETRO_LOG_ERROR, (std::string("romset ") + full + " not loaded").c_str());
@@ -382,14 +405,14 @@ RETRO_API void retro_cheat_set(unsigned index, bool enabled, const char *code) {
 
 RETRO_API void *retro_get_memory_data(unsigned id) {
     if (!current || !emuloaded) return nullptr;
-    if (id == RETRO_MEMORY_SYSTEM_RAM) return mainmem + ramstart;
-    if (id == RETRO_MEMORY_VIDEO_RAM) return mainmem + videostart;
+    if (id == RETRO_MEMORY_SYSTEM_RAM) return mainmem + mainmemory(memwork).address;
+    if (id == RETRO_MEMORY_VIDEO_RAM) return mainmem + mainmemory(memvideo).address;
     return nullptr;
 }
 
 RETRO_API size_t retro_get_memory_size(unsigned id) {
     if (!current || !emuloaded) return 0;
-    if (id == RETRO_MEMORY_SYSTEM_RAM) return ramsize;
-    if (id == RETRO_MEMORY_VIDEO_RAM) return videosize;
+    if (id == RETRO_MEMORY_SYSTEM_RAM) return mainmemory(memwork).size;
+    if (id == RETRO_MEMORY_VIDEO_RAM) return mainmemory(memvideo).size;
     return 0;
 }

@@ -13,7 +13,8 @@ qt6-wayland retroarch-dev"
 # server, a window manager, a Wayland compositor, screenshots and keys, and
 # RetroArch with a session bus for the libretro core.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-x11-apps x11-utils zip valgrind openbox weston fonts-noto-core libxcb-xfixes0-dev retroarch dbus"
+x11-apps x11-utils zip valgrind openbox weston fonts-noto-core libxcb-xfixes0-dev retroarch dbus
+clang-format"
 # Building the Debian package (scripts/package): dpkg-shlibdeps, and file,
 # with which CPack finds the binaries to give it.
 PACKAGE_PACKAGES="dpkg-dev file"
@@ -47,10 +48,11 @@ ensure_runtime_dir() {
     fi
 }
 
-# build_tree DIR [cmake options...] [-- target...]: configures DIR and builds
-# the targets named, or everything.
+# build_tree PRESET [cmake options...] [-- target...]: configures the tree of
+# a configure preset of CMakePresets.json and builds the targets named, or
+# everything, with the build preset of the same name.
 build_tree() {
-    local dir="$1"
+    local preset="$1"
     shift
     local options=()
     while [ $# -gt 0 ] && [ "$1" != -- ]; do
@@ -58,10 +60,13 @@ build_tree() {
         shift
     done
     [ $# -gt 0 ] && shift
-    cmake -S "$ROOT" -B "$dir" -G Ninja "${options[@]}" >/dev/null
-    if [ $# -gt 0 ]; then
-        cmake --build "$dir" --target "$@"
-    else
-        cmake --build "$dir"
-    fi
+    (
+        cd "$ROOT"
+        cmake --preset "$preset" "${options[@]}" >/dev/null
+        if [ $# -gt 0 ]; then
+            cmake --build --preset "$preset" --target "$@"
+        else
+            cmake --build --preset "$preset"
+        fi
+    )
 }

@@ -5,8 +5,9 @@
 // Blocks are grouped in tiles so that the buffer rows and the picture rows in
 // use stay in the first-level cache.
 //
-// The x86 fast paths (SSSE3 and AVX2 lookups of 16-colour frames) live in
-// convert_x86.cpp; this file is the whole conversion without them.
+// The x86 fast paths (SSSE3 and AVX2 lookups of 16-colour frames, SSE2
+// compares of the change-only conversion) live in convert_x86.cpp; this file
+// is the whole conversion without them.
 #include <algorithm>
 #include <cstring>
 
@@ -47,7 +48,33 @@ void convert(const uint32_t *table, const uint8_t *frame, int width, int height,
     rotate<entry>(table, frame, width, height, dest, pitch);
 }
 
+// Bit n set where byte n of the two 64-byte runs differs.
+inline uint64_t changedbytes(const uint8_t *a, const uint8_t *b) {
+    uint64_t differ = 0;
+    for (int n = 0; n < 64; n++)
+        differ |= (uint64_t)(a[n] != b[n]) << n;
+    return differ;
+}
+
+template <typename entry>
+void changed(const uint32_t *table, const uint8_t *frame, uint8_t *shown, int width, int height,
+             uint8_t *dest, ptrdiff_t pitch) {
+#if defined(VEMRA_X86_PATHS)
+    if (convertchangedx86<entry>(table, frame, shown, width, height, dest, pitch)) return;
+#endif
+    changedrows<entry, changedbytes>(table, frame, shown, width, height, dest, pitch);
+}
+
 } // namespace
+
+void convertchanged(const palettetable &p, const uint8_t *frame, uint8_t *shown, int width,
+                    int height, uint8_t *dest, ptrdiff_t pitch) {
+    if (p.entries.size() < 256) return;
+    switch (entrysize(p.depth)) {
+    case 2: changed<uint16_t>(p.entries.data(), frame, shown, width, height, dest, pitch); break;
+    case 4: changed<uint32_t>(p.entries.data(), frame, shown, width, height, dest, pitch); break;
+    }
+}
 
 void convertrotate(const palettetable &p, const uint8_t *frame, int width, int height,
                    uint8_t *dest, ptrdiff_t pitch) {

@@ -1,7 +1,7 @@
 // The x86 fast paths of the conversion, each writing exactly the picture
 // the portable code in convert.cpp writes. Both were measured faster than it
 // in wall-clock time (bench/video): SSSE3 about 2-3 times, AVX2 a further
-// 7-30%.
+// 7-30%. The change-only conversion compares with SSE2.
 #include <algorithm>
 
 #include <immintrin.h>
@@ -267,7 +267,43 @@ bool convertx86(const uint32_t *table, const uint8_t *frame, int width, int heig
     return false;
 }
 
+namespace {
+
+// Bit n set where byte n of the two 64-byte runs differs.
+__attribute__((target("sse2"))) inline uint64_t changedbytessse2(const uint8_t *a,
+                                                                 const uint8_t *b) {
+    uint64_t same = 0;
+    for (int k = 0; k < 4; k++) {
+        __m128i x = _mm_loadu_si128((const __m128i *)(a + 16 * k));
+        __m128i y = _mm_loadu_si128((const __m128i *)(b + 16 * k));
+        same |= (uint64_t)(uint16_t)_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) << (16 * k);
+    }
+    return ~same;
+}
+
+template <typename entry>
+__attribute__((target("sse2"))) void changedsse2(const uint32_t *table, const uint8_t *frame,
+                                                 uint8_t *shown, int width, int height,
+                                                 uint8_t *dest, ptrdiff_t pitch) {
+    changedrows<entry, changedbytessse2>(table, frame, shown, width, height, dest, pitch);
+}
+
+} // namespace
+
+template <typename entry>
+bool convertchangedx86(const uint32_t *table, const uint8_t *frame, uint8_t *shown, int width,
+                       int height, uint8_t *dest, ptrdiff_t pitch) {
+    static const bool sse2 = __builtin_cpu_supports("sse2");
+    if (!sse2) return false;
+    changedsse2<entry>(table, frame, shown, width, height, dest, pitch);
+    return true;
+}
+
 template bool convertx86<uint16_t>(const uint32_t *, const uint8_t *, int, int, uint8_t *,
                                    ptrdiff_t);
 template bool convertx86<uint32_t>(const uint32_t *, const uint8_t *, int, int, uint8_t *,
                                    ptrdiff_t);
+template bool convertchangedx86<uint16_t>(const uint32_t *, const uint8_t *, uint8_t *, int, int,
+                                          uint8_t *, ptrdiff_t);
+template bool convertchangedx86<uint32_t>(const uint32_t *, const uint8_t *, uint8_t *, int, int,
+                                          uint8_t *, ptrdiff_t);

@@ -6,6 +6,7 @@
 //     paletteinit(pal, depth565, 256);
 //     palettesetcolor(pal, 5, 255, 255, 222);        // stores 0xFFFB
 //     convertrotate(pal, framebuffer, 256, 256, pixels, pitch);
+//     convertchanged(pal, next, shown, 256, 256, pixels, pitch);  // what changed since shown
 //
 // A frame of width x height bytes becomes a picture of height columns and
 // width rows: picture row i, column j is the buffer byte at row j, column
@@ -85,6 +86,14 @@ template <typename T> using picturebuffer = std::vector<T, picturealloc<T>>;
 // have width rows of at least height pixels. Does nothing without a table.
 void convertrotate(const palettetable &p, const uint8_t *frame, int width, int height,
                    uint8_t *dest, ptrdiff_t pitch);
+
+// The same for a picture that already shows shown, the frame it was last
+// converted from (width x height bytes): only the pixels whose index differs
+// are converted, and shown becomes frame. For a picture handed on every frame
+// whose frames mostly repeat the one before; the palette must be the one the
+// picture was converted with, else convert it whole.
+void convertchanged(const palettetable &p, const uint8_t *frame, uint8_t *shown, int width,
+                    int height, uint8_t *dest, ptrdiff_t pitch);
 
 // The gdi blitter's depth code from the screen's colour depth: a 24-bit
 // true-colour screen is stored at 32 bits per pixel and a 15-bit one at 16,

@@ -44,6 +44,20 @@ struct machinerun {
     uint8_t pixel(int row, int column) { return blitter().framebuffer[row * 256 + column]; }
 };
 
+// vemra-headless as a program (the test programs that define VEMRA_HEADLESS
+// and build headlessprogram.cpp): the exit code and both streams of a run.
+struct headlessresult {
+    int code = -1;        // -1: it did not exit (it was killed)
+    std::string out, err; // standard output and standard error
+    // The CRC its last line prints, or "failed: " and all it printed.
+    std::string crc() const;
+};
+// Runs it with arguments already quoted for the shell; a run that takes more
+// than two minutes is killed.
+headlessresult runvemraheadless(const std::string &arguments);
+// A file's bytes, "" when it cannot be read.
+std::string readfile(const std::string &path);
+
 // The input bytes as frames 0 to frames - 1 of a run of the test romset left
 // them, port0 and port2 in one value (port0 << 8 | port2).
 std::vector<uint16_t> portsbyframe(const char *keys, const char *pad, uint32_t frames);

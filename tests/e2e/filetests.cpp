@@ -34,13 +34,6 @@
 
 namespace {
 
-std::string readtext(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void writetext(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -62,18 +55,8 @@ struct result {
 };
 
 result headless(const std::string &arguments) {
-    std::string command = std::string("timeout 20 '") + VEMRA_HEADLESS + "' -roms '" + romsdir() +
-                          "' " + arguments + " 2>&1";
-    result r;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.out.append(buffer, got);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    headlessresult r = runvemraheadless("-roms '" + romsdir() + "' " + arguments);
+    return {r.code, r.out + r.err};
 }
 
 std::string crcof(const result &r) {
@@ -96,7 +79,7 @@ std::string makerecording(const std::string &path, const char *keys, uint32_t fr
     if (startrecording(*m.app, path, true) != 0) return "";
     if (!m.runto(frames)) return "";
     if (stoprecording(*m.app) != 0) return "";
-    return readtext(path);
+    return readfile(path);
 }
 
 class files : public scratchcase {};
@@ -306,9 +289,9 @@ TEST_F(files, ASaveFollowsNoSymbolicLinkAndLeavesNothingBehind) {
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     ASSERT_EQ(savestatefile(*m.app, path), 0);
-    EXPECT_EQ(readtext(victim), "keep me");
+    EXPECT_EQ(readfile(victim), "keep me");
     std::vector<uint8_t> state = writestate(*m.app);
-    EXPECT_EQ(readtext(path), std::string(state.begin(), state.end()));
+    EXPECT_EQ(readfile(path), std::string(state.begin(), state.end()));
     EXPECT_EQ(filesin(dir), (std::vector<std::string>{".s.state.ghijkl.tmp", "s.state",
                                                       "s.state.tmp", "victim"}));
     close(held);
@@ -323,8 +306,8 @@ TEST_F(files, OutputsIntoADeviceOrAFifoAreWrittenStraightToAndAFolderIsRefused) 
     result plain = headless("-romset btime -frames 30 -savestate '" + dir + "/s' -png '" + dir +
                             "/p' -trace '" + dir + "/t'");
     ASSERT_EQ(plain.code, 0) << plain.out;
-    const std::string expected[3] = {readtext(dir + "/s"), readtext(dir + "/p"),
-                                     readtext(dir + "/t")};
+    const std::string expected[3] = {readfile(dir + "/s"), readfile(dir + "/p"),
+                                     readfile(dir + "/t")};
     const char *const options[3] = {"-savestate", "-png", "-trace"};
     for (int o = 0; o < 3; o++)
         ASSERT_FALSE(expected[o].empty()) << options[o];
@@ -373,7 +356,8 @@ TEST_F(files, OutputsIntoADeviceOrAFifoAreWrittenStraightToAndAFolderIsRefused) 
         r = headless("-romset btime -frames 30 " + option + " '" + fifo + "'");
         quitter.join();
         EXPECT_EQ(r.code, 1) << r.out;
-        EXPECT_EQ(r.out.rfind("vemra-headless: cannot write " + fifo + ": ", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("vemra-headless: cannot write " + fifo + ": "), std::string::npos)
+            << r.out;
         // A folder is refused before the run, and stays as it was.
         r = headless("-romset btime -frames 30 " + option + " '" + folder + "'");
         EXPECT_EQ(r.code, 1);
@@ -402,7 +386,7 @@ TEST_F(files, TwoSavesToOneNameEachWriteAWholeFile) {
     two.join();
     EXPECT_EQ(failures[0], 0);
     EXPECT_EQ(failures[1], 0);
-    std::string left = readtext(path);
+    std::string left = readfile(path);
     EXPECT_TRUE(left == a || left == b) << "a mixed file of " << left.size() << " bytes";
     EXPECT_EQ(filesin(dir), std::vector<std::string>{"both.state"});
 }
@@ -502,7 +486,7 @@ TEST_F(files, ARecordingKilledHalfwayPlaysAsFarAsItGot) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     recordinginfo info;
     std::string why;
-    ASSERT_EQ(parserecording(readtext(path), &info, &why), 0) << why << readtext(path);
+    ASSERT_EQ(parserecording(readfile(path), &info, &why), 0) << why << readfile(path);
     // Written once a second of frames: the last second is what is lost.
     EXPECT_GE(info.frames, 150u - 57u);
     EXPECT_LE(info.frames, 150u);
@@ -528,7 +512,7 @@ TEST_F(files, ARecordingMadeWithOtherPadButtonsReplaysWithPad) {
         crc = framecrc(m);
         ASSERT_EQ(stoprecording(*m.app), 0);
     }
-    std::string text = readtext(path);
+    std::string text = readfile(path);
     EXPECT_NE(text.find("\n# buttons coina=guide,coinb=rightshoulder,start1=leftstick,"),
               std::string::npos)
         << text;

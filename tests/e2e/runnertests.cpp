@@ -17,31 +17,12 @@
 
 namespace {
 
-struct result {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string readfile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using result = headlessresult;
 
 class runner : public scratchcase {
   protected:
     // Runs vemra-headless with arguments (already quoted for the shell).
-    result run(const std::string &arguments) {
-        std::string command = std::string("'") + VEMRA_HEADLESS + "' " + arguments + " >'" + dir +
-                              "/out' 2>'" + dir + "/err'";
-        result r;
-        int status = system(command.c_str());
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readfile(dir + "/out");
-        r.err = readfile(dir + "/err");
-        return r;
-    }
+    result run(const std::string &arguments) { return runvemraheadless(arguments); }
 
     std::string roms() { return "'" + romsdir() + "'"; }
 };

@@ -25,13 +25,6 @@
 
 namespace {
 
-std::string readtext(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void writebytes(const std::string &path, const std::vector<uint8_t> &bytes) {
     FILE *f = fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
@@ -59,19 +52,7 @@ std::string regionbytes() {
 
 // The CRC that vemra-headless prints last.
 std::string headlesscrc(const std::string &arguments) {
-    std::string command =
-        std::string("'") + VEMRA_HEADLESS + "' -roms '" + romsdir() + "' " + arguments + " 2>&1";
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return "popen failed";
-    std::string out;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, p))
-        out += buffer;
-    int status = pclose(p);
-    size_t at = out.rfind("crc=");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos)
-        return "failed: " + out;
-    return out.substr(at + 4, 8);
+    return runvemraheadless("-roms '" + romsdir() + "' " + arguments).crc();
 }
 
 std::string hex(uint32_t v) {
@@ -138,7 +119,7 @@ TEST_P(determinism, AStateContinuesToTheSameFramesHereAndInANewProcess) {
         headlesscrc(std::string("-romset ") + c.set + " -loadstate '" + state + "' -frames " +
                     std::to_string(c.m - c.n) + " -keys '" + c.keys + "' -savestate '" + end + "'");
     EXPECT_EQ(crc, hex(crcm));
-    std::string written = readtext(end);
+    std::string written = readfile(end);
     EXPECT_TRUE(written == std::string(statem.begin(), statem.end()))
         << "the new process's state at frame " << c.m << " differs";
 }
@@ -364,7 +345,7 @@ TEST_F(refusal, ASaveThatCannotBeWrittenLeavesTheOldFile) {
     ASSERT_TRUE(m.runto(10));
     std::string path = dir + "/s.state";
     ASSERT_EQ(savestatefile(*m.app, path), 0);
-    std::string old = readtext(path);
+    std::string old = readfile(path);
     ASSERT_TRUE(m.runto(20));
     // The target is a folder that holds a file: the rename fails.
     std::string folder = dir + "/f.state";
@@ -373,7 +354,7 @@ TEST_F(refusal, ASaveThatCannotBeWrittenLeavesTheOldFile) {
     ASSERT_FALSE(m.desk.boxes.empty());
     EXPECT_EQ(m.desk.boxes.back().rfind("error: error saving state, cannot write " + folder, 0), 0u)
         << m.desk.boxes.back();
-    EXPECT_EQ(readtext(path), old);
+    EXPECT_EQ(readfile(path), old);
     // Nothing is left behind but the two.
     std::vector<std::string> names;
     for (const auto &e : std::filesystem::directory_iterator(dir))
@@ -394,7 +375,7 @@ TEST_F(scratch, SlotsAreFilesOfTheSetUnderTheDataHome) {
     EXPECT_EQ(m.app->m_stateslot, 7);
     m.app->oncommand(id_emu_savestate);
     std::string path = dir + "/Kelpmoor/vemra/states/btimem-7.state";
-    ASSERT_FALSE(readtext(path).empty());
+    ASSERT_FALSE(readfile(path).empty());
     uint32_t at30 = framecrc(m);
     ASSERT_TRUE(m.runto(60));
     m.app->oncommand(id_emu_loadstate);
@@ -459,7 +440,7 @@ TEST_F(recordings, FromAHardResetReplaysHeadlessToItsCrc) {
         ASSERT_TRUE(m.runto(260));
         uint32_t crc = framecrc(m);
         ASSERT_EQ(stoprecording(*m.app), 0);
-        std::string text = readtext(path);
+        std::string text = readfile(path);
         std::string why;
         ASSERT_EQ(parserecording(text, &info, &why), 0) << why << text;
         EXPECT_EQ(info.set, "btime");
@@ -477,9 +458,9 @@ TEST_F(recordings, FromAHardResetReplaysHeadlessToItsCrc) {
     }
     EXPECT_EQ(headlesscrc("-romset btime -frames 260 -keys @'" + path + "'"), hex(info.crc));
     // The pad form: the default pad buttons of the same inputs.
-    EXPECT_NE(readtext(path).find("\n# pad back@40,start@70,dpright@100-180,a@150,dpup@190-240\n"),
+    EXPECT_NE(readfile(path).find("\n# pad back@40,start@70,dpright@100-180,a@150,dpup@190-240\n"),
               std::string::npos)
-        << readtext(path);
+        << readfile(path);
     EXPECT_EQ(headlesscrc("-romset btime -frames 260 -pad @'" + path + "'"), hex(info.crc));
 }
 
@@ -495,7 +476,7 @@ TEST_F(recordings, FromAStateReplaysHeadlessAndInTheWindow) {
         ASSERT_TRUE(m.runto(250));
         ASSERT_EQ(stoprecording(*m.app), 0);
         std::string why;
-        ASSERT_EQ(parserecording(readtext(path), &info, &why), 0) << why;
+        ASSERT_EQ(parserecording(readfile(path), &info, &why), 0) << why;
         EXPECT_EQ(info.statename, "late.keys.state");
         EXPECT_EQ(info.first, 90u);
         EXPECT_EQ(info.frames, 160u);
@@ -538,7 +519,7 @@ TEST_F(recordings, ALoadAResetOrACloseEndsARecordingAsFarAsItGot) {
         EXPECT_EQ(m.app->m_recorder, nullptr);
         recordinginfo info;
         std::string why;
-        ASSERT_EQ(parserecording(readtext(path), &info, &why), 0) << why;
+        ASSERT_EQ(parserecording(readfile(path), &info, &why), 0) << why;
         EXPECT_EQ(info.frames, 50u);
         EXPECT_EQ(info.crc, crc);
         EXPECT_EQ(formatkeyscript(info.script), "coina@10,right1@20-40");
@@ -564,7 +545,7 @@ TEST_F(recordings, ARefusedLoadLeavesTheRecordingGoing) {
     ASSERT_EQ(stoprecording(*m.app), 0);
     recordinginfo info;
     std::string why;
-    ASSERT_EQ(parserecording(readtext(path), &info, &why), 0) << why;
+    ASSERT_EQ(parserecording(readfile(path), &info, &why), 0) << why;
     EXPECT_EQ(info.frames, 50u);
     EXPECT_EQ(info.crc, framecrc(m));
 }
@@ -656,7 +637,7 @@ TEST_F(scratch, AScreenshotIsTheHeadlessPictureOfTheSameFrame) {
 
     std::string reference = dir + "/reference.png";
     headlesscrc("-romset btime2 -frames 150 -keys '" + keys + "' -png '" + reference + "'");
-    std::string shot = readtext(path), ref = readtext(reference);
+    std::string shot = readfile(path), ref = readfile(reference);
     ASSERT_FALSE(ref.empty());
     // One encoder: equal files are equal pixels.
     EXPECT_TRUE(shot == ref) << "the screenshot differs from vemra-headless -png";

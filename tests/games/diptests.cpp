@@ -208,6 +208,36 @@ TEST_F(dipstore, AFailedWriteIsTriedOnceMoreThenReported) {
     }
 }
 
+// The switches as the library describes them are the ones the board has: a
+// switch said to be read shows at its bank's address when it alone changes,
+// one said not to be never does, and the defaults are each set's.
+TEST_F(dipstore, TheDescribedSwitchesAreWhatTheBoardReads) {
+    int count = 0;
+    for (const dipswitch *sw = getdipswitches(); sw->effect; sw++, count++) {
+        SCOPED_TRACE("bank " + std::to_string(sw->bank + 1) + " switch " +
+                     std::to_string(sw->number));
+        EXPECT_EQ(sw->bank, count / 8);
+        EXPECT_EQ(sw->number, count % 8 + 1);
+        uint8_t *bank = getdipbanks()->value[sw->bank];
+        const uint8_t bit = (uint8_t)(1u << (sw->number - 1));
+        m->port3 = 0;
+        *bank = 0;
+        const uint8_t off = read(sw->address);
+        *bank = bit;
+        const uint8_t on = read(sw->address);
+        *bank = 0;
+        EXPECT_EQ(on != off, sw->read);
+        EXPECT_EQ((getdipbanks()->used[sw->bank] & bit) != 0, sw->read);
+        EXPECT_NE(std::string(sw->effect).find(sw->read ? "read at" : "never reads"),
+                  std::string::npos);
+        for (const romset *const *s = getromsets(); *s; s++) {
+            const uint8_t defaults = sw->bank == 0 ? (*s)->dip1default : (*s)->dip2default;
+            EXPECT_EQ(dipswitchon(*s, *sw), (defaults & bit) != 0);
+        }
+    }
+    EXPECT_EQ(count, dipswitchcount);
+}
+
 // A key that cannot be opened through the handle fails the write as well.
 class unopenablekey : public regkey {
   public:

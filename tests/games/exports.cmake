@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails unless LIBRARY defines exactly the fourteen exports of the games library
+# Fails unless LIBRARY defines exactly the fifteen exports of the games library
 # as functions, besides the linker's own section markers.
-set(wanted checkgamememory dipsettings drawgfxitem getdipbanks getmemregions getromsets loaddips loadgamememory
+set(wanted checkgamememory dipsettings drawgfxitem getdipbanks getdipswitches getmemregions getromsets
+  loaddips loadgamememory
   loadgamestate redrawgame savedips savegamememory savegamestate setgameinfo)
 set(linker _init _fini _edata _end __bss_start)
 

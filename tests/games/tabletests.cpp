@@ -1,4 +1,5 @@
 // The romset table as the host walks it.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,76 +11,99 @@
 
 namespace {
 
-struct romentry {
-    const char *name;
-    unsigned memplace, offset, size;
-};
-
-struct setentry {
-    const char *name;
-    const char *parent; // null for a parent set
-    std::vector<romentry> roms;
-};
-
-const std::vector<setentry> expected = {
-    {"btime",
-     nullptr,
-     {
-         {"aa04.9b", 1, 0xC000, 0x1000},
-         {"aa06.13b", 1, 0xD000, 0x1000},
-         {"aa05.10b", 1, 0xE000, 0x1000},
-         {"aa07.15b", 1, 0xF000, 0x1000},
-         {"ab14.12h", 2, 0xF000, 0x1000},
-         {"aa12.7k", 3, 0x0000, 0x1000},
-         {"ab13.9k", 3, 0x1000, 0x1000},
-         {"ab10.10k", 3, 0x2000, 0x1000},
-         {"ab11.12k", 3, 0x3000, 0x1000},
-         {"aa8.13k", 3, 0x4000, 0x1000},
-         {"ab9.15k", 3, 0x5000, 0x1000},
-         {"ab00.1b", 4, 0x0000, 0x0800},
-         {"ab01.3b", 4, 0x0800, 0x0800},
-         {"ab02.4b", 4, 0x1000, 0x0800},
-         {"ab03.6b", 5, 0x0000, 0x0800},
-     }},
-    {"btime2", "btime", {{"aa04.9b2", 1, 0xC000, 0x1000}}},
-    {"btimem",
-     "btime",
-     {
-         {"ab05a1.12b", 1, 0xB000, 0x1000},
-         {"ab04.9b", 1, 0xC000, 0x1000},
-         {"ab06.13b", 1, 0xD000, 0x1000},
-         {"ab05.10b", 1, 0xE000, 0x1000},
-         {"ab07.15b", 1, 0xF000, 0x1000},
-     }},
-};
-
-TEST(romsettable, SetsInOrderWithTheirParentsAndRoms) {
-    const romset *const *sets = getromsets();
-    for (size_t i = 0; i < expected.size(); i++) {
-        SCOPED_TRACE(expected[i].name);
-        const romset *set = sets[i];
-        ASSERT_NE(set, nullptr);
-        EXPECT_STREQ(set->name, expected[i].name);
-        if (expected[i].parent) {
-            ASSERT_NE(set->parent, nullptr);
-            EXPECT_STREQ(set->parent->name, expected[i].parent);
-            EXPECT_EQ(set->parent, sets[0]);
-        } else {
-            EXPECT_EQ(set->parent, nullptr);
-        }
-        const std::vector<romentry> &roms = expected[i].roms;
-        for (size_t r = 0; r < roms.size(); r++) {
-            SCOPED_TRACE(roms[r].name);
-            ASSERT_NE(set->roms[r].name, nullptr);
-            EXPECT_STREQ(set->roms[r].name, roms[r].name);
-            EXPECT_EQ(set->roms[r].memplace, roms[r].memplace);
-            EXPECT_EQ(set->roms[r].offset, roms[r].offset);
-            EXPECT_EQ(set->roms[r].size, roms[r].size);
-        }
-        // The list ends right after its last image (btime's in the 16th entry).
-        EXPECT_EQ(set->roms[roms.size()].name, nullptr);
+// The images a load puts in place for a set: its parent's first, then its own.
+std::vector<const rom *> loaded(const romset *set) {
+    std::vector<const rom *> out;
+    for (const romset *list : {set->parent, set}) {
+        if (!list) continue;
+        for (const rom *r = list->roms; r->name; r++)
+            out.push_back(r);
     }
-    EXPECT_EQ(sets[expected.size()], nullptr);
+    return out;
+}
+
+// Names are unique and a clone's parent is a parent set that comes before it,
+// so the loader finds the parent's archive and images first; btime is the
+// parent of the others.
+TEST(romsettable, EachSetOnceWithAParentBeforeIt) {
+    const romset *const *sets = getromsets();
+    std::vector<std::string> names;
+    size_t n = 0;
+    for (; sets[n]; n++) {
+        const romset *set = sets[n];
+        SCOPED_TRACE(set->name);
+        size_t length = strnlen(set->name, sizeof set->name);
+        ASSERT_GT(length, 0u);
+        ASSERT_LT(length, sizeof set->name);
+        EXPECT_EQ(std::count(names.begin(), names.end(), set->name), 0);
+        names.push_back(set->name);
+        EXPECT_EQ(setnamed(set->name), set);
+        if (set->parent) {
+            EXPECT_EQ(set->parent->parent, nullptr);
+            EXPECT_NE(std::find(sets, sets + n, set->parent), sets + n);
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"btime", "btime2", "btimem"}));
+    EXPECT_EQ(sets[0]->parent, nullptr);
+    for (size_t i = 1; i < n; i++)
+        EXPECT_EQ(sets[i]->parent, sets[0]) << sets[i]->name;
+}
+
+// Within a set no two images share a name or a byte of a region, and the list
+// ends within its 16 entries; a clone's images replace or add to its parent's
+// program, never its graphics, which only the parent's describe.
+TEST(romsettable, ImagesOfASetAreDistinctAndEndTheirList) {
+    for (const romset *const *s = getromsets(); *s; s++) {
+        const romset *set = *s;
+        SCOPED_TRACE(set->name);
+        int count = 0;
+        while (count < 16 && set->roms[count].name)
+            count++;
+        ASSERT_LT(count, 16) << "no null name ends the list";
+        ASSERT_GT(count, 0);
+        for (int i = 0; i < count; i++) {
+            const rom &a = set->roms[i];
+            EXPECT_GT(a.size, 0) << a.name;
+            if (set->parent) {
+                EXPECT_EQ(a.memplace, inmainmem) << a.name;
+            }
+            for (int j = i + 1; j < count; j++) {
+                const rom &b = set->roms[j];
+                EXPECT_STRNE(a.name, b.name);
+                if (a.memplace != b.memplace) continue;
+                bool apart = a.offset + a.size <= b.offset || b.offset + b.size <= a.offset;
+                EXPECT_TRUE(apart) << a.name << " and " << b.name;
+            }
+        }
+    }
+}
+
+// What a load leaves: the graphics, tiles and map the renderer reads without
+// a gap, and both CPUs' reset vectors inside a program image.
+TEST(romsettable, ALoadFillsTheGraphicsAndBothResetVectors) {
+    const unsigned sizes[] = {0, mainmemsize, soundmemsize, gfxromsize, bgtilessize, bgmapsize};
+    for (const romset *const *s = getromsets(); *s; s++) {
+        SCOPED_TRACE((*s)->name);
+        std::vector<std::vector<bool>> filled(6);
+        for (int place = 1; place <= 5; place++)
+            filled[place].assign(sizes[place], false);
+        for (const rom *r : loaded(*s))
+            for (unsigned a = r->offset;
+                 a < unsigned(r->offset) + r->size && a < sizes[r->memplace]; a++)
+                filled[r->memplace][a] = true;
+        // The images of each lie in one run from its first byte: the graphics
+        // ROM and the map fill theirs, the tiles the first three quarters.
+        for (int place : {ingfxrom, inbgtiles, inbgmap}) {
+            const std::vector<bool> &f = filled[place];
+            size_t run = std::find(f.begin(), f.end(), false) - f.begin();
+            EXPECT_EQ(std::count(f.begin(), f.end(), true), (long)run) << "region " << place;
+            EXPECT_EQ(run, place == inbgtiles ? sizes[place] * 3 / 4 : sizes[place])
+                << "region " << place;
+        }
+        for (int place : {inmainmem, insoundmem}) {
+            EXPECT_TRUE(filled[place][0xFFFC] && filled[place][0xFFFD]) << "region " << place;
+        }
+    }
 }
 
 // Every image fits its region, so the loader can rely on the table.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "host/log.h"
+#include "host/session.h"
 #include "hostfixtures.h"
 
 namespace {
@@ -371,6 +372,41 @@ TEST_F(sessiontest, OpenCommandThatPicksNothingUsableLeavesTheSetRunning) {
             EXPECT_TRUE(desk.boxes.empty()) << c.chosen;
         }
     }
+}
+
+// A front end without a file dialog names the archive itself: the same load
+// as the open command's, and the same refusals, with no dialog asked for.
+TEST_F(sessiontest, OpenArchiveLoadsWithoutAFileDialog) {
+    tempdir other;
+    ASSERT_TRUE(writezip(other.file("btime.zip"), setentries(setnamed("btime"), 0x20)));
+    openarchive(*app, other.file("btime.zip").c_str());
+    ASSERT_TRUE(app->m_running);
+    EXPECT_STREQ(app->m_romsdir, other.path().c_str());
+    EXPECT_STREQ(app->m_romsetname, "btime");
+    EXPECT_EQ(mainmem[0xC000], 0x20);
+    const struct {
+        std::string path;
+        const char *box;
+    } cases[] = {
+        {"btime.zip", nullptr},
+        {roms.path() + "/btime", nullptr},
+        {roms.path() + "/twelvechars1.zip", "romset name too long (at most 11 characters)"},
+        {"/" + std::string(520, 'd') + "/btime.zip",
+         "roms directory too long (at most 511 characters)"},
+    };
+    for (const auto &c : cases) {
+        desk.boxes.clear();
+        uint8_t *before = mainmem;
+        openarchive(*app, c.path.c_str());
+        EXPECT_TRUE(app->m_running) << c.path;
+        EXPECT_EQ(mainmem, before);
+        EXPECT_STREQ(app->m_romsdir, other.path().c_str());
+        ASSERT_EQ(desk.boxes.size(), c.box ? 1u : 0u) << c.path;
+        if (c.box) {
+            EXPECT_EQ(desk.boxes[0].text, c.box);
+        }
+    }
+    EXPECT_TRUE(desk.filetitle.empty());
 }
 
 } // namespace

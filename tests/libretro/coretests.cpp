@@ -419,8 +419,18 @@ TEST_P(coreoptions, DipSwitchesAreCoreOptionsWithTheSetsDefaults) {
                       "bank " + std::to_string(bank + 1) + " switch " + std::to_string(sw + 1));
             if (GetParam() >= 2) {
                 EXPECT_EQ(o.category, bank == 0 ? "dip1" : "dip2");
+                // What the board does with the switch, as the games library says.
+                std::string address = bank == 0 ? "0x4003" : "0x4004";
+                EXPECT_EQ(o.info, bank == 0 && sw == 7 ? "The board never reads this switch."
+                                                       : "Read at " + address +
+                                                             " by the game; the set's default is " +
+                                                             o.defaultvalue + ".");
             }
         }
+    if (GetParam() >= 2) {
+        EXPECT_EQ(fe.categories["dip1"], "The first bank, read at 0x4003.");
+        EXPECT_EQ(fe.categories["dip2"], "The second bank, read at 0x4004.");
+    }
 
     // At the defaults the run is vemra-headless's.
     ASSERT_TRUE(fe.load(archive("btime")));

@@ -164,11 +164,15 @@ bool corefrontend::environment(unsigned cmd, void *data) {
         if (fe.optionsversion < 2) return false;
         fe.options.clear();
         auto *o = static_cast<const retro_core_options_v2 *>(data);
+        fe.categories.clear();
+        for (const retro_core_option_v2_category *c = o->categories; c && c->key; c++)
+            fe.categories[c->key] = c->info ? c->info : "";
         for (const retro_core_option_v2_definition *d = o->definitions; d->key; d++) {
             option &entry = fe.options[d->key];
             entry.defaultvalue = d->default_value ? d->default_value : "";
             entry.desc = d->desc ? d->desc : "";
             entry.category = d->category_key ? d->category_key : "";
+            entry.info = d->info ? d->info : "";
             for (const retro_core_option_value *v = d->values; v->value; v++)
                 entry.values.push_back(v->value);
         }

@@ -81,8 +81,9 @@ class corefrontend {
     struct option {
         std::string defaultvalue;
         std::vector<std::string> values;
-        std::string desc, category;
+        std::string desc, category, info; // info and category: the v2 interface only
     };
+    std::map<std::string, std::string> categories; // key -> info (v2)
     std::map<std::string, option> options;
     std::map<std::string, std::string> values; // set by setoption
     bool optionsupdated = false;

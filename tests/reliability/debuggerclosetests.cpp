@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "debug/debugger.h"
 #include "host/log.h"
@@ -154,13 +155,20 @@ TEST_F(debuggerclose, CommandsKeepOffTheClosedSet) {
     }
 }
 
-// A window opened while nothing was loaded stays empty after a load.
+// A window opened while nothing was loaded is bound to no set, and stays so
+// after a load: the machine is there, yet every command keeps off it.
 TEST_F(debuggerclose, OpenedWithNothingLoaded) {
     app->closeemu(true);
+    ASSERT_FALSE(emuloaded);
     debugger d;
     setmachine(d, &maincpu, &soundcpu, currentromset);
     selecttab(d, 0, desk);
+    EXPECT_EQ(d.m_romset, nullptr);
+    EXPECT_FALSE(machineloaded(d));
+    EXPECT_EQ(d.m_lines, std::vector<std::string>{nomachinetext});
     load("btime");
+    ASSERT_NE(currentromset, nullptr);
+    EXPECT_EQ(d.m_romset, nullptr);
     everycommand(d);
 }
 

@@ -4,6 +4,7 @@
 // the picture's rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -112,6 +113,71 @@ TEST(convert, MatchesAPlainRotationOnRandomFrames) {
             }
         }
     }
+}
+
+// A picture kept up to date frame by frame shows what a whole conversion of
+// the last frame shows, and shown ends as that frame: changes of one byte,
+// runs across the 64-byte runs the rows are compared in, whole rows, and
+// frames that change nothing, at widths that are whole runs and not.
+TEST(convert, OnlyWhatChangedGivesTheWholeConversionsPicture) {
+    struct size {
+        int width, height, padding;
+    };
+    const size sizes[] = {{256, 256, 0}, {256, 200, 32}, {200, 130, 12}, {64, 3, 0},
+                          {70, 5, 4},    {63, 4, 0},     {1, 1, 0}};
+    std::mt19937 random(7);
+    for (int depth : {depth565, depth888}) {
+        palettetable p;
+        ASSERT_TRUE(paletteinit(p, depth, 256));
+        for (int i = 0; i < 256; i++)
+            palettesetcolor(p, i, random() & 0xFF, random() & 0xFF, random() & 0xFF);
+        for (const size &s : sizes) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << " frame " << s.width << "x"
+                                            << s.height << " padding " << s.padding);
+            const size_t bytes = (size_t)s.width * s.height;
+            std::vector<uint8_t> frame(bytes);
+            for (uint8_t &byte : frame)
+                byte = random() & 0x0F;
+            std::vector<uint8_t> shown = frame;
+            picture out(s.width, s.height, entrysize(depth), s.padding);
+            convertrotate(p, frame.data(), s.width, s.height, out.data(), out.pitch);
+            for (int step = 0; step < 12; step++) {
+                switch (step % 4) {
+                case 0: frame[random() % bytes] ^= 1 + (random() & 0xFE); break;
+                case 1: { // a run that may cross a 64-byte boundary
+                    size_t start = random() % bytes, length = 1 + random() % 100;
+                    for (size_t i = start; i < std::min(bytes, start + length); i++)
+                        frame[i] = random() & 0xFF;
+                    break;
+                }
+                case 2: { // a whole row, and the row's last byte
+                    size_t row = random() % s.height;
+                    for (int c = 0; c < s.width; c++)
+                        frame[row * s.width + c] = random() & 0x0F;
+                    frame[row * s.width + s.width - 1] = 0xFF;
+                    break;
+                }
+                case 3: break; // nothing changed
+                }
+                convertchanged(p, frame.data(), shown.data(), s.width, s.height, out.data(),
+                               out.pitch);
+                ASSERT_TRUE(shown == frame) << "step " << step;
+                for (int i = 0; i < s.width; i++)
+                    for (int j = 0; j < s.height; j++)
+                        ASSERT_EQ(out.at(i, j), p.entries[frame[j * s.width + (s.width - 1 - i)]])
+                            << "step " << step << " at " << i << "," << j;
+                ASSERT_TRUE(out.untouchedoutside()) << "step " << step;
+            }
+        }
+    }
+    // Without a table nothing is written, and shown stays as it was.
+    palettetable none;
+    std::vector<uint8_t> frame(64, 1), shown(64, 0);
+    picture out(8, 8, 4, 0);
+    convertchanged(none, frame.data(), shown.data(), 8, 8, out.data(), out.pitch);
+    EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(out.bytes.begin(), out.bytes.end(), [](uint8_t b) { return b == canary; }));
 }
 
 TEST(convert, APaletteWithoutATableDrawsNothing) {

@@ -31,7 +31,7 @@ QFont fixedfont() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); 
 namespace {
 
 // The frame rate of the board: the windows follow the machine once a frame.
-const int frameinterval = 1000 / 57;
+const int frameinterval = 1000 / framerate;
 
 QPushButton *toolbutton(QWidget *parent, const char *name, const QString &text) {
     QPushButton *b = new QPushButton(text, parent);

@@ -20,9 +20,11 @@ CDipDlg::CDipDlg(CVemraApp &app, const dipbanks &banks, QWidget *parent)
     setFont(dialogfont());
 
     auto *layout = new QVBoxLayout(this);
-    const char *const titles[2] = {"bank 1 (0x4003)", "bank 2 (0x4004)"};
+    const dipswitch *switches = getdipswitches();
     for (int bank = 0; bank < 2; bank++) {
-        auto *box = new QGroupBox(titles[bank], this);
+        const dipswitch *first = switches + 8 * bank;
+        auto *box = new QGroupBox(
+            QString::asprintf("bank %d (0x%04X)", bank + 1, (unsigned)first->address), this);
         box->setObjectName(QString("bank%1").arg(bank + 1));
         auto *grid = new QGridLayout(box);
         grid->addWidget(new QLabel("switch", box), 0, 0);
@@ -34,9 +36,9 @@ CDipDlg::CDipDlg(CVemraApp &app, const dipbanks &banks, QWidget *parent)
             grid->addWidget(number, 0, n + 1);
             QCheckBox *check = new QCheckBox(box);
             check->setObjectName(QString("dip%1_%2").arg(bank + 1).arg(n + 1));
-            bool used = (m_banks.used[bank] >> n) & 1;
-            check->setEnabled(used);
-            if (!used) check->setToolTip("the board does not read this switch");
+            // What the board does with the switch: a gray one it never reads.
+            check->setEnabled(first[n].read);
+            check->setToolTip(first[n].effect);
             grid->addWidget(check, 1, n + 1, Qt::AlignCenter);
             m_checks[bank][n] = check;
             bool on = (m_banks.defaults[bank] >> n) & 1;
