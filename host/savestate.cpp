@@ -369,6 +369,9 @@ void applystatequietly(CVemraApp &app, const statefields &f) {
     port3 = f.ports[3];
     app.m_framecount = get32(f.scheduler);
     app.m_scanline = get16(f.scheduler + 4);
+    // A state holds no cut slice: its scanline starts whole.
+    app.m_slicecpu = 0;
+    app.m_sliceused = 0;
     loadgamestate(f.game, (unsigned)f.gamesize);
     kept.valid = false;
 }
