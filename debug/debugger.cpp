@@ -338,79 +338,142 @@ void nmicommand(debugger &d) {
     cpunmi();
 }
 
-bool stepovercommand(debugger &d, desktop &desk) {
-    if (machineloaded(d)) {
-        selectcpu(d.m_cpu);
-        runscope run(desk);
-        resumefrom(debugtools, d.m_cpu);
-        const uint16_t pc0 = d.m_cpu->pc;
-        const uint8_t s0 = d.m_cpu->s;
-        uint8_t op = opcodeat(d.m_cpu, pc0);
-        // A JSR or BRK is over once pc is past it with the stack back where
-        // it was; anything else once the instruction at pc0 itself has run,
-        // after whatever interrupt came first.
-        bool call = op == op_jsr || op == op_brk;
-        uint16_t after = uint16_t(pc0 + (op == op_jsr ? 3 : 2));
-        bool ran = false, executed = false;
-        while (runone(d, nullptr, &executed) == 0) {
-            if (executed && curpc() == pc0) ran = true;
-            if (call ? (ran && d.m_cpu->pc == after && d.m_cpu->s == s0) : ran) break;
-            if (desk.keystate(vk_f1)) break;
-        }
-        d.m_viewaddr = d.m_cpu->pc;
-    }
-    buildview(d);
-    return true;
-}
+namespace {
 
-bool stepoutcommand(debugger &d, desktop &desk) {
-    if (machineloaded(d)) {
-        selectcpu(d.m_cpu);
-        runscope run(desk);
-        resumefrom(debugtools, d.m_cpu);
-        const uint8_t s0 = d.m_cpu->s;
+// What a run of the machine waits for on the selected CPU, asked at each of
+// its opcode fetches, before the instruction.
+struct rungoal {
+    enum kind_t { over, out, to } kind = to;
+    uint16_t pc0 = 0, after = 0, target = 0;
+    uint8_t s0 = 0;
+    bool call = false; // over: a JSR or BRK
+    bool ran = false;  // over: the instruction at pc0 has been fetched
+    int lastop = -1;   // out: the opcode fetched before this one
+    unsigned fetches = 0;
+};
+
+bool goalreached(void *user, cpu6502 *cpu, uint16_t address) {
+    rungoal &g = *static_cast<rungoal *>(user);
+    const bool first = g.fetches++ == 0;
+    switch (g.kind) {
+    case rungoal::over:
+        // A JSR or BRK is over once pc is past it with the stack back where
+        // it was; anything else at the fetch after its own, which may be an
+        // interrupt's first instruction.
+        if (g.ran && (!g.call || (address == g.after && cpu->s == g.s0))) return true;
+        if (address == g.pc0 && cpu->s == g.s0) g.ran = true;
+        return false;
+    case rungoal::out: {
         // The routine's own RTS or RTI takes the stack above where it was;
         // those of calls and interrupts inside it come back to that level.
-        bool executed = false;
-        while (runone(d, nullptr, &executed) == 0) {
-            if (executed && (curop == op_rts || curop == op_rti) && int8_t(d.m_cpu->s - s0) > 0)
-                break;
-            if (desk.keystate(vk_f1)) break;
-        }
-        d.m_viewaddr = d.m_cpu->pc;
+        bool back = (g.lastop == op_rts || g.lastop == op_rti) && int8_t(cpu->s - g.s0) > 0;
+        g.lastop = opcodeat(cpu, address);
+        return back;
     }
-    buildview(d);
-    return true;
+    default: return !first && address == g.target;
+    }
 }
 
-bool runtocommand(debugger &d, uint16_t target, desktop &desk) {
-    if (machineloaded(d)) {
-        selectcpu(d.m_cpu);
+// The debugger's own frame counts follow the scheduler's place in its frame.
+void followscheduler(debugger &d, const CVemraApp &app) {
+    const uint32_t mainline = d.m_mainframe / framelines, soundline = d.m_soundframe / framelines;
+    d.m_maincount = app.m_scanline * mainline;
+    d.m_soundcount = app.m_scanline * soundline;
+    if (app.m_slicecpu == 0) d.m_maincount += app.m_sliceused;
+    if (app.m_slicecpu == 1) {
+        d.m_maincount += mainline;
+        d.m_soundcount += app.m_sliceused;
+    }
+}
+
+// Runs the whole machine as the scheduler does, frame after frame, until
+// the goal (null: none) stops the selected CPU, a breakpoint or watchpoint
+// of either CPU hits, a bad opcode, or F1 (asked between frames). One
+// frame at most with once set. A hit on the other CPU shows that CPU.
+void runmachine(debugger &d, CVemraApp &app, rungoal *goal, bool once = false) {
+    if (!machineloaded(d)) return;
+    debugsession &s = debugtools;
+    desktop &desk = app.m_desktop;
+    s.runcpu = goal ? d.currentcpu : -1;
+    s.runcheck = goal ? goalreached : nullptr;
+    s.runuser = goal;
+    s.accesspc = -1;
+    applybreakpoints(s, d.m_maincpu, d.m_soundcpu);
+    resumefrom(s, d.m_maincpu);
+    resumefrom(s, d.m_soundcpu);
+    int stopped = -1;
+    {
         runscope run(desk);
-        resumefrom(debugtools, d.m_cpu);
-        while (runone(d) == 0) {
-            if (d.m_cpu->pc == target) break;
-            if (desk.keystate(vk_f1)) break;
+        for (;;) {
+            stopped = app.runtostop();
+            if (stopped != -1 || once || desk.keystate(vk_f1)) break;
         }
-        d.m_viewaddr = d.m_cpu->pc;
+    }
+    s.runcpu = -1;
+    s.runcheck = nullptr;
+    s.runuser = nullptr;
+    applybreakpoints(s, d.m_maincpu, d.m_soundcpu);
+    followscheduler(d, app);
+    if (stopped >= 0 && stopped != d.currentcpu) {
+        d.currentcpu = uint8_t(stopped);
+        d.m_cpu = stopped ? d.m_soundcpu : d.m_maincpu;
+    }
+    selectcpu(d.m_cpu);
+    d.m_viewaddr = d.m_cpu->pc;
+}
+
+} // namespace
+
+bool stepovercommand(debugger &d, CVemraApp &app) {
+    if (machineloaded(d)) {
+        rungoal g;
+        g.kind = rungoal::over;
+        g.pc0 = d.m_cpu->pc;
+        g.s0 = d.m_cpu->s;
+        uint8_t op = opcodeat(d.m_cpu, g.pc0);
+        g.call = op == op_jsr || op == op_brk;
+        g.after = uint16_t(g.pc0 + (op == op_jsr ? 3 : 2));
+        runmachine(d, app, &g);
     }
     buildview(d);
     return true;
 }
 
-bool runtolinecommand(debugger &d, int line, desktop &desk) {
+bool stepoutcommand(debugger &d, CVemraApp &app) {
+    if (machineloaded(d)) {
+        rungoal g;
+        g.kind = rungoal::out;
+        g.s0 = d.m_cpu->s;
+        runmachine(d, app, &g);
+    }
+    buildview(d);
+    return true;
+}
+
+bool runtocommand(debugger &d, uint16_t target, CVemraApp &app) {
+    if (machineloaded(d)) {
+        rungoal g;
+        g.kind = rungoal::to;
+        g.target = target;
+        runmachine(d, app, &g);
+    }
+    buildview(d);
+    return true;
+}
+
+bool runtolinecommand(debugger &d, int line, CVemraApp &app) {
     if (line < 0 || line >= (int)d.m_lineaddrs.size()) return false;
-    return runtocommand(d, d.m_lineaddrs[line], desk);
+    return runtocommand(d, d.m_lineaddrs[line], app);
+}
+
+bool continuecommand(debugger &d, CVemraApp &app) {
+    runmachine(d, app, nullptr);
+    buildview(d);
+    return true;
 }
 
 bool framecommand(debugger &d, CVemraApp &app) {
-    if (machineloaded(d)) {
-        resumefrom(debugtools, d.m_maincpu);
-        resumefrom(debugtools, d.m_soundcpu);
-        app.runframe();
-        selectcpu(d.m_cpu);
-        d.m_viewaddr = d.m_cpu->pc;
-    }
+    runmachine(d, app, nullptr, true);
     buildview(d);
     return true;
 }

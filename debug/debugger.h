@@ -103,17 +103,23 @@ bool stepcommand(debugger &d, desktop &desk);
 // instruction). Both bracket their run with desk.beginrun and desk.endrun.
 bool breakcommand(debugger &d, desktop &desk);
 bool jumpcommand(debugger &d);
-// Step over: a JSR (or BRK) runs until it has returned, with every interrupt
-// that comes in between; any other instruction runs as a step does, with an
-// interrupt that comes first. Step out: runs until the current routine's
-// RTS or RTI. Run to: until pc is the target (runtoline: the listing line's
-// address). All of them end early on a hit, a bad opcode or F1.
-bool stepovercommand(debugger &d, desktop &desk);
-bool stepoutcommand(debugger &d, desktop &desk);
-bool runtocommand(debugger &d, uint16_t target, desktop &desk);
-bool runtolinecommand(debugger &d, int line, desktop &desk);
-// One whole frame of the machine, both CPUs and the picture, as the
-// scheduler runs it (to the end of a frame cut short).
+// The runs of the whole machine: both CPUs scanline by scanline, the
+// picture drawn and shown, the inputs sampled, as the scheduler runs its
+// frames (app.runtostop), until they stop between two instructions of the
+// selected CPU, a breakpoint or watchpoint of either CPU hits (that CPU is
+// shown then), a bad opcode, or F1 (asked between frames). A run that
+// stopped and went on ends on the state of one that never stopped.
+// Step over: a JSR (or BRK) runs until it has returned, with every
+// interrupt that comes in between; any other instruction runs alone, with
+// an interrupt that comes first. Step out: until the current routine's RTS
+// or RTI. Run to: until pc is the target (runtoline: the listing line's
+// address). Continue: until a hit or F1. Frame: to the end of the frame
+// (a frame cut short goes on to its end).
+bool stepovercommand(debugger &d, CVemraApp &app);
+bool stepoutcommand(debugger &d, CVemraApp &app);
+bool runtocommand(debugger &d, uint16_t target, CVemraApp &app);
+bool runtolinecommand(debugger &d, int line, CVemraApp &app);
+bool continuecommand(debugger &d, CVemraApp &app);
 bool framecommand(debugger &d, CVemraApp &app);
 bool viewupcommand(debugger &d);
 bool viewdowncommand(debugger &d);

@@ -426,9 +426,17 @@ bool sessionhook(void *user, uint8_t kind, uint16_t address, uint8_t value) {
     debugsession &s = debugtools;
     int which = int(reinterpret_cast<intptr_t>(user));
     cpu6502 *cpu = s.cpus[which];
-    if ((kind == 0 || kind == watchexec) && s.trace && (s.tracecpus & (1u << which)))
-        writetrace(s, which, cpu);
-    if (!kind) return false;
+    const bool fetch = kind == 0 || kind == watchexec;
+    if (fetch && s.trace && (s.tracecpus & (1u << which))) writetrace(s, which, cpu);
+    // The run's own stop says nothing; a breakpoint here too still says why.
+    const bool goal =
+        fetch && which == s.runcpu && s.runcheck && s.runcheck(s.runuser, cpu, address);
+    if (goal) {
+        s.reason.clear();
+        s.stoppedcpu = which;
+        s.accesspc = -1;
+    }
+    if (!kind) return goal;
     bool stop = false;
     for (breakpoint &b : s.list) {
         if (!b.enabled || b.cpu != which || !(b.kinds & kind) || address < b.first ||
@@ -438,7 +446,7 @@ bool sessionhook(void *user, uint8_t kind, uint16_t address, uint8_t value) {
         b.hits++;
         if (b.hits >= b.count) stop = true;
     }
-    if (!stop) return false;
+    if (!stop) return goal;
     char text[80];
     const char *prefix = which ? "sound: " : "";
     if (kind == watchexec)
@@ -449,6 +457,8 @@ bool sessionhook(void *user, uint8_t kind, uint16_t address, uint8_t value) {
                  address, curpc());
     s.reason = text;
     s.stoppedcpu = which;
+    s.accesspc = kind == watchexec ? -1 : curpc();
+    s.accesscpu = kind == watchexec ? -1 : which;
     logmsg("%s", text);
     return true;
 }
@@ -463,7 +473,8 @@ void applybreakpoints(debugsession &s, cpu6502 *main, cpu6502 *sound) {
         cpu6502 *cpu = s.cpus[which];
         if (!cpu) continue;
         memset(d.watch, 0, sizeof d.watch);
-        d.everyfetch = s.trace && (s.tracecpus & (1u << which));
+        d.everyfetch =
+            (s.trace && (s.tracecpus & (1u << which))) || (s.runcheck && s.runcpu == which);
         bool any = d.everyfetch;
         for (const breakpoint &b : s.list) {
             if (!b.enabled || b.cpu != which) continue;

@@ -119,6 +119,16 @@ struct debugsession {
     // Where the trace's frame and line come from; null: shown as 0.
     const uint32_t *frame = nullptr;
     const uint16_t *line = nullptr;
+
+    // A run of the debugger's own asks runcheck at every opcode fetch of
+    // CPU runcpu, before the instruction; true stops there, between two
+    // instructions, with nothing said. Null: no such run.
+    int runcpu = -1;
+    bool (*runcheck)(void *user, cpu6502 *cpu, uint16_t address) = nullptr;
+    void *runuser = nullptr;
+    // The instruction whose access made the last data hit, and its CPU
+    // (-1: the last stop was no data hit).
+    int accesspc = -1, accesscpu = -1;
 };
 
 extern debugsession debugtools;

@@ -62,6 +62,9 @@ class toolwindows : public ::testing::Test {
         fakemachine::vector(mainmem, 0xFFFC, 0xC000);
         selectcpu(&maincpu);
         cpureset();
+        // The strip's runs go through the scheduler's scanlines.
+        app.m_maincycles = 96;
+        app.m_soundcycles = 32;
     }
     void TearDown() override {
         // The windows are one of each: gone before the next case's app.

@@ -260,6 +260,11 @@ void CDebuggerDlg::refreshview() {
 }
 
 void CDebuggerDlg::showview() {
+    // A run that a hit of the other CPU ended shows that CPU.
+    if (m_debugger.currentcpu <= 1 && m_tabs->currentIndex() != m_debugger.currentcpu) {
+        QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(m_debugger.currentcpu);
+    }
     m_list->clear();
     for (const std::string &line : m_debugger.m_lines)
         m_list->addItem(QString::fromStdString(line));

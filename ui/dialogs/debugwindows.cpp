@@ -421,6 +421,7 @@ debuggerstrip::debuggerstrip(CVemraApp &app, debugger &d, QWidget *parent)
     QPushButton *out = toolbutton(this, "stepout", "step out");
     QPushButton *runto = toolbutton(this, "runtoline", "run to line");
     QPushButton *frame = toolbutton(this, "runframe", "frame");
+    QPushButton *go = toolbutton(this, "run", "run");
     QPushButton *memory = toolbutton(this, "memorywindow", "memory...");
     QPushButton *breaks = toolbutton(this, "breakpoints", "breakpoints...");
     QPushButton *labels = toolbutton(this, "loadlabels", "load labels...");
@@ -437,7 +438,7 @@ debuggerstrip::debuggerstrip(CVemraApp &app, debugger &d, QWidget *parent)
     QVBoxLayout *rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     QHBoxLayout *steps = new QHBoxLayout, *tools = new QHBoxLayout;
-    for (QPushButton *b : {over, out, runto, frame})
+    for (QPushButton *b : {over, out, runto, go, frame})
         steps->addWidget(b);
     steps->addStretch(1);
     steps->addWidget(m_trace);
@@ -456,12 +457,13 @@ debuggerstrip::debuggerstrip(CVemraApp &app, debugger &d, QWidget *parent)
         emit ran();
     };
     connect(over, &QPushButton::clicked, this,
-            [this, command] { command([this] { stepovercommand(m_debugger, m_app.m_desktop); }); });
+            [this, command] { command([this] { stepovercommand(m_debugger, m_app); }); });
     connect(out, &QPushButton::clicked, this,
-            [this, command] { command([this] { stepoutcommand(m_debugger, m_app.m_desktop); }); });
-    connect(runto, &QPushButton::clicked, this, [this, command] {
-        command([this] { runtolinecommand(m_debugger, line, m_app.m_desktop); });
-    });
+            [this, command] { command([this] { stepoutcommand(m_debugger, m_app); }); });
+    connect(runto, &QPushButton::clicked, this,
+            [this, command] { command([this] { runtolinecommand(m_debugger, line, m_app); }); });
+    connect(go, &QPushButton::clicked, this,
+            [this, command] { command([this] { continuecommand(m_debugger, m_app); }); });
     connect(frame, &QPushButton::clicked, this,
             [this, command] { command([this] { framecommand(m_debugger, m_app); }); });
     connect(memory, &QPushButton::clicked, this, [this] { showmemorywindow(m_app); });
