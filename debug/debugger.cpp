@@ -54,24 +54,91 @@ const size_t labelwidth = 24;
 
 bool exechere(int cpu, uint16_t address) {
     for (const breakpoint &b : debugtools.list)
-        if (b.enabled && b.cpu == cpu && (b.kinds & watchexec) && b.first == address) return true;
+        if (b.enabled && b.problem.empty() && b.cpu == cpu && (b.kinds & watchexec) &&
+            address >= b.first && address <= b.last)
+            return true;
     return false;
 }
 
+// The name an operand shows for address: a local label within the routine
+// at pc as ld65's source writes it ("@loop"), any other whole.
+std::string operandname(const labelset &labels, uint16_t address, uint16_t pc) {
+    std::string name = labelat(labels, address);
+    size_t at = name.find('@');
+    if (at == std::string::npos || at == 0) return name;
+    std::string scope = name.substr(0, at);
+    // The routine pc is in: the nearest label below it that is not local.
+    for (auto it = labels.byaddress.upper_bound(pc); it != labels.byaddress.begin();) {
+        --it;
+        if (it->second.find('@') == std::string::npos)
+            return it->second == scope ? name.substr(at) : name;
+    }
+    return name;
+}
+
+// The disassembler's line with labels in its operand: "JSR readinputs",
+// "LDX colour", "LDA table,X"; a branch shows its target, by name and
+// address ("BNE @loop ($D012)").
+std::string labelled(const std::string &line, uint16_t pc, uint8_t op, const labelset &labels) {
+    size_t tab = line.rfind('\t');
+    size_t dollar = line.find('$', tab == std::string::npos ? 0 : tab);
+    if (tab == std::string::npos || dollar == std::string::npos || line[dollar - 1] == '#')
+        return line;
+    size_t end = dollar + 1;
+    while (end < line.size() && isxdigit((unsigned char)line[end]))
+        end++;
+    unsigned value =
+        (unsigned)strtoul(line.substr(dollar + 1, end - dollar - 1).c_str(), nullptr, 16);
+    if ((op & 0x1F) == 0x10) {
+        uint16_t target = uint16_t(pc + 2 + int8_t(value));
+        char text[16];
+        snprintf(text, sizeof text, "$%04X", target);
+        std::string name = operandname(labels, target, pc);
+        return line.substr(0, dollar) + (name.empty() ? text : name + " (" + text + ")") +
+               line.substr(end);
+    }
+    std::string name = operandname(labels, uint16_t(value), pc);
+    if (name.empty()) return line;
+    return line.substr(0, dollar) + name + line.substr(end);
+}
+
+} // namespace
+
+namespace {
+
+uint8_t opcodeat(cpu6502 *cpu, uint16_t address);
+uint16_t contextstart(cpu6502 *cpu, uint16_t pc);
+
+// Where the listing starts: at the view address, but a view at pc shows a
+// few instructions above it, and keeps its place while pc stays in its
+// upper part (a step or a run that stops nearby).
+uint16_t listingstart(const debugger &d) {
+    const uint16_t pc = d.m_cpu->pc;
+    if (d.m_viewaddr != pc) return d.m_viewaddr;
+    for (size_t i = 0; i < d.m_lineaddrs.size() && i < d.m_lines.size(); i++)
+        if (d.m_lineaddrs[i] == pc && d.m_lines[i].back() != ':' && int(i) >= contextlines &&
+            int(i) < listinglines - contextlines)
+            return d.m_listfirst;
+    return contextstart(d.m_cpu, pc);
+}
+
 // The listing's lines from the view address, with a line "name:" before
-// each labelled instruction.
+// each labelled instruction and labels in the operands.
 void buildlisting(debugger &d) {
+    const uint16_t first = machineloaded(d) ? listingstart(d) : d.m_viewaddr;
     d.m_lines.clear();
     d.m_lineaddrs.clear();
     d.m_marks.clear();
     d.m_selected = -1;
+    d.m_accessline = -1;
     if (!machineloaded(d)) {
         d.m_lines.push_back(nomachinetext);
         return;
     }
-    const labelset &labels = debugtools.labels;
+    const labelset &labels = cpulabels(debugtools, d.currentcpu);
+    const int access = debugtools.accesscpu == d.currentcpu ? debugtools.accesspc : -1;
     debugquiet quiet;
-    uint16_t a = d.m_viewaddr;
+    uint16_t a = d.m_listfirst = first;
     while ((int)d.m_lines.size() < listinglines) {
         std::string name = labelat(labels, a);
         if (!name.empty()) {
@@ -83,12 +150,12 @@ void buildlisting(debugger &d) {
             if ((int)d.m_lines.size() == listinglines) break;
         }
         if (a == d.m_cpu->pc) d.m_selected = (int)d.m_lines.size();
+        if (a == access) d.m_accessline = (int)d.m_lines.size();
         char line[256];
         uint16_t next = (uint16_t)disassemble(line, a);
         for (char *c = line; *c; c++)
             if (*c == '\n') *c = ' ';
-        std::string text = line;
-        d.m_lines.push_back(text);
+        d.m_lines.push_back(labelled(line, a, opcodeat(d.m_cpu, a), labels));
         d.m_lineaddrs.push_back(a);
         d.m_marks.push_back(exechere(d.currentcpu, a));
         a = next;
@@ -104,6 +171,24 @@ uint8_t opcodeat(cpu6502 *cpu, uint16_t address) {
 }
 
 enum : uint8_t { op_brk = 0x00, op_jsr = 0x20, op_rti = 0x40, op_rts = 0x60 };
+
+// Where a listing starts that shows contextlines instructions above pc: the
+// address from which they decode to land exactly on pc, or fewer where
+// none does (the bytes before pc are read as code, as the listing would).
+uint16_t contextstart(cpu6502 *cpu, uint16_t pc) {
+    debugquiet quiet;
+    for (int want = contextlines; want > 0; want--)
+        for (int back = 1; back <= 3 * want; back++) {
+            uint16_t a = uint16_t(pc - back);
+            int count = 0;
+            while (count < want && a != pc && uint16_t(pc - a) <= 3 * want) {
+                a = uint16_t(a + lengthtable[opcodeat(cpu, a)] + !optable[opcodeat(cpu, a)]);
+                count++;
+            }
+            if (a == pc && count == want) return uint16_t(pc - back);
+        }
+    return pc;
+}
 
 } // namespace
 
@@ -146,6 +231,7 @@ void selectview(debugger &d, desktop &desk) {
         d.m_cpu = d.m_maincpu;
     }
     selectcpu(d.m_cpu);
+    d.m_lineaddrs.clear();
     d.m_viewaddr = d.m_cpu->pc;
 }
 
@@ -210,19 +296,9 @@ bool readfield(const std::string &text, int32_t *value) {
     return true;
 }
 
-bool readaddressfield(const std::string &text, int32_t *value) {
-    // A word that starts as a name does is a label's (with "+N" or "-N");
-    // anything else reads as a number always has.
-    size_t first = text.find_first_not_of(" \t");
-    char c = first == std::string::npos ? 0 : text[first];
-    uint16_t address = 0;
-    std::string error;
-    if ((isalpha((unsigned char)c) || c == '.' || c == '_' || c == '@') &&
-        parseaddress(text, debugtools.labels, &address, &error)) {
-        *value = address;
-        return true;
-    }
-    return readfield(text, value);
+bool readaddressfield(const std::string &text, const labelset &labels, uint16_t *value,
+                      std::string *error) {
+    return parseaddress(text, labels, value, error);
 }
 
 void framebookkeeping(debugger &d, uint32_t c) {
@@ -262,8 +338,11 @@ bool stepcommand(debugger &d, desktop &desk) {
 }
 
 bool breakcommand(debugger &d, desktop &desk) {
-    int32_t address;
-    if (!readaddressfield(d.m_breakaddr, &address)) return false;
+    if (d.m_breakaddr.empty()) return false;
+    uint16_t address;
+    if (!readaddressfield(d.m_breakaddr, cpulabels(debugtools, d.currentcpu), &address, &d.m_note))
+        return false;
+    d.m_note.clear();
     if (!machineloaded(d)) {
         buildview(d);
         return true;
@@ -292,9 +371,12 @@ bool breakcommand(debugger &d, desktop &desk) {
 }
 
 bool jumpcommand(debugger &d) {
-    int32_t address;
-    if (!readaddressfield(d.m_jumpaddr, &address)) return false;
-    d.m_viewaddr = (uint16_t)address;
+    if (d.m_jumpaddr.empty()) return false;
+    uint16_t address;
+    if (!readaddressfield(d.m_jumpaddr, cpulabels(debugtools, d.currentcpu), &address, &d.m_note))
+        return false;
+    d.m_note.clear();
+    d.m_viewaddr = address;
     buildview(d);
     return true;
 }
@@ -318,6 +400,7 @@ bool resetcommand(debugger &d) {
     }
     selectcpu(d.m_cpu);
     cpureset();
+    d.m_lineaddrs.clear();
     d.m_viewaddr = d.m_cpu->pc;
     // The refresh still shows the line from before the reset.
     buildview(d);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cpu/cpu6502.h"
+#include "debug/debugtools.h"
 #include "games/games.h"
 
 class CVemraApp;
@@ -30,7 +31,9 @@ struct debugger {
     cpu6502 *m_maincpu = nullptr;
     cpu6502 *m_soundcpu = nullptr;
     const romset *m_romset = nullptr; // only its clocks are used
-    uint16_t m_viewaddr = 0;          // first line of the listing
+    uint16_t m_viewaddr = 0;          // the view address: where the listing starts
+    // Where it starts as shown: a view at pc starts a few instructions above.
+    uint16_t m_listfirst = 0;
     // Cycles into the video frame as the debugger counts them, and where
     // vertical blank and the frame end fall for each CPU.
     uint32_t m_maincount = 0, m_soundcount = 0;
@@ -43,6 +46,9 @@ struct debugger {
     std::string m_jumpaddr = "$c000";
     std::string m_regtext;
     std::string m_breakaddr = "$c000";
+    // Why the last command of a field did nothing (an unknown label, an
+    // address out of range); empty after one that ran.
+    std::string m_note;
 
     // The 18-line listing built by buildview and the index of the line at pc
     // (-1: none leads to it).
@@ -51,6 +57,9 @@ struct debugger {
     // Each line's address and whether an exec breakpoint is set there.
     std::vector<uint16_t> m_lineaddrs;
     std::vector<bool> m_marks;
+    // The line of the instruction whose access made the last watchpoint
+    // hit (-1: not in view, or no such hit).
+    int m_accessline = -1;
 
     // What the window was bound to when it opened: the loaded set's regions.
     // Null mainmem: nothing was loaded then.
@@ -59,7 +68,8 @@ struct debugger {
     const uint8_t *m_opcodemem = nullptr;
 };
 
-enum { listinglines = 18 };
+// The listing's lines, and how many instructions it shows above pc.
+enum { listinglines = 18, contextlines = 3 };
 extern const char nomachinetext[]; // the listing's one line once the set is gone
 
 // Binds the CPUs and the romset that is loaded now, derives the four frame
@@ -83,10 +93,12 @@ int linenumber(const debugger &d);
 // very first characters select base 16, then strtol's rules, saturating to
 // the signed 32-bit range. False for an empty text (the command does nothing).
 bool readfield(const std::string &text, int32_t *value);
-// The jump and break fields: a label of the debugger's tools (a word that
-// starts with a letter, '.', '_' or '@', as parseaddress reads it), else
-// readfield's number.
-bool readaddressfield(const std::string &text, int32_t *value);
+// The jump and break fields: an address as parseaddress reads it, a
+// number or a label of the CPU shown (with "+N" or "-N"). False with the
+// reason for the window's note: an unknown label, an address outside
+// 0-$FFFF.
+bool readaddressfield(const std::string &text, const labelset &labels, uint16_t *value,
+                      std::string *error);
 
 // Counts the cycles c of a successful cpurun into the selected CPU's frame;
 // the main CPU's count drives the vertical-blank bit of port3.

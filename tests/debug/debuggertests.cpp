@@ -108,21 +108,35 @@ TEST(readfield, ReadsAsStrtolAfterTheVeryFirstCharacters) {
     EXPECT_EQ(untouched, 12345);
 }
 
-TEST_F(debuggertest, JumpKeepsTheLowSixteenBitsAndAnEmptyFieldDoesNothing) {
+TEST_F(debuggertest, JumpTakesAnAddressOrSaysWhyNotAndAnEmptyFieldDoesNothing) {
     struct {
         const char *text;
-        uint16_t view;
+        int view;         // -1: refused, the view as it was
+        const char *note; // why
     } cases[] = {
-        {"c000", 0x0000}, {"$1c000", 0xC000}, {"0X1F", 0x001F},
-        {"-1", 0xFFFF},   {" $c000", 0x0000}, {"$c002", 0xC002},
+        {"$c002", 0xC002, ""},
+        {"0X1F", 0x001F, ""},
+        {" $c000", 0xC000, ""},
+        {"49152", 0xC000, ""},
+        {"c000", -1, "\"c000\" is no address or label"},
+        {"$1c000", -1, "\"$1c000\" is outside 0-$FFFF"},
+        {"-1", -1, "\"-1\" is no address or label"},
+        {"nosuchlabel+2", -1, "\"nosuchlabel+2\" is no address or label"},
     };
     for (const auto &c : cases) {
         d.m_viewaddr = 0x1234;
         d.m_jumpaddr = c.text;
-        EXPECT_TRUE(jumpcommand(d)) << c.text;
-        EXPECT_EQ(d.m_viewaddr, c.view) << c.text;
-        EXPECT_EQ(d.m_lines.size(), (size_t)listinglines);
+        EXPECT_EQ(jumpcommand(d), c.view >= 0) << c.text;
+        EXPECT_EQ(d.m_viewaddr, c.view >= 0 ? c.view : 0x1234) << c.text;
+        EXPECT_EQ(d.m_note, c.note) << c.text;
+        if (c.view >= 0) {
+            EXPECT_EQ(d.m_lines.size(), (size_t)listinglines);
+        }
     }
+    d.m_breakaddr = "$10000";
+    EXPECT_FALSE(breakcommand(d, desk));
+    EXPECT_EQ(d.m_note, "\"$10000\" is outside 0-$FFFF");
+    EXPECT_EQ(maincpu.cycles, 0u) << "nothing ran";
 
     d.m_viewaddr = 0x1234;
     d.m_lines = {"kept"};
@@ -162,7 +176,8 @@ TEST_F(debuggertest, StepRunsInstructionsUntilTheCountOfCyclesIsUsed) {
         EXPECT_EQ(maincpu.x, c.x) << c.count;
         EXPECT_EQ(d.m_viewaddr, c.pc) << c.count;
         EXPECT_EQ(d.m_maincount, c.cycles) << c.count;
-        EXPECT_EQ(d.m_selected, 0) << c.count;
+        ASSERT_GE(d.m_selected, 0) << c.count;
+        EXPECT_EQ(d.m_lineaddrs[size_t(d.m_selected)], c.pc) << "the pc line is in view";
     }
 }
 
@@ -406,18 +421,23 @@ TEST_F(debuggertest, RegisterPanelFormatsEveryValueOnItsLine) {
 }
 
 TEST_F(debuggertest, ListingSelectsThePcLineOnlyWhenTheViewLeadsToIt) {
+    // The program sits at $C000 with zeros (BRK) before it: a view at pc
+    // shows three instructions above it.
     ASSERT_EQ(d.m_lines.size(), (size_t)listinglines);
-    EXPECT_EQ(d.m_selected, 0);
-    EXPECT_EQ(d.m_lines[0], "C000:\tA9 01\t\tLDA\t#$01");
-    EXPECT_EQ(d.m_lines[1], "C002:\t8D 00 02\t\tSTA\t$0200");
-    EXPECT_EQ(d.m_lines[3], "C006:\t4C 00 C0\t\tJMP\t$C000");
+    EXPECT_EQ(d.m_selected, contextlines);
+    EXPECT_EQ(d.m_lines[0], "BFFD:\t00\t\tBRK");
+    EXPECT_EQ(d.m_lines[3], "C000:\tA9 01\t\tLDA\t#$01");
+    EXPECT_EQ(d.m_lines[4], "C002:\t8D 00 02\t\tSTA\t$0200");
+    EXPECT_EQ(d.m_lines[6], "C006:\t4C 00 C0\t\tJMP\t$C000");
 
     step("1");
-    EXPECT_EQ(d.m_selected, 0); // the view moved to pc
+    EXPECT_EQ(d.m_viewaddr, 0xC002);
+    EXPECT_EQ(d.m_selected, contextlines + 1) << "the listing kept its place";
 
     d.m_viewaddr = 0xC000;
     buildview(d);
     EXPECT_EQ(d.m_selected, 1);
+    EXPECT_EQ(d.m_lines[0], "C000:\tA9 01\t\tLDA\t#$01") << "any other view starts at its address";
 
     d.m_viewaddr = 0xC001; // inside lda: the lines never meet pc
     buildview(d);

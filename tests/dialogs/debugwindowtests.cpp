@@ -281,8 +281,9 @@ TEST_F(toolwindows, TheStripStepsOverRunsToTheSelectedLineAndTheListingFollows) 
     ASSERT_GE(listing->currentRow(), 0);
     EXPECT_TRUE(listing->item(listing->currentRow())->text().startsWith("C002:"))
         << "the listing follows pc";
-    ASSERT_TRUE(listing->item(1)->text().startsWith("C003:"));
-    listing->setCurrentRow(1);
+    const int c003 = listing->currentRow() + 1;
+    ASSERT_TRUE(listing->item(c003)->text().startsWith("C003:"));
+    listing->setCurrentRow(c003);
     debugger->findChild<QPushButton *>("runtoline")->click();
     EXPECT_EQ(maincpu.pc, 0xC003);
     EXPECT_EQ(maincpu.x, 1);

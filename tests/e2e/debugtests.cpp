@@ -486,9 +486,10 @@ TEST_F(debugrun, TheBuildsLabelsShowInTheListingAndServeAsAddresses) {
     buildview(d);
     ASSERT_EQ(maincpu.pc, at("reset"));
     ASSERT_FALSE(d.m_lines.empty());
-    EXPECT_EQ(d.m_lines[0], "reset:");
-    EXPECT_EQ(d.m_selected, 1);
-    EXPECT_EQ(d.m_lines[1].substr(0, 9), "C000:\t78\t");
+    // A view at pc starts a few instructions above it.
+    ASSERT_EQ(d.m_selected, contextlines + 1);
+    EXPECT_EQ(d.m_lines[contextlines], "reset:");
+    EXPECT_EQ(d.m_lines[contextlines + 1].substr(0, 9), "C000:\t78\t");
     // setpalette follows reset's code: its line comes before its first instruction.
     d.m_viewaddr = at("setpalette");
     buildview(d);
@@ -500,8 +501,19 @@ TEST_F(debugrun, TheBuildsLabelsShowInTheListingAndServeAsAddresses) {
     d.m_viewaddr = 0xD000;
     buildview(d);
     EXPECT_EQ(d.m_lines[0], "mainloop:");
+    EXPECT_EQ(d.m_lines[1].substr(d.m_lines[1].rfind('\t')), "\twaitvblank") << d.m_lines[1];
     EXPECT_EQ(d.m_lines[2], "averyveryveryveryverylo~:");
+    EXPECT_EQ(d.m_lines[3].substr(d.m_lines[3].rfind('\t')), "\tframe") << d.m_lines[3];
     labels.byaddress.erase(0xD003);
+    // A branch shows its target: a local label as the source writes it.
+    d.m_viewaddr = at("waitvblank");
+    buildview(d);
+    char target[32];
+    snprintf(target, sizeof target, "\tBMI\t@visible ($%04X)", at("waitvblank@visible"));
+    bool shown = false;
+    for (const std::string &line : d.m_lines)
+        shown |= line.find(target) != std::string::npos;
+    EXPECT_TRUE(shown) << target;
     d.m_viewaddr = at("reset");
     EXPECT_EQ(int(d.m_lines.size()), int(listinglines));
 
@@ -534,16 +546,17 @@ TEST_F(debugrun, TheBuildsLabelsShowInTheListingAndServeAsAddresses) {
             EXPECT_FALSE(error.empty());
         }
     }
-    // The jump and break fields take labels too; numbers read as they always have.
+    // The jump and break fields take labels too; an unknown one changes nothing.
     d.m_jumpaddr = "mainloop+3";
     ASSERT_TRUE(jumpcommand(d));
     EXPECT_EQ(d.m_viewaddr, 0xD003);
     d.m_jumpaddr = "$c000";
     ASSERT_TRUE(jumpcommand(d));
     EXPECT_EQ(d.m_viewaddr, 0xC000);
-    d.m_jumpaddr = "nosuchlabel"; // a word readfield reads as 0
-    ASSERT_TRUE(jumpcommand(d));
-    EXPECT_EQ(d.m_viewaddr, 0);
+    d.m_jumpaddr = "nosuchlabel";
+    EXPECT_FALSE(jumpcommand(d));
+    EXPECT_EQ(d.m_viewaddr, 0xC000);
+    EXPECT_EQ(d.m_note, "\"nosuchlabel\" is no address or label");
     nmidesktop desk;
     d.m_breakaddr = "setpalette";
     ASSERT_TRUE(breakcommand(d, desk));
