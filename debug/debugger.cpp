@@ -21,7 +21,11 @@ const char *cpuname(const debugger &d) { return d.currentcpu == 0 ? "main" : "so
 struct runscope {
     desktop &desk;
     explicit runscope(desktop &desk) : desk(desk) { desk.beginrun(); }
-    ~runscope() { desk.endrun(); }
+    ~runscope() {
+        desk.endrun();
+        // A trace shows what the command ran at once.
+        if (debugtools.trace) fflush(debugtools.trace);
+    }
     runscope(const runscope &) = delete;
     runscope &operator=(const runscope &) = delete;
 };
@@ -51,6 +55,8 @@ int runone(debugger &d, uint32_t *used = nullptr, bool *executed = nullptr) {
 
 // The longest name a label line shows: about an instruction line's length.
 const size_t labelwidth = 24;
+// The longest name an operand shows: the listing's last column holds it.
+const size_t operandwidth = 16;
 
 bool exechere(int cpu, uint16_t address) {
     for (const breakpoint &b : debugtools.list)
@@ -58,48 +64,6 @@ bool exechere(int cpu, uint16_t address) {
             address >= b.first && address <= b.last)
             return true;
     return false;
-}
-
-// The name an operand shows for address: a local label within the routine
-// at pc as ld65's source writes it ("@loop"), any other whole.
-std::string operandname(const labelset &labels, uint16_t address, uint16_t pc) {
-    std::string name = labelat(labels, address);
-    size_t at = name.find('@');
-    if (at == std::string::npos || at == 0) return name;
-    std::string scope = name.substr(0, at);
-    // The routine pc is in: the nearest label below it that is not local.
-    for (auto it = labels.byaddress.upper_bound(pc); it != labels.byaddress.begin();) {
-        --it;
-        if (it->second.find('@') == std::string::npos)
-            return it->second == scope ? name.substr(at) : name;
-    }
-    return name;
-}
-
-// The disassembler's line with labels in its operand: "JSR readinputs",
-// "LDX colour", "LDA table,X"; a branch shows its target, by name and
-// address ("BNE @loop ($D012)").
-std::string labelled(const std::string &line, uint16_t pc, uint8_t op, const labelset &labels) {
-    size_t tab = line.rfind('\t');
-    size_t dollar = line.find('$', tab == std::string::npos ? 0 : tab);
-    if (tab == std::string::npos || dollar == std::string::npos || line[dollar - 1] == '#')
-        return line;
-    size_t end = dollar + 1;
-    while (end < line.size() && isxdigit((unsigned char)line[end]))
-        end++;
-    unsigned value =
-        (unsigned)strtoul(line.substr(dollar + 1, end - dollar - 1).c_str(), nullptr, 16);
-    if ((op & 0x1F) == 0x10) {
-        uint16_t target = uint16_t(pc + 2 + int8_t(value));
-        char text[16];
-        snprintf(text, sizeof text, "$%04X", target);
-        std::string name = operandname(labels, target, pc);
-        return line.substr(0, dollar) + (name.empty() ? text : name + " (" + text + ")") +
-               line.substr(end);
-    }
-    std::string name = operandname(labels, uint16_t(value), pc);
-    if (name.empty()) return line;
-    return line.substr(0, dollar) + name + line.substr(end);
 }
 
 } // namespace
@@ -155,7 +119,7 @@ void buildlisting(debugger &d) {
         uint16_t next = (uint16_t)disassemble(line, a);
         for (char *c = line; *c; c++)
             if (*c == '\n') *c = ' ';
-        d.m_lines.push_back(labelled(line, a, opcodeat(d.m_cpu, a), labels));
+        d.m_lines.push_back(labelledline(line, a, opcodeat(d.m_cpu, a), labels, operandwidth));
         d.m_lineaddrs.push_back(a);
         d.m_marks.push_back(exechere(d.currentcpu, a));
         a = next;
@@ -242,10 +206,12 @@ void selecttab(debugger &d, int index, desktop &desk) {
 }
 
 std::string flagstring(uint8_t p) {
-    char text[8];
-    snprintf(text, sizeof text, "%c%c%c%c%c%c%c", p & 0x80 ? 'S' : '-', p & 0x40 ? 'V' : '-',
-             p & 0x10 ? 'B' : '-', p & 0x08 ? 'D' : '-', p & 0x04 ? 'I' : '-', p & 0x02 ? 'Z' : '-',
-             p & 0x01 ? 'C' : '-');
+    // Each flag by its letter, upper case while it is set; bit 5 has none.
+    const char letters[] = "nv-bdizc";
+    std::string text = letters;
+    for (int bit = 0; bit < 8; bit++)
+        if (letters[bit] != '-' && (p & (0x80 >> bit)))
+            text[size_t(bit)] = char(toupper(letters[bit]));
     return text;
 }
 
@@ -557,6 +523,67 @@ bool continuecommand(debugger &d, CVemraApp &app) {
 
 bool framecommand(debugger &d, CVemraApp &app) {
     runmachine(d, app, nullptr, true);
+    buildview(d);
+    return true;
+}
+
+bool tracecommand(debugger &d, const std::string &path, const std::string &count,
+                  const std::string &range, const std::string &fromframe, bool both,
+                  std::string *error) {
+    auto whole = [](const std::string &text, uint64_t most, uint64_t *value) {
+        size_t a = text.find_first_not_of(" \t"), b = text.find_last_not_of(" \t");
+        if (a == std::string::npos) return false;
+        std::string digits = text.substr(a, b - a + 1);
+        if (digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        *value = strtoull(digits.c_str(), nullptr, 10);
+        return *value <= most;
+    };
+    auto empty = [](const std::string &text) {
+        return text.find_first_not_of(" \t") == std::string::npos;
+    };
+    uint64_t lines = 0, frame = 0;
+    if (!empty(count) && !whole(count, UINT64_MAX, &lines)) {
+        *error = "trace: \"" + quotetext(count) + "\" is no count of instructions";
+        return false;
+    }
+    if (!empty(fromframe) && !whole(fromframe, UINT32_MAX, &frame)) {
+        *error = "trace: \"" + quotetext(fromframe) + "\" is no frame number";
+        return false;
+    }
+    const int cpu = d.currentcpu & 1;
+    uint16_t first = 0, last = 0xFFFF;
+    if (!empty(range)) {
+        // A range as the breakpoint list takes one, with the CPU's labels.
+        breakpoint b;
+        std::string why;
+        size_t a = range.find_first_not_of(" \t"), z = range.find_last_not_of(" \t");
+        const std::string word = range.substr(a, z - a + 1);
+        if (word.find_first_of(" \t") != std::string::npos ||
+            !parsebreakpoint(std::string(cpu ? "sound" : "main") + " exec " + word,
+                             cpulabels(debugtools, cpu), &b, &why)) {
+            *error = "trace: " + (why.empty() ? "\"" + quotetext(range) + "\" is no range" : why);
+            return false;
+        }
+        first = b.first;
+        last = b.last;
+    }
+    if (!starttrace(debugtools, path, both ? 3 : 1u << cpu, lines, error)) return false;
+    debugtools.tracefirst = first;
+    debugtools.tracelast = last;
+    debugtools.tracefrom = uint32_t(frame);
+    debugtools.tracelabels = true;
+    applybreakpoints(debugtools, d.m_maincpu, d.m_soundcpu);
+    return true;
+}
+
+void stoptracecommand() {
+    stoptrace(debugtools);
+    applybreakpoints(debugtools, debugtools.cpus[0], debugtools.cpus[1]);
+}
+
+bool loadlabelscommand(debugger &d, int cpu, const std::string &path, std::string *error) {
+    if (!loadlabels(debugtools, cpu & 1, path, error)) return false;
     buildview(d);
     return true;
 }

@@ -86,6 +86,7 @@ void selecttab(debugger &d, int index, desktop &desk);
 
 // The refresh's data part: the register panel text and the listing.
 void buildview(debugger &d);
+// "nv-bdIzc" for p = $24: every flag's letter, upper case while set.
 std::string flagstring(uint8_t p);
 int linenumber(const debugger &d);
 
@@ -133,6 +134,20 @@ bool runtocommand(debugger &d, uint16_t target, CVemraApp &app);
 bool runtolinecommand(debugger &d, int line, CVemraApp &app);
 bool continuecommand(debugger &d, CVemraApp &app);
 bool framecommand(debugger &d, CVemraApp &app);
+// "trace...": every instruction to path, of both CPUs or of the one shown,
+// with labels: for the count typed (empty: until stopped), of the
+// instructions in the range typed ("$C000-$CFFF", a label; empty: all),
+// from the frame typed on (empty: from now). False with the reason, and no
+// trace started. The lines of a trace reach its file at the end of each
+// command of the window.
+bool tracecommand(debugger &d, const std::string &path, const std::string &count,
+                  const std::string &range, const std::string &fromframe, bool both,
+                  std::string *error);
+// "stop trace".
+void stoptracecommand();
+// "load labels...": path as the labels of cpu (0 main, 1 sound), said in
+// the log; the listing shows them at once. False with the reason.
+bool loadlabelscommand(debugger &d, int cpu, const std::string &path, std::string *error);
 bool viewupcommand(debugger &d);
 bool viewdowncommand(debugger &d);
 bool resetcommand(debugger &d);

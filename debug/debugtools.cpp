@@ -1,5 +1,6 @@
 #include "debug/debugtools.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -535,6 +536,57 @@ bool conditionholds(const condition &c, cpu6502 *cpu) {
     return known && v != 0;
 }
 
+// ---- listings ----
+
+namespace {
+
+// The name an operand shows for address: a local label within the routine
+// at pc as ld65's source writes it ("@loop"), any other whole.
+std::string operandname(const labelset &labels, uint16_t address, uint16_t pc) {
+    std::string name = labelat(labels, address);
+    size_t at = name.find('@');
+    if (at == std::string::npos || at == 0) return name;
+    std::string scope = name.substr(0, at);
+    // The routine pc is in: the nearest label below it that is not local.
+    for (auto it = labels.byaddress.upper_bound(pc); it != labels.byaddress.begin();) {
+        --it;
+        if (it->second.find('@') == std::string::npos)
+            return it->second == scope ? name.substr(at) : name;
+    }
+    return name;
+}
+
+} // namespace
+
+std::string labelledline(const std::string &line, uint16_t pc, uint8_t op, const labelset &labels,
+                         size_t width) {
+    // A name longer than width is cut, marked "~", so that the line stays whole.
+    auto fit = [width](std::string name) {
+        if (width && name.size() > width) name = name.substr(0, width - 1) + "~";
+        return name;
+    };
+    size_t tab = line.find_last_of("\t ");
+    size_t dollar = line.find('$', tab == std::string::npos ? 0 : tab);
+    if (tab == std::string::npos || dollar == std::string::npos || line[dollar - 1] == '#')
+        return line;
+    size_t end = dollar + 1;
+    while (end < line.size() && isxdigit((unsigned char)line[end]))
+        end++;
+    unsigned value =
+        (unsigned)strtoul(line.substr(dollar + 1, end - dollar - 1).c_str(), nullptr, 16);
+    if ((op & 0x1F) == 0x10) {
+        uint16_t target = uint16_t(pc + 2 + int8_t(value));
+        char text[16];
+        snprintf(text, sizeof text, "$%04X", target);
+        std::string name = fit(operandname(labels, target, pc));
+        return line.substr(0, dollar) + (name.empty() ? text : name + " (" + text + ")") +
+               line.substr(end);
+    }
+    std::string name = fit(operandname(labels, uint16_t(value), pc));
+    if (name.empty()) return line;
+    return line.substr(0, dollar) + name + line.substr(end);
+}
+
 // ---- breakpoints ----
 
 std::string kindtext(uint8_t kinds) {
@@ -692,10 +744,30 @@ std::string breakpointtext(const breakpoint &b, const labelset &labels) {
 namespace {
 
 void writetrace(debugsession &s, int which, cpu6502 *cpu) {
+    const uint32_t frame = s.frame ? *s.frame : 0;
+    if (cpu->pc < s.tracefirst || cpu->pc > s.tracelast || frame < s.tracefrom) return;
     char line[160];
     int n = traceline(line, sizeof line, *cpu, cpu->cycles + runcycles);
-    snprintf(line + n, sizeof line - n, "  F:%u L:%u%s", s.frame ? *s.frame : 0,
-             s.line ? unsigned(*s.line) : 0, s.tracecpus == 3 ? (which ? " sound" : " main") : "");
+    std::string text(line, size_t(n));
+    // The instruction's field: "LDA $0012" between the bytes and A:.
+    const size_t op = 16, width = 13;
+    if (s.tracelabels && text.size() > op + width) {
+        const labelset &labels = which ? s.soundlabels : s.labels;
+        std::string field = trim(text.substr(op, width)), named;
+        {
+            debugquiet quiet;
+            const uint8_t *page = debugpage(cpu, watchexec, cpu->pc >> 11);
+            uint8_t code = page ? page[cpu->pc & 0x7FF] : cpu->opread(cpu->pc);
+            named = labelledline(field, cpu->pc, code, labels);
+        }
+        if (named != field) {
+            named.resize(std::max(named.size(), width), ' ');
+            text = text.substr(0, op) + named + text.substr(op + width);
+        }
+    }
+    snprintf(line, sizeof line, "  F:%u L:%u%s", frame, s.line ? unsigned(*s.line) : 0,
+             s.tracecpus == 3 ? (which ? " sound" : " main") : "");
+    fputs(text.c_str(), s.trace);
     fputs(line, s.trace);
     fputc('\n', s.trace);
     if (s.tracelimited && --s.traceleft == 0) stoptrace(s);
@@ -811,6 +883,10 @@ void stoptrace(debugsession &s) {
     fclose(s.trace);
     s.trace = nullptr;
     s.tracecpus = 0;
+    s.tracefirst = 0;
+    s.tracelast = 0xFFFF;
+    s.tracefrom = 0;
+    s.tracelabels = false;
 }
 
 std::string breakpointpath(const std::string &datahome, const char *set) {

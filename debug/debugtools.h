@@ -93,6 +93,15 @@ std::string conditiontext(const condition &c);
 // The text of node i of c.
 std::string termtext(const condition &c, int i);
 
+// A line of the disassembler ("C000:\tAD 12 00\t\tLDA\t$0012", or a
+// trace's "LDA $0012") with labels in its operand: "LDA credits", "JSR
+// readinputs", "LDA table,X"; a branch's offset becomes its target, by
+// name and address ("BNE @loop ($D012)": a local label within the routine
+// at pc as the source writes it). op is the instruction's opcode; a name
+// longer than width (0: any) is cut and marked "~".
+std::string labelledline(const std::string &line, uint16_t pc, uint8_t op, const labelset &labels,
+                         size_t width = 0);
+
 // ---- breakpoints ----
 
 struct breakpoint {
@@ -146,6 +155,11 @@ struct debugsession {
     unsigned tracecpus = 0;
     uint64_t traceleft = 0;
     bool tracelimited = false;
+    // Its filters: the instructions from tracefirst to tracelast, from
+    // frame tracefrom on; and whether its lines show labels.
+    uint16_t tracefirst = 0, tracelast = 0xFFFF;
+    uint32_t tracefrom = 0;
+    bool tracelabels = false;
     // The set whose labels and list these are (followset).
     std::string setname;
     // Where the trace's frame and line come from; null: shown as 0.

@@ -387,13 +387,13 @@ TEST_F(debuggertest, ResetResetsTheSelectedCpuAndClearsBothCounts) {
     EXPECT_EQ(d.m_regtext.substr(d.m_regtext.rfind('\n') + 1), "1");
 }
 
-TEST(flagstring, OneLetterPerSetBitLeavingOutBitFive) {
+TEST(flagstring, EveryFlagsLetterUpperCaseWhileSet) {
     struct {
         uint8_t p;
         const char *flags;
     } cases[] = {
-        {0x24, "----I--"}, {0x20, "-------"}, {0xFF, "SVBDIZC"},
-        {0x81, "S-----C"}, {0x5A, "-VBD-Z-"},
+        {0x24, "nv-bdIzc"}, {0x20, "nv-bdizc"}, {0xFF, "NV-BDIZC"},
+        {0x81, "Nv-bdizC"}, {0x5A, "nV-BDiZc"}, {0x00, "nv-bdizc"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(flagstring(c.p), c.flags) << std::hex << (int)c.p;
@@ -412,7 +412,7 @@ TEST_F(debuggertest, RegisterPanelFormatsEveryValueOnItsLine) {
     fakemachine::vector(mainmem, 0xFFFC, 0x9ABC);
     d.m_maincount = 960; // ten lines of 96 cycles
     buildview(d);
-    EXPECT_EQ(d.m_regtext, "C002\n12\n34\n56\nFD\n24\n----I--\n-1\n\n1234\n5678\n9ABC\n\n11");
+    EXPECT_EQ(d.m_regtext, "C002\n12\n34\n56\nFD\n24\nnv-bdIzc\n-1\n\n1234\n5678\n9ABC\n\n11");
 
     selecttab(d, 1, desk);
     d.m_soundcount = 64; // two lines of 32
@@ -499,7 +499,7 @@ TEST_F(debuggertest, AClosedOrReplacedRomsetIsNeverReadOrRun) {
         EXPECT_EQ(d.m_lines, std::vector<std::string>{nomachinetext}) << how;
         EXPECT_EQ(d.m_selected, -1) << how;
         // The registers still show; the vectors would be memory reads.
-        EXPECT_EQ(d.m_regtext, "C000\n42\n00\n00\nFF\n24\n----I--\n0\n\n0000\n0000\n0000\n\n1")
+        EXPECT_EQ(d.m_regtext, "C000\n42\n00\n00\nFF\n24\nnv-bdIzc\n0\n\n0000\n0000\n0000\n\n1")
             << how;
     }
 }

@@ -141,8 +141,19 @@ TEST_F(toolwindows, DebuggerToolWindowsShowTheirTextsWhole) {
     ASSERT_NE(debugger, nullptr);
     CBreakpointsDlg *list = showbreakpointlist(app);
     ASSERT_TRUE(list->addentry("main access $FFF0-$FFFF if [$FFFF] != $FF count 99999"));
-    ASSERT_TRUE(list->addentry("sound write $0200 if pc >= averyveryverylonglabel"));
+    ASSERT_TRUE(list->addentry("main write $0200 if pc >= averyveryverylonglabel"));
+    ASSERT_TRUE(list->addentry("main read averyveryverylonglabel"));
     ASSERT_TRUE(list->addentry("main exec averyveryverylonglabel off"));
+    // The longest note a field gives: a label quoted at its most.
+    debugger->state().m_jumpaddr = std::string(60, 'w');
+    ASSERT_FALSE(jumpcommand(debugger->state()));
+    debugger->refreshview();
+    // An entry whose label went, as the list says it.
+    labelset none;
+    std::swap(none, debugtools.labels);
+    resolvebreakpoints(debugtools);
+    list->rebuild();
+    std::swap(none, debugtools.labels);
     CMemoryDlg *memory = showmemorywindow(app);
     for (QWidget *window : {static_cast<QWidget *>(debugger), static_cast<QWidget *>(list),
                             static_cast<QWidget *>(memory)}) {

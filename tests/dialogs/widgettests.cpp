@@ -305,7 +305,7 @@ TEST_F(debuggerwindow, TheRegisterPanelShowsItsWidestValuesWhole) {
             tabs->setCurrentIndex(tab);
             QLabel *values = child<QLabel>(window, "1007");
             ASSERT_TRUE(values->text().contains("\n-2147483648\n")) << values->text().toStdString();
-            ASSERT_TRUE(values->text().contains("\nSVBDIZC\n")) << values->text().toStdString();
+            ASSERT_TRUE(values->text().contains("\nNV-BDIZC\n")) << values->text().toStdString();
             for (QLabel *column : window->findChildren<QLabel *>()) {
                 SCOPED_TRACE(std::string(family) + " tab " + std::to_string(tab) + " column " +
                              column->text().left(8).toStdString());

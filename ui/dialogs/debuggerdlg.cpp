@@ -85,11 +85,11 @@ QLabel *label(QWidget *parent, const char *text, Qt::Alignment align, const QRec
 }
 
 // The width of the widest text each line of the register panel can hold:
-// four hex digits, the seven flags or dashes, and "-2147483648" for the
+// four hex digits, the eight flags' letters, and "-2147483648" for the
 // cycle total (the line number stays below it), measured as whole strings.
 int widestvalue(const QFontMetrics &metrics) {
-    int w = metrics.horizontalAdvance("SVBDIZC");
-    w = qMax(w, metrics.horizontalAdvance("-------"));
+    int w = metrics.horizontalAdvance("NV-BDIZC");
+    w = qMax(w, metrics.horizontalAdvance("nv-bdizc"));
     for (QChar c : QString("0123456789ABCDEF")) {
         w = qMax(w, metrics.horizontalAdvance(QString(4, c)));
         if (c.isDigit()) w = qMax(w, metrics.horizontalAdvance('-' + QString(10, c)));
@@ -195,7 +195,7 @@ CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
     });
     connect(jump, &QPushButton::clicked, this, [this] {
         readfields();
-        if (jumpcommand(m_debugger)) showview();
+        if (jumpcommand(m_debugger) || !m_debugger.m_note.empty()) showview();
     });
     connect(step, &QPushButton::clicked, this, [this] {
         readfields();
@@ -203,7 +203,7 @@ CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
     });
     connect(brk, &QPushButton::clicked, this, [this] {
         readfields();
-        if (runcommand(breakcommand)) showview();
+        if (runcommand(breakcommand) || !m_debugger.m_note.empty()) showview();
     });
     connect(reset, &QPushButton::clicked, this, [this] {
         if (resetcommand(m_debugger)) showview();
@@ -268,9 +268,13 @@ void CDebuggerDlg::showview() {
     m_list->clear();
     for (const std::string &line : m_debugger.m_lines)
         m_list->addItem(QString::fromStdString(line));
-    // Lines with an exec breakpoint stand out.
+    // Lines with an exec breakpoint stand out, and the instruction whose
+    // access a watchpoint caught.
     for (int i = 0; i < (int)m_debugger.m_marks.size() && i < m_list->count(); i++)
         if (m_debugger.m_marks[i]) m_list->item(i)->setBackground(QColor(255, 190, 190));
+    if (m_debugger.m_accessline >= 0 && m_debugger.m_accessline < m_list->count())
+        m_list->item(m_debugger.m_accessline)->setBackground(QColor(255, 215, 140));
+    if (m_strip) m_strip->shownote(m_debugger.m_note);
     if (m_debugger.m_selected >= 0) m_list->setCurrentRow(m_debugger.m_selected);
     if (m_strip) m_strip->showtrace();
     m_regpanel->setText(QString::fromStdString(m_debugger.m_regtext));
@@ -290,6 +294,7 @@ bool CDebuggerDlg::runcommand(bool (*command)(debugger &, desktop &)) {
 }
 
 void CDebuggerDlg::readfields() {
+    m_debugger.m_note.clear();
     m_debugger.m_stepcount = m_stepfield->text().toStdString();
     m_debugger.m_jumpaddr = m_jumpfield->text().toStdString();
     m_debugger.m_breakaddr = m_breakfield->text().toStdString();
