@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -144,6 +145,26 @@ TEST_F(toolwindows, DebuggerToolWindowsShowTheirTextsWhole) {
     ASSERT_TRUE(list->addentry("main write $0200 if pc >= averyveryverylonglabel"));
     ASSERT_TRUE(list->addentry("main read averyveryverylonglabel"));
     ASSERT_TRUE(list->addentry("main exec averyveryverylonglabel off"));
+    // The listing: three lines above pc, labels in the operands, each line
+    // whole in the list as its delegate lays it out.
+    QListWidget *listing = debugger->findChild<QListWidget *>("1003");
+    ASSERT_NE(listing, nullptr);
+    ASSERT_EQ(listing->currentRow(), contextlines + 1) << "above pc, and reset's own line";
+    EXPECT_EQ(listing->item(contextlines)->text(), "reset:");
+    EXPECT_EQ(listing->item(contextlines + 4)->text(), "C003:\t4C 00 C0\t\tJMP\treset");
+    auto *delegate = dynamic_cast<listingdelegate *>(listing->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    for (int row = 0; row < listing->count(); row++) {
+        QTextLayout layout(listing->item(row)->text(), listing->font());
+        layout.setTextOption(delegate->layout());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(10000);
+        layout.endLayout();
+        EXPECT_LE(line.naturalTextWidth() + 2 * listingdelegate::textmargin,
+                  listing->viewport()->width())
+            << listing->item(row)->text().toStdString();
+    }
     // The longest note a field gives: a label quoted at its most.
     debugger->state().m_jumpaddr = std::string(60, 'w');
     ASSERT_FALSE(jumpcommand(debugger->state()));
