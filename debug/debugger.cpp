@@ -440,7 +440,8 @@ void followscheduler(debugger &d, const CVemraApp &app) {
 // of either CPU hits, a bad opcode, or F1 (asked between frames). One
 // frame at most with once set. A hit on the other CPU shows that CPU.
 void runmachine(debugger &d, CVemraApp &app, rungoal *goal, bool once = false) {
-    if (!machineloaded(d)) return;
+    // The machine draws its picture as it runs: not without a blitter.
+    if (!machineloaded(d) || !app.m_blitter) return;
     debugsession &s = debugtools;
     desktop &desk = app.m_desktop;
     s.runcpu = goal ? d.currentcpu : -1;
