@@ -213,16 +213,22 @@ TEST_F(toolwindows, TheMemoryWindowFollowsGoesToLabelsAndEditsWhileStopped) {
         bool ok;
         uint32_t first;
     };
-    const gotocase cases[] = {{"counter", true, 0x10},
-                              {"$C003", true, 0xC000},
-                              {"nosuch", false, 0xC000},
-                              {"", false, 0xC000}};
-    for (const gotocase &c : cases) {
-        EXPECT_EQ(memory->goto_(c.typed), c.ok) << c.typed;
-        EXPECT_EQ(table->view().first, c.first) << c.typed;
-    }
+    const gotocase cases[] = {{"counter", true, 0x10},       {"$C003", true, 0xC000},
+                              {"nosuch", false, 0xC000},     {"", false, 0xC000},
+                              {"$FFF5", true, 0xFF00},       {"$10000", false, 0xFF00},
+                              {"-5", false, 0xFF00}};
     QLabel *note = memory->findChild<QLabel *>("memnote");
     ASSERT_NE(note, nullptr);
+    for (const gotocase &c : cases) {
+        EXPECT_EQ(memory->goto_(c.typed), c.ok) << c.typed;
+        // The last rows end at $FFFF.
+        EXPECT_EQ(table->view().first, c.first) << c.typed;
+        memory->refresh(); // as the next frame does
+        if (!c.ok) {
+            EXPECT_TRUE(note->text().contains(c.typed[0] ? c.typed : "no address given"))
+                << c.typed << ": the note stays: " << note->text().toStdString();
+        }
+    }
     ASSERT_TRUE(memory->goto_("counter"));
     EXPECT_TRUE(note->text().startsWith("0010 counter")) << note->text().toStdString();
 
