@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
@@ -165,6 +166,19 @@ TEST_F(toolwindows, DebuggerToolWindowsShowTheirTextsWhole) {
                   listing->viewport()->width())
             << listing->item(row)->text().toStdString();
     }
+    // The fields show a label with an offset whole: its width within the
+    // text area the style gives the field, less the field's own margins.
+    for (const char *id : {"1011", "1014", "1012"}) {
+        QLineEdit *field = debugger->findChild<QLineEdit *>(id);
+        ASSERT_NE(field, nullptr);
+        QStyleOptionFrame opt;
+        opt.initFrom(field);
+        opt.rect = field->rect();
+        opt.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, field);
+        QRect area = field->style()->subElementRect(QStyle::SE_LineEditContents, &opt, field);
+        EXPECT_LE(field->fontMetrics().horizontalAdvance("mainloop+12") + 4, area.width()) << id;
+        EXPECT_TRUE(debugger->rect().contains(field->geometry())) << id;
+    }
     // The longest note a field gives: a label quoted at its most.
     debugger->state().m_jumpaddr = std::string(60, 'w');
     ASSERT_FALSE(jumpcommand(debugger->state()));
@@ -213,9 +227,9 @@ TEST_F(toolwindows, TheMemoryWindowFollowsGoesToLabelsAndEditsWhileStopped) {
         bool ok;
         uint32_t first;
     };
-    const gotocase cases[] = {{"counter", true, 0x10},       {"$C003", true, 0xC000},
-                              {"nosuch", false, 0xC000},     {"", false, 0xC000},
-                              {"$FFF5", true, 0xFF00},       {"$10000", false, 0xFF00},
+    const gotocase cases[] = {{"counter", true, 0x10},   {"$C003", true, 0xC000},
+                              {"nosuch", false, 0xC000}, {"", false, 0xC000},
+                              {"$FFF5", true, 0xFF00},   {"$10000", false, 0xFF00},
                               {"-5", false, 0xFF00}};
     QLabel *note = memory->findChild<QLabel *>("memnote");
     ASSERT_NE(note, nullptr);

@@ -146,7 +146,8 @@ CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
     const int rows = QString(names).count('\n') + 1;
     namesplace.setHeight(qMax(namesplace.height(), rows * metrics.lineSpacing()));
     valuesplace.setHeight(namesplace.height());
-    label(this, names, Qt::AlignRight, namesplace)->setFont(fixed);
+    QLabel *namescolumn = label(this, names, Qt::AlignRight, namesplace);
+    namescolumn->setFont(fixed);
     m_regpanel = label(this, "", Qt::AlignLeft, valuesplace);
     m_regpanel->setFont(fixed);
     m_regpanel->setObjectName("1007");
@@ -168,6 +169,30 @@ CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
     QPushButton *irq = button(this, "1024", "irq", du.rect(225, 155, 25, 12));
     QPushButton *nmi = button(this, "1025", "nmi", du.rect(253, 155, 25, 12));
     QPushButton *ok = button(this, "1", "OK", du.rect(225, 169, 53, 14));
+    // The three fields hold a label with an offset whole ("logframe+12"):
+    // where the template's width is short of that, each grows, the row's
+    // controls after it move right, and the right-hand column (registers,
+    // irq, nmi, OK) with the window where the row would reach it.
+    const int roomy = m_jumpfield->fontMetrics().horizontalAdvance("mainloop+12") +
+                      m_jumpfield->width() - m_jumpfield->contentsRect().width() + 12;
+    const int grow = qMax(0, roomy - m_jumpfield->width());
+    if (grow) {
+        int shift = 0;
+        for (QWidget *w : std::initializer_list<QWidget *>{jump, m_jumpfield, step, m_stepfield,
+                                                           brk, m_breakfield, reset}) {
+            QRect g = w->geometry().translated(shift, 0);
+            if (qobject_cast<QLineEdit *>(w)) {
+                g.setWidth(g.width() + grow);
+                shift += grow;
+            }
+            w->setGeometry(g);
+        }
+        const int gap = du.rect(221, 0, 4, 1).width();
+        const int push = qMax(0, reset->geometry().right() + 1 + gap - ok->x());
+        for (QWidget *w : std::initializer_list<QWidget *>{namescolumn, m_regpanel, irq, nmi, ok})
+            w->move(w->x() + push, w->y());
+        setFixedSize(width() + push, height());
+    }
     // Shown while a step or a break runs, beside the tabs.
     m_runhint = label(this, runhinttext, Qt::AlignRight, du.rect(120, 4, 158, 9));
     m_runhint->setObjectName("runhint");
