@@ -1,7 +1,9 @@
 // The debugger's logic on a machine of plain memory: number reading, step,
 // the break rules, the frame bookkeeping of port3, the register panel, the
 // listing, reset and interrupts of the selected CPU, and a closed romset.
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "debug/debugger.h"
 #include "host/log.h"
@@ -512,6 +514,47 @@ TEST_F(debuggertest, OpenedWithNothingLoadedStaysUnboundAfterALoad) {
     EXPECT_TRUE(step("1"));
     EXPECT_EQ(maincpu.cycles, 0u);
     EXPECT_EQ(d.m_lines, std::vector<std::string>{nomachinetext});
+}
+
+} // namespace
+
+namespace {
+
+// A trace from the window: its lines are in the file as soon as a step has
+// ended, with the range and the first frame it was given; bad fields start
+// nothing.
+TEST_F(debuggertest, ATraceOfTheWindowHasEachStepsLinesAtOnceWithinItsFilters) {
+    char path[] = "/tmp/vemra-wintrace-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::string error;
+    struct badcase {
+        const char *count, *range, *from, *error;
+    };
+    const badcase bad[] = {
+        {"x", "", "", "trace: \"x\" is no count of instructions"},
+        {"", "", "-1", "trace: \"-1\" is no frame number"},
+        {"", "$C005-$C000", "", "trace: \"$C005-$C000\" is no address (a range goes low-high)"},
+        {"", "$C000 $C005", "", "trace: \"$C000 $C005\" is no range"},
+    };
+    for (const badcase &c : bad) {
+        EXPECT_FALSE(tracecommand(d, path, c.count, c.range, c.from, false, &error)) << c.count;
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(debugtools.trace, nullptr);
+    }
+    ASSERT_TRUE(tracecommand(d, path, "", "$C000-$C004", "", false, &error)) << error;
+    ASSERT_TRUE(step("20")); // lda, sta, inx, jmp, lda, sta, inx
+    std::ifstream in(path);
+    std::string line;
+    std::vector<std::string> pcs;
+    while (std::getline(in, line))
+        pcs.push_back(line.substr(0, 4));
+    EXPECT_EQ(pcs, (std::vector<std::string>{"C000", "C002", "C000", "C002"}))
+        << "inx and jmp are outside the range";
+    stoptracecommand();
+    EXPECT_EQ(debugtools.trace, nullptr);
+    unlink(path);
 }
 
 } // namespace
