@@ -114,6 +114,8 @@ bool stepcommand(debugger &d, desktop &desk);
 // Stops at the target, just after an instruction that covered it, on a bad
 // opcode, or when desk.keystate(vk_f1) reports F1 (queried once per
 // instruction). Both bracket their run with desk.beginrun and desk.endrun.
+// Break and jump do nothing for an address their field cannot give (false,
+// with the reason in m_note).
 bool breakcommand(debugger &d, desktop &desk);
 bool jumpcommand(debugger &d);
 // The runs of the whole machine: both CPUs scanline by scanline, the
