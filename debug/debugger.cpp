@@ -21,7 +21,11 @@ const char *cpuname(const debugger &d) { return d.currentcpu == 0 ? "main" : "so
 struct runscope {
     desktop &desk;
     explicit runscope(desktop &desk) : desk(desk) { desk.beginrun(); }
-    ~runscope() { desk.endrun(); }
+    ~runscope() {
+        desk.endrun();
+        // A trace shows what the command ran at once.
+        publishtrace(debugtools);
+    }
     runscope(const runscope &) = delete;
     runscope &operator=(const runscope &) = delete;
 };
@@ -51,27 +55,54 @@ int runone(debugger &d, uint32_t *used = nullptr, bool *executed = nullptr) {
 
 // The longest name a label line shows: about an instruction line's length.
 const size_t labelwidth = 24;
+// The longest name an operand shows: the listing's last column holds it.
+const size_t operandwidth = 16;
 
 bool exechere(int cpu, uint16_t address) {
     for (const breakpoint &b : debugtools.list)
-        if (b.enabled && b.cpu == cpu && (b.kinds & watchexec) && b.first == address) return true;
+        if (b.enabled && b.problem.empty() && b.cpu == cpu && (b.kinds & watchexec) &&
+            address >= b.first && address <= b.last)
+            return true;
     return false;
 }
 
+} // namespace
+
+namespace {
+
+uint8_t opcodeat(cpu6502 *cpu, uint16_t address);
+uint16_t contextstart(cpu6502 *cpu, uint16_t pc);
+
+// Where the listing starts: at the view address, but a view at pc shows a
+// few instructions above it, and keeps its place while pc stays in its
+// upper part (a step or a run that stops nearby).
+uint16_t listingstart(const debugger &d) {
+    const uint16_t pc = d.m_cpu->pc;
+    if (d.m_viewaddr != pc) return d.m_viewaddr;
+    for (size_t i = 0; i < d.m_lineaddrs.size() && i < d.m_lines.size(); i++)
+        if (d.m_lineaddrs[i] == pc && d.m_lines[i].back() != ':' && int(i) >= contextlines &&
+            int(i) < listinglines - contextlines)
+            return d.m_listfirst;
+    return contextstart(d.m_cpu, pc);
+}
+
 // The listing's lines from the view address, with a line "name:" before
-// each labelled instruction.
+// each labelled instruction and labels in the operands.
 void buildlisting(debugger &d) {
+    const uint16_t first = machineloaded(d) ? listingstart(d) : d.m_viewaddr;
     d.m_lines.clear();
     d.m_lineaddrs.clear();
     d.m_marks.clear();
     d.m_selected = -1;
+    d.m_accessline = -1;
     if (!machineloaded(d)) {
         d.m_lines.push_back(nomachinetext);
         return;
     }
-    const labelset &labels = debugtools.labels;
+    const labelset &labels = cpulabels(debugtools, d.currentcpu);
+    const int access = debugtools.accesscpu == d.currentcpu ? debugtools.accesspc : -1;
     debugquiet quiet;
-    uint16_t a = d.m_viewaddr;
+    uint16_t a = d.m_listfirst = first;
     while ((int)d.m_lines.size() < listinglines) {
         std::string name = labelat(labels, a);
         if (!name.empty()) {
@@ -83,12 +114,12 @@ void buildlisting(debugger &d) {
             if ((int)d.m_lines.size() == listinglines) break;
         }
         if (a == d.m_cpu->pc) d.m_selected = (int)d.m_lines.size();
+        if (a == access) d.m_accessline = (int)d.m_lines.size();
         char line[256];
         uint16_t next = (uint16_t)disassemble(line, a);
         for (char *c = line; *c; c++)
             if (*c == '\n') *c = ' ';
-        std::string text = line;
-        d.m_lines.push_back(text);
+        d.m_lines.push_back(labelledline(line, a, opcodeat(d.m_cpu, a), labels, operandwidth));
         d.m_lineaddrs.push_back(a);
         d.m_marks.push_back(exechere(d.currentcpu, a));
         a = next;
@@ -104,6 +135,24 @@ uint8_t opcodeat(cpu6502 *cpu, uint16_t address) {
 }
 
 enum : uint8_t { op_brk = 0x00, op_jsr = 0x20, op_rti = 0x40, op_rts = 0x60 };
+
+// Where a listing starts that shows contextlines instructions above pc: the
+// address from which they decode to land exactly on pc, or fewer where
+// none does (the bytes before pc are read as code, as the listing would).
+uint16_t contextstart(cpu6502 *cpu, uint16_t pc) {
+    debugquiet quiet;
+    for (int want = contextlines; want > 0; want--)
+        for (int back = 1; back <= 3 * want; back++) {
+            uint16_t a = uint16_t(pc - back);
+            int count = 0;
+            while (count < want && a != pc && uint16_t(pc - a) <= 3 * want) {
+                a = uint16_t(a + lengthtable[opcodeat(cpu, a)] + !optable[opcodeat(cpu, a)]);
+                count++;
+            }
+            if (a == pc && count == want) return uint16_t(pc - back);
+        }
+    return pc;
+}
 
 } // namespace
 
@@ -146,6 +195,7 @@ void selectview(debugger &d, desktop &desk) {
         d.m_cpu = d.m_maincpu;
     }
     selectcpu(d.m_cpu);
+    d.m_lineaddrs.clear();
     d.m_viewaddr = d.m_cpu->pc;
 }
 
@@ -156,10 +206,12 @@ void selecttab(debugger &d, int index, desktop &desk) {
 }
 
 std::string flagstring(uint8_t p) {
-    char text[8];
-    snprintf(text, sizeof text, "%c%c%c%c%c%c%c", p & 0x80 ? 'S' : '-', p & 0x40 ? 'V' : '-',
-             p & 0x10 ? 'B' : '-', p & 0x08 ? 'D' : '-', p & 0x04 ? 'I' : '-', p & 0x02 ? 'Z' : '-',
-             p & 0x01 ? 'C' : '-');
+    // Each flag by its letter, upper case while it is set; bit 5 has none.
+    const char letters[] = "nv-bdizc";
+    std::string text = letters;
+    for (int bit = 0; bit < 8; bit++)
+        if (letters[bit] != '-' && (p & (0x80 >> bit)))
+            text[size_t(bit)] = char(toupper(letters[bit]));
     return text;
 }
 
@@ -210,19 +262,9 @@ bool readfield(const std::string &text, int32_t *value) {
     return true;
 }
 
-bool readaddressfield(const std::string &text, int32_t *value) {
-    // A word that starts as a name does is a label's (with "+N" or "-N");
-    // anything else reads as a number always has.
-    size_t first = text.find_first_not_of(" \t");
-    char c = first == std::string::npos ? 0 : text[first];
-    uint16_t address = 0;
-    std::string error;
-    if ((isalpha((unsigned char)c) || c == '.' || c == '_' || c == '@') &&
-        parseaddress(text, debugtools.labels, &address, &error)) {
-        *value = address;
-        return true;
-    }
-    return readfield(text, value);
+bool readaddressfield(const std::string &text, const labelset &labels, uint16_t *value,
+                      std::string *error) {
+    return parseaddress(text, labels, value, error);
 }
 
 void framebookkeeping(debugger &d, uint32_t c) {
@@ -262,8 +304,11 @@ bool stepcommand(debugger &d, desktop &desk) {
 }
 
 bool breakcommand(debugger &d, desktop &desk) {
-    int32_t address;
-    if (!readaddressfield(d.m_breakaddr, &address)) return false;
+    if (d.m_breakaddr.empty()) return false;
+    uint16_t address;
+    if (!readaddressfield(d.m_breakaddr, cpulabels(debugtools, d.currentcpu), &address, &d.m_note))
+        return false;
+    d.m_note.clear();
     if (!machineloaded(d)) {
         buildview(d);
         return true;
@@ -292,9 +337,12 @@ bool breakcommand(debugger &d, desktop &desk) {
 }
 
 bool jumpcommand(debugger &d) {
-    int32_t address;
-    if (!readaddressfield(d.m_jumpaddr, &address)) return false;
-    d.m_viewaddr = (uint16_t)address;
+    if (d.m_jumpaddr.empty()) return false;
+    uint16_t address;
+    if (!readaddressfield(d.m_jumpaddr, cpulabels(debugtools, d.currentcpu), &address, &d.m_note))
+        return false;
+    d.m_note.clear();
+    d.m_viewaddr = address;
     buildview(d);
     return true;
 }
@@ -318,6 +366,7 @@ bool resetcommand(debugger &d) {
     }
     selectcpu(d.m_cpu);
     cpureset();
+    d.m_lineaddrs.clear();
     d.m_viewaddr = d.m_cpu->pc;
     // The refresh still shows the line from before the reset.
     buildview(d);
@@ -338,79 +387,204 @@ void nmicommand(debugger &d) {
     cpunmi();
 }
 
-bool stepovercommand(debugger &d, desktop &desk) {
-    if (machineloaded(d)) {
-        selectcpu(d.m_cpu);
-        runscope run(desk);
-        resumefrom(debugtools, d.m_cpu);
-        const uint16_t pc0 = d.m_cpu->pc;
-        const uint8_t s0 = d.m_cpu->s;
-        uint8_t op = opcodeat(d.m_cpu, pc0);
-        // A JSR or BRK is over once pc is past it with the stack back where
-        // it was; anything else once the instruction at pc0 itself has run,
-        // after whatever interrupt came first.
-        bool call = op == op_jsr || op == op_brk;
-        uint16_t after = uint16_t(pc0 + (op == op_jsr ? 3 : 2));
-        bool ran = false, executed = false;
-        while (runone(d, nullptr, &executed) == 0) {
-            if (executed && curpc() == pc0) ran = true;
-            if (call ? (ran && d.m_cpu->pc == after && d.m_cpu->s == s0) : ran) break;
-            if (desk.keystate(vk_f1)) break;
-        }
-        d.m_viewaddr = d.m_cpu->pc;
-    }
-    buildview(d);
-    return true;
-}
+namespace {
 
-bool stepoutcommand(debugger &d, desktop &desk) {
-    if (machineloaded(d)) {
-        selectcpu(d.m_cpu);
-        runscope run(desk);
-        resumefrom(debugtools, d.m_cpu);
-        const uint8_t s0 = d.m_cpu->s;
+// What a run of the machine waits for on the selected CPU, asked at each of
+// its opcode fetches, before the instruction.
+struct rungoal {
+    enum kind_t { over, out, to } kind = to;
+    uint16_t pc0 = 0, after = 0, target = 0;
+    uint8_t s0 = 0;
+    bool call = false; // over: a JSR or BRK
+    bool ran = false;  // over: the instruction at pc0 has been fetched
+    int lastop = -1;   // out: the opcode fetched before this one
+    unsigned fetches = 0;
+};
+
+bool goalreached(void *user, cpu6502 *cpu, uint16_t address) {
+    rungoal &g = *static_cast<rungoal *>(user);
+    const bool first = g.fetches++ == 0;
+    switch (g.kind) {
+    case rungoal::over:
+        // A JSR or BRK is over once pc is past it with the stack back where
+        // it was; anything else at the fetch after its own, which may be an
+        // interrupt's first instruction.
+        if (g.ran && (!g.call || (address == g.after && cpu->s == g.s0))) return true;
+        if (address == g.pc0 && cpu->s == g.s0) g.ran = true;
+        return false;
+    case rungoal::out: {
         // The routine's own RTS or RTI takes the stack above where it was;
         // those of calls and interrupts inside it come back to that level.
-        bool executed = false;
-        while (runone(d, nullptr, &executed) == 0) {
-            if (executed && (curop == op_rts || curop == op_rti) && int8_t(d.m_cpu->s - s0) > 0)
-                break;
-            if (desk.keystate(vk_f1)) break;
-        }
-        d.m_viewaddr = d.m_cpu->pc;
+        bool back = (g.lastop == op_rts || g.lastop == op_rti) && int8_t(cpu->s - g.s0) > 0;
+        g.lastop = opcodeat(cpu, address);
+        return back;
     }
-    buildview(d);
-    return true;
+    default: return !first && address == g.target;
+    }
 }
 
-bool runtocommand(debugger &d, uint16_t target, desktop &desk) {
-    if (machineloaded(d)) {
-        selectcpu(d.m_cpu);
+// The debugger's own frame counts follow the scheduler's place in its frame.
+void followscheduler(debugger &d, const CVemraApp &app) {
+    const uint32_t mainline = d.m_mainframe / framelines, soundline = d.m_soundframe / framelines;
+    d.m_maincount = app.m_scanline * mainline;
+    d.m_soundcount = app.m_scanline * soundline;
+    if (app.m_slicecpu == 0) d.m_maincount += app.m_sliceused;
+    if (app.m_slicecpu == 1) {
+        d.m_maincount += mainline;
+        d.m_soundcount += app.m_sliceused;
+    }
+}
+
+// Runs the whole machine as the scheduler does, frame after frame, until
+// the goal (null: none) stops the selected CPU, a breakpoint or watchpoint
+// of either CPU hits, a bad opcode, or F1 (asked between frames). One
+// frame at most with once set. A hit on the other CPU shows that CPU.
+void runmachine(debugger &d, CVemraApp &app, rungoal *goal, bool once = false) {
+    // The machine draws its picture as it runs: not without a blitter.
+    if (!machineloaded(d) || !app.m_blitter) return;
+    debugsession &s = debugtools;
+    desktop &desk = app.m_desktop;
+    s.runcpu = goal ? d.currentcpu : -1;
+    s.runcheck = goal ? goalreached : nullptr;
+    s.runuser = goal;
+    s.accesspc = -1;
+    applybreakpoints(s, d.m_maincpu, d.m_soundcpu);
+    resumefrom(s, d.m_maincpu);
+    resumefrom(s, d.m_soundcpu);
+    int stopped = -1;
+    {
         runscope run(desk);
-        resumefrom(debugtools, d.m_cpu);
-        while (runone(d) == 0) {
-            if (d.m_cpu->pc == target) break;
-            if (desk.keystate(vk_f1)) break;
+        for (;;) {
+            stopped = app.runtostop();
+            if (stopped != -1 || once || desk.keystate(vk_f1)) break;
         }
-        d.m_viewaddr = d.m_cpu->pc;
+    }
+    s.runcpu = -1;
+    s.runcheck = nullptr;
+    s.runuser = nullptr;
+    applybreakpoints(s, d.m_maincpu, d.m_soundcpu);
+    followscheduler(d, app);
+    if (stopped >= 0 && stopped != d.currentcpu) {
+        d.currentcpu = uint8_t(stopped);
+        d.m_cpu = stopped ? d.m_soundcpu : d.m_maincpu;
+    }
+    selectcpu(d.m_cpu);
+    d.m_viewaddr = d.m_cpu->pc;
+}
+
+} // namespace
+
+bool stepovercommand(debugger &d, CVemraApp &app) {
+    if (machineloaded(d)) {
+        rungoal g;
+        g.kind = rungoal::over;
+        g.pc0 = d.m_cpu->pc;
+        g.s0 = d.m_cpu->s;
+        uint8_t op = opcodeat(d.m_cpu, g.pc0);
+        g.call = op == op_jsr || op == op_brk;
+        g.after = uint16_t(g.pc0 + (op == op_jsr ? 3 : 2));
+        runmachine(d, app, &g);
     }
     buildview(d);
     return true;
 }
 
-bool runtolinecommand(debugger &d, int line, desktop &desk) {
+bool stepoutcommand(debugger &d, CVemraApp &app) {
+    if (machineloaded(d)) {
+        rungoal g;
+        g.kind = rungoal::out;
+        g.s0 = d.m_cpu->s;
+        runmachine(d, app, &g);
+    }
+    buildview(d);
+    return true;
+}
+
+bool runtocommand(debugger &d, uint16_t target, CVemraApp &app) {
+    if (machineloaded(d)) {
+        rungoal g;
+        g.kind = rungoal::to;
+        g.target = target;
+        runmachine(d, app, &g);
+    }
+    buildview(d);
+    return true;
+}
+
+bool runtolinecommand(debugger &d, int line, CVemraApp &app) {
     if (line < 0 || line >= (int)d.m_lineaddrs.size()) return false;
-    return runtocommand(d, d.m_lineaddrs[line], desk);
+    return runtocommand(d, d.m_lineaddrs[line], app);
+}
+
+bool continuecommand(debugger &d, CVemraApp &app) {
+    runmachine(d, app, nullptr);
+    buildview(d);
+    return true;
 }
 
 bool framecommand(debugger &d, CVemraApp &app) {
-    if (machineloaded(d)) {
-        resumefrom(debugtools, d.m_maincpu);
-        resumefrom(debugtools, d.m_soundcpu);
-        app.runframe();
-        selectcpu(d.m_cpu);
-        d.m_viewaddr = d.m_cpu->pc;
+    runmachine(d, app, nullptr, true);
+    buildview(d);
+    return true;
+}
+
+bool tracecommand(debugger &d, const std::string &path, const std::string &count,
+                  const std::string &range, const std::string &fromframe, bool both,
+                  std::string *error) {
+    auto whole = [](const std::string &text, uint64_t most, uint64_t *value) {
+        size_t a = text.find_first_not_of(" \t"), b = text.find_last_not_of(" \t");
+        if (a == std::string::npos) return false;
+        std::string digits = text.substr(a, b - a + 1);
+        if (digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        *value = strtoull(digits.c_str(), nullptr, 10);
+        return *value <= most;
+    };
+    auto empty = [](const std::string &text) {
+        return text.find_first_not_of(" \t") == std::string::npos;
+    };
+    uint64_t lines = 0, frame = 0;
+    if (!empty(count) && !whole(count, UINT64_MAX, &lines)) {
+        *error = "trace: \"" + quotetext(count) + "\" is no count of instructions";
+        return false;
     }
+    if (!empty(fromframe) && !whole(fromframe, UINT32_MAX, &frame)) {
+        *error = "trace: \"" + quotetext(fromframe) + "\" is no frame number";
+        return false;
+    }
+    const int cpu = d.currentcpu & 1;
+    uint16_t first = 0, last = 0xFFFF;
+    if (!empty(range)) {
+        // A range as the breakpoint list takes one, with the CPU's labels.
+        breakpoint b;
+        std::string why;
+        size_t a = range.find_first_not_of(" \t"), z = range.find_last_not_of(" \t");
+        const std::string word = range.substr(a, z - a + 1);
+        if (word.find_first_of(" \t") != std::string::npos ||
+            !parsebreakpoint(std::string(cpu ? "sound" : "main") + " exec " + word,
+                             cpulabels(debugtools, cpu), &b, &why)) {
+            *error = "trace: " + (why.empty() ? "\"" + quotetext(range) + "\" is no range" : why);
+            return false;
+        }
+        first = b.first;
+        last = b.last;
+    }
+    if (!starttrace(debugtools, path, both ? 3 : 1u << cpu, lines, error)) return false;
+    debugtools.tracefirst = first;
+    debugtools.tracelast = last;
+    debugtools.tracefrom = uint32_t(frame);
+    debugtools.tracelabels = true;
+    applybreakpoints(debugtools, d.m_maincpu, d.m_soundcpu);
+    return true;
+}
+
+void stoptracecommand() {
+    stoptrace(debugtools);
+    applybreakpoints(debugtools, debugtools.cpus[0], debugtools.cpus[1]);
+}
+
+bool loadlabelscommand(debugger &d, int cpu, const std::string &path, std::string *error) {
+    if (!loadlabels(debugtools, cpu & 1, path, error)) return false;
     buildview(d);
     return true;
 }

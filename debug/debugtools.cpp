@@ -1,5 +1,6 @@
 #include "debug/debugtools.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -79,27 +80,78 @@ cpu6502 *cpuof(int cpu) { return cpu == 0 ? &maincpu : &soundcpu; }
 // ---- labels ----
 
 bool parselabels(const std::string &text, labelset *labels, std::string *error) {
+    (void)error;
     labelset read = *labels;
+    read.lines = read.kept = read.duplicates = read.badlines = read.firstbad = 0;
+    read.badreason.clear();
+    struct named {
+        uint16_t address;
+        std::string name;
+        int line;
+    };
+    std::vector<named> found;
     std::istringstream in(text);
     std::string line;
     int number = 0;
+    auto bad = [&](const char *why) {
+        if (read.badlines++ == 0) {
+            read.firstbad = number;
+            read.badreason = why;
+        }
+    };
     while (std::getline(in, line)) {
         number++;
         std::vector<std::string> w = words(line);
         if (w.empty()) continue;
+        read.lines++;
         char *end = nullptr;
         unsigned long address = w.size() == 3 ? strtoul(w[1].c_str(), &end, 16) : 0;
-        if (w.size() != 3 || w[0] != "al" || !end || *end || address > 0xFFFF || w[2].size() < 2 ||
+        if (w.size() != 3 || w[0] != "al" || !end || *end || w[1].empty() || w[2].size() < 2 ||
             w[2][0] != '.') {
-            *error = "line " + std::to_string(number) + " is not a label line (al ADDRESS .name)";
-            return false;
+            bad("not a label line (al ADDRESS .name)");
+            continue;
         }
-        std::string name = w[2].substr(1);
-        read.byname[name] = uint16_t(address);
-        read.byaddress.emplace(uint16_t(address), name);
+        if (address > 0xFFFF) {
+            bad("address above $FFFF");
+            continue;
+        }
+        found.push_back({uint16_t(address), w[2].substr(1), number});
+    }
+    // ld65 names a local label "@done" alone: it belongs to the nearest
+    // label below it, and is kept as "waitvblank@done".
+    std::map<uint16_t, std::string> scopes;
+    for (const named &n : found)
+        if (n.name[0] != '@') scopes.emplace(n.address, n.name);
+    for (named &n : found) {
+        if (n.name[0] != '@') continue;
+        auto it = scopes.upper_bound(n.address);
+        if (it != scopes.begin()) n.name = std::prev(it)->second + n.name;
+    }
+    // The first of a name's lines holds, in both directions.
+    for (const named &n : found) {
+        if (!read.byname.emplace(n.name, n.address).second) {
+            read.duplicates++;
+            continue;
+        }
+        read.byaddress.emplace(n.address, n.name);
+        read.kept++;
     }
     *labels = std::move(read);
     return true;
+}
+
+std::string labelsummary(const labelset &labels) {
+    std::string text = std::to_string(labels.kept) + " of " + std::to_string(labels.lines) +
+                       (labels.lines == 1 ? " line" : " lines");
+    if (labels.duplicates)
+        text += ", " + std::to_string(labels.duplicates) +
+                (labels.duplicates == 1 ? " duplicate" : " duplicates");
+    if (labels.badlines == 1)
+        text += ", 1 bad line " + std::to_string(labels.firstbad) + ": " + labels.badreason;
+    else if (labels.badlines)
+        text += ", " + std::to_string(labels.badlines) + " bad lines, the first " +
+                std::to_string(labels.firstbad) + ": " + labels.badreason;
+    return text;
 }
 
 bool loadlabelfile(const std::string &path, labelset *labels, std::string *error) {
@@ -164,44 +216,265 @@ bool parseaddress(const std::string &typed, const labelset &labels, uint16_t *ad
 
 namespace {
 
-bool parseterm(const std::string &typed, const labelset &labels, conditionterm *t,
-               std::string *error) {
-    std::string text = trim(typed);
-    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
-        t->kind = conditionterm::memory;
-        return parseaddress(text.substr(1, text.size() - 2), labels, &t->value, error);
+// The words of a condition: numbers, names, [ ] ( ) and the operators.
+std::vector<std::string> conditiontokens(const std::string &text, std::string *error) {
+    static const char *const ops[] = {"&&", "||", "==", "!=", "<=", ">=", "<", ">",
+                                      "&",  "|",  "+",  "-",  "[",  "]",  "(", ")"};
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == ' ' || c == '\t') {
+            i++;
+            continue;
+        }
+        bool matched = false;
+        for (const char *op : ops) {
+            size_t n = strlen(op);
+            if (text.compare(i, n, op) == 0) {
+                out.push_back(op);
+                i += n;
+                matched = true;
+                break;
+            }
+        }
+        if (matched) continue;
+        size_t j = i;
+        while (j < text.size() && (isalnum((unsigned char)text[j]) || strchr("$_.@", text[j])))
+            j++;
+        if (j == i) {
+            *error = "\"" + quotetext(text.substr(i, 1)) + "\" is not understood in a condition";
+            return {};
+        }
+        out.push_back(text.substr(i, j - i));
+        i = j;
     }
-    if (readreg(text, &t->reg)) {
-        t->kind = conditionterm::cpureg;
-        return true;
-    }
-    t->kind = conditionterm::literal;
-    return parseaddress(text, labels, &t->value, error);
+    return out;
 }
 
-// A term's value now; false for a byte no page shows.
-bool termvalue(const conditionterm &t, cpu6502 *cpu, unsigned *value) {
-    switch (t.kind) {
-    case conditionterm::literal: *value = t.value; return true;
-    case conditionterm::memory: {
-        int b = peekbyte(cpu, t.value);
-        *value = unsigned(b);
-        return b >= 0;
-    }
-    default:
-        switch (t.reg) {
-        case 'a': *value = cpu->a; break;
-        case 'x': *value = cpu->x; break;
-        case 'y': *value = cpu->y; break;
-        case 's': *value = cpu->s; break;
-        case 'p': *value = cpu->p; break;
-        default: *value = cpu->pc; break;
+bool readflag(const std::string &word, char *flag) {
+    static const char names[] = "nvbdizc";
+    std::string w = lower(word);
+    if (w.size() != 1 || !strchr(names, w[0])) return false;
+    *flag = w[0];
+    return true;
+}
+
+// Recursive descent over the tokens: || below &&, below the comparisons,
+// below & | + -, below the terms.
+struct conditionparser {
+    const std::vector<std::string> &tokens;
+    const labelset &labels;
+    condition &c;
+    std::string *error;
+    size_t at = 0;
+
+    bool more() const { return at < tokens.size(); }
+    bool next(const char *op) {
+        if (more() && tokens[at] == op) {
+            at++;
+            return true;
         }
-        return true;
+        return false;
     }
+    int add(conditionnode n) {
+        c.nodes.push_back(n);
+        return int(c.nodes.size()) - 1;
+    }
+    int binary(const std::string &op, int l, int r) {
+        conditionnode n;
+        n.kind = conditionnode::binary;
+        n.op = op;
+        n.left = l;
+        n.right = r;
+        return add(n);
+    }
+    int term() {
+        if (!more()) {
+            *error = "the condition ends too soon";
+            return -1;
+        }
+        if (next("(")) {
+            int e = either();
+            if (e < 0) return -1;
+            if (!next(")")) {
+                *error = "a \"(\" has no \")\"";
+                return -1;
+            }
+            return e;
+        }
+        conditionnode n;
+        if (next("[")) {
+            // An address inside, with labels and offsets: "[table+4]".
+            std::string inside;
+            while (more() && tokens[at] != "]")
+                inside += tokens[at++];
+            if (!next("]")) {
+                *error = "a \"[\" has no \"]\"";
+                return -1;
+            }
+            n.kind = conditionnode::memory;
+            if (!parseaddress(inside, labels, &n.value, error)) return -1;
+            return add(n);
+        }
+        const std::string &w = tokens[at++];
+        if (readreg(w, &n.reg)) {
+            n.kind = conditionnode::cpureg;
+            return add(n);
+        }
+        if (readflag(w, &n.reg)) {
+            n.kind = conditionnode::flag;
+            return add(n);
+        }
+        n.kind = conditionnode::literal;
+        if (!parseaddress(w, labels, &n.value, error)) return -1;
+        return add(n);
+    }
+    int arith() {
+        int l = term();
+        while (l >= 0 && more()) {
+            std::string op = tokens[at];
+            if (op != "&" && op != "|" && op != "+" && op != "-") break;
+            at++;
+            int r = term();
+            if (r < 0) return -1;
+            l = binary(op, l, r);
+        }
+        return l;
+    }
+    int comparison() {
+        int l = arith();
+        if (l < 0 || !more()) return l;
+        static const char *const ops[] = {"==", "!=", "<=", ">=", "<", ">"};
+        for (const char *op : ops)
+            if (next(op)) {
+                int r = arith();
+                if (r < 0) return -1;
+                if (neverholds(l, op, r)) return -1;
+                return binary(op, l, r);
+            }
+        return l;
+    }
+    int both() {
+        int l = comparison();
+        while (l >= 0 && next("&&")) {
+            int r = comparison();
+            if (r < 0) return -1;
+            l = binary("&&", l, r);
+        }
+        return l;
+    }
+    int either() {
+        int l = both();
+        while (l >= 0 && next("||")) {
+            int r = both();
+            if (r < 0) return -1;
+            l = binary("||", l, r);
+        }
+        return l;
+    }
+    // The largest value a side can have: a byte, a flag's 1, pc's $FFFF.
+    unsigned largest(int i) const {
+        const conditionnode &n = c.nodes[size_t(i)];
+        switch (n.kind) {
+        case conditionnode::literal: return n.value;
+        case conditionnode::flag: return 1;
+        case conditionnode::memory: return 0xFF;
+        case conditionnode::cpureg: return n.reg == 'c' ? 0xFFFF : 0xFF;
+        default: return 0x1FFFE;
+        }
+    }
+    bool neverholds(int l, const char *op, int r) {
+        const conditionnode &ln = c.nodes[size_t(l)], &rn = c.nodes[size_t(r)];
+        bool lit = rn.kind == conditionnode::literal, litleft = ln.kind == conditionnode::literal;
+        if (lit == litleft) return false;
+        unsigned most = largest(lit ? l : r), value = lit ? rn.value : ln.value;
+        std::string o = op;
+        // "a == $100", "x > $FF", and "$100 <= a" as it reads the other way.
+        if (!lit) o = o == "<" ? ">" : o == ">" ? "<" : o == "<=" ? ">=" : o == ">=" ? "<=" : o;
+        bool never = (o == "==" && value > most) || (o == ">=" && value > most) ||
+                     (o == ">" && value >= most);
+        if (never) {
+            char text[16];
+            snprintf(text, sizeof text, most > 0xFF ? "$%X" : "$%02X", most);
+            *error = "never holds: " + termtext(c, lit ? l : r) + " is at most " + text;
+        }
+        return never;
+    }
+};
+
+unsigned nodevalue(const condition &c, int i, cpu6502 *cpu, bool *known) {
+    const conditionnode &n = c.nodes[size_t(i)];
+    switch (n.kind) {
+    case conditionnode::literal: return n.value;
+    case conditionnode::memory: {
+        int b = peekbyte(cpu, n.value);
+        if (b < 0) *known = false;
+        return unsigned(b < 0 ? 0 : b);
+    }
+    case conditionnode::flag: {
+        static const char names[] = "czidb-vn";
+        return (cpu->p >> (strchr(names, n.reg) - names)) & 1;
+    }
+    case conditionnode::cpureg:
+        switch (n.reg) {
+        case 'a': return cpu->a;
+        case 'x': return cpu->x;
+        case 'y': return cpu->y;
+        case 's': return cpu->s;
+        case 'p': return cpu->p;
+        default: return cpu->pc;
+        }
+    default: break;
+    }
+    unsigned l = nodevalue(c, n.left, cpu, known);
+    // || and && look at their right side only when it decides.
+    if (n.op == "||") return l || nodevalue(c, n.right, cpu, known);
+    if (n.op == "&&") return l && nodevalue(c, n.right, cpu, known);
+    unsigned r = nodevalue(c, n.right, cpu, known);
+    if (n.op == "==") return l == r;
+    if (n.op == "!=") return l != r;
+    if (n.op == "<") return l < r;
+    if (n.op == "<=") return l <= r;
+    if (n.op == ">") return l > r;
+    if (n.op == ">=") return l >= r;
+    if (n.op == "&") return l & r;
+    if (n.op == "|") return l | r;
+    if (n.op == "+") return l + r;
+    return l - r;
 }
 
 } // namespace
+
+std::string termtext(const condition &c, int i) {
+    const conditionnode &n = c.nodes[size_t(i)];
+    char text[16];
+    switch (n.kind) {
+    case conditionnode::literal:
+        snprintf(text, sizeof text, n.value > 0xFF ? "$%04X" : "$%02X", n.value);
+        return text;
+    case conditionnode::memory: snprintf(text, sizeof text, "[$%04X]", n.value); return text;
+    case conditionnode::flag: return std::string(1, n.reg);
+    case conditionnode::cpureg: return n.reg == 'c' ? "pc" : std::string(1, n.reg);
+    default: break;
+    }
+    // A side that is itself of a looser operator is bracketed.
+    auto rank = [](const std::string &op) {
+        return op == "||"                                           ? 0
+               : op == "&&"                                         ? 1
+               : (op == "&" || op == "|" || op == "+" || op == "-") ? 3
+                                                                    : 2;
+    };
+    auto side = [&](int j) {
+        const conditionnode &s = c.nodes[size_t(j)];
+        std::string t = termtext(c, j);
+        return s.kind == conditionnode::binary && rank(s.op) <= rank(n.op) && j == n.right
+                   ? "(" + t + ")"
+               : s.kind == conditionnode::binary && rank(s.op) < rank(n.op) ? "(" + t + ")"
+                                                                            : t;
+    };
+    return side(n.left) + " " + n.op + " " + side(n.right);
+}
 
 bool parsecondition(const std::string &typed, const labelset &labels, condition *c,
                     std::string *error) {
@@ -211,24 +484,22 @@ bool parsecondition(const std::string &typed, const labelset &labels, condition 
         *c = read;
         return true;
     }
-    static const char *const ops[] = {"==", "!=", "<=", ">=", "<", ">"};
-    size_t at = std::string::npos;
-    for (const char *op : ops) {
-        at = text.find(op);
-        if (at != std::string::npos) {
-            read.op = op;
-            break;
-        }
-    }
-    if (at == std::string::npos) {
-        *error = "\"" + quotetext(text) + "\" has no comparison (== != < <= > >=)";
-        return false;
-    }
-    if (!parseterm(text.substr(0, at), labels, &read.left, error) ||
-        !parseterm(text.substr(at + read.op.size()), labels, &read.right, error)) {
+    std::vector<std::string> tokens = conditiontokens(text, error);
+    if (tokens.empty()) {
         *error = "condition: " + *error;
         return false;
     }
+    conditionparser p{tokens, labels, read, error};
+    int root = p.either();
+    if (root >= 0 && p.more()) {
+        *error = "\"" + quotetext(tokens[p.at]) + "\" is not understood in a condition";
+        root = -1;
+    }
+    if (root < 0) {
+        *error = "condition: " + *error;
+        return false;
+    }
+    read.root = root;
     read.always = false;
     *c = read;
     return true;
@@ -249,38 +520,67 @@ int peekbyte(cpu6502 *cpu, uint16_t address) {
     return -1;
 }
 
-namespace {
-
-std::string termtext(const conditionterm &t) {
-    char text[16];
-    switch (t.kind) {
-    case conditionterm::literal:
-        snprintf(text, sizeof text, t.value > 0xFF ? "$%04X" : "$%02X", t.value);
-        break;
-    case conditionterm::memory: snprintf(text, sizeof text, "[$%04X]", t.value); break;
-    default:
-        snprintf(text, sizeof text, "%s", t.reg == 'c' ? "pc" : std::string(1, t.reg).c_str());
-        break;
-    }
-    return text;
-}
-
-} // namespace
-
 std::string conditiontext(const condition &c) {
-    return c.always ? std::string() : termtext(c.left) + " " + c.op + " " + termtext(c.right);
+    return c.always ? std::string() : termtext(c, c.root);
 }
 
 bool conditionholds(const condition &c, cpu6502 *cpu) {
     if (c.always) return true;
-    unsigned l = 0, r = 0;
-    if (!termvalue(c.left, cpu, &l) || !termvalue(c.right, cpu, &r)) return false;
-    if (c.op == "==") return l == r;
-    if (c.op == "!=") return l != r;
-    if (c.op == "<") return l < r;
-    if (c.op == "<=") return l <= r;
-    if (c.op == ">") return l > r;
-    return l >= r;
+    // A byte no page shows makes the condition fail, whatever it says.
+    bool known = true;
+    unsigned v = nodevalue(c, c.root, cpu, &known);
+    return known && v != 0;
+}
+
+// ---- listings ----
+
+namespace {
+
+// The name an operand shows for address: a local label within the routine
+// at pc as ld65's source writes it ("@loop"), any other whole.
+std::string operandname(const labelset &labels, uint16_t address, uint16_t pc) {
+    std::string name = labelat(labels, address);
+    size_t at = name.find('@');
+    if (at == std::string::npos || at == 0) return name;
+    std::string scope = name.substr(0, at);
+    // The routine pc is in: the nearest label below it that is not local.
+    for (auto it = labels.byaddress.upper_bound(pc); it != labels.byaddress.begin();) {
+        --it;
+        if (it->second.find('@') == std::string::npos)
+            return it->second == scope ? name.substr(at) : name;
+    }
+    return name;
+}
+
+} // namespace
+
+std::string labelledline(const std::string &line, uint16_t pc, uint8_t op, const labelset &labels,
+                         size_t width) {
+    // A name longer than width is cut, marked "~", so that the line stays whole.
+    auto fit = [width](std::string name) {
+        if (width && name.size() > width) name = name.substr(0, width - 1) + "~";
+        return name;
+    };
+    size_t tab = line.find_last_of("\t ");
+    size_t dollar = line.find('$', tab == std::string::npos ? 0 : tab);
+    if (tab == std::string::npos || dollar == std::string::npos || line[dollar - 1] == '#')
+        return line;
+    size_t end = dollar + 1;
+    while (end < line.size() && isxdigit((unsigned char)line[end]))
+        end++;
+    unsigned value =
+        (unsigned)strtoul(line.substr(dollar + 1, end - dollar - 1).c_str(), nullptr, 16);
+    if ((op & 0x1F) == 0x10) {
+        uint16_t target = uint16_t(pc + 2 + int8_t(value));
+        char text[16];
+        snprintf(text, sizeof text, "$%04X", target);
+        std::string name = fit(operandname(labels, target, pc));
+        return line.substr(0, dollar) + (name.empty() ? text : name + " (" + text + ")") +
+               line.substr(end);
+    }
+    std::string name = fit(operandname(labels, uint16_t(value), pc));
+    if (name.empty()) return line;
+    return line.substr(0, dollar) + name + line.substr(end);
 }
 
 // ---- breakpoints ----
@@ -348,10 +648,6 @@ bool parsebreakpoint(const std::string &text, const labelset &labels, breakpoint
         if (!parseaddress(range, labels, &b.first, error)) return false;
         b.last = b.first;
     }
-    if (b.kinds == watchexec && b.last != b.first) {
-        *error = "an exec breakpoint takes one address";
-        return false;
-    }
     size_t i = 3;
     while (i < w.size()) {
         std::string word = lower(w[i]);
@@ -387,11 +683,45 @@ bool parsebreakpoint(const std::string &text, const labelset &labels, breakpoint
             return false;
         }
     }
+    // The entry as typed, its words one space apart, with "off" left to the
+    // check box.
+    for (const std::string &word : w)
+        if (lower(word) != "off") b.source += (b.source.empty() ? "" : " ") + word;
     *out = b;
     return true;
 }
 
+const labelset &cpulabels(const debugsession &s, int cpu) {
+    return cpu == 1 ? s.soundlabels : s.labels;
+}
+
+bool parseentry(const std::string &text, const debugsession &s, breakpoint *b, std::string *error) {
+    std::vector<std::string> w = words(text);
+    int cpu = !w.empty() && lower(w[0]) == "sound" ? 1 : 0;
+    return parsebreakpoint(text, cpulabels(s, cpu), b, error);
+}
+
+bool resolvebreakpoints(debugsession &s) {
+    bool all = true;
+    for (breakpoint &b : s.list) {
+        if (b.source.empty()) continue;
+        breakpoint again;
+        std::string error;
+        if (!parseentry(b.source, s, &again, &error)) {
+            b.problem = error;
+            all = false;
+            continue;
+        }
+        again.enabled = b.enabled;
+        again.hits = b.hits;
+        again.watch = b.watch;
+        b = again;
+    }
+    return all;
+}
+
 std::string breakpointtext(const breakpoint &b, const labelset &labels) {
+    if (!b.source.empty()) return b.source + (b.enabled ? "" : " off");
     std::string text = std::string(b.cpu == 0 ? "main " : "sound ") + kindtext(b.kinds) + " ";
     // Written with numbers, so that the line reads back without the labels.
     char range[16];
@@ -410,10 +740,30 @@ std::string breakpointtext(const breakpoint &b, const labelset &labels) {
 namespace {
 
 void writetrace(debugsession &s, int which, cpu6502 *cpu) {
+    const uint32_t frame = s.frame ? *s.frame : 0;
+    if (cpu->pc < s.tracefirst || cpu->pc > s.tracelast || frame < s.tracefrom) return;
     char line[160];
     int n = traceline(line, sizeof line, *cpu, cpu->cycles + runcycles);
-    snprintf(line + n, sizeof line - n, "  F:%u L:%u%s", s.frame ? *s.frame : 0,
-             s.line ? unsigned(*s.line) : 0, s.tracecpus == 3 ? (which ? " sound" : " main") : "");
+    std::string text(line, size_t(n));
+    // The instruction's field: "LDA $0012" between the bytes and A:.
+    const size_t op = 16, width = 13;
+    if (s.tracelabels && text.size() > op + width) {
+        const labelset &labels = which ? s.soundlabels : s.labels;
+        std::string field = trim(text.substr(op, width)), named;
+        {
+            debugquiet quiet;
+            const uint8_t *page = debugpage(cpu, watchexec, cpu->pc >> 11);
+            uint8_t code = page ? page[cpu->pc & 0x7FF] : cpu->opread(cpu->pc);
+            named = labelledline(field, cpu->pc, code, labels);
+        }
+        if (named != field) {
+            named.resize(std::max(named.size(), width), ' ');
+            text = text.substr(0, op) + named + text.substr(op + width);
+        }
+    }
+    snprintf(line, sizeof line, "  F:%u L:%u%s", frame, s.line ? unsigned(*s.line) : 0,
+             s.tracecpus == 3 ? (which ? " sound" : " main") : "");
+    fputs(text.c_str(), s.trace);
     fputs(line, s.trace);
     fputc('\n', s.trace);
     if (s.tracelimited && --s.traceleft == 0) stoptrace(s);
@@ -423,19 +773,32 @@ bool sessionhook(void *user, uint8_t kind, uint16_t address, uint8_t value) {
     debugsession &s = debugtools;
     int which = int(reinterpret_cast<intptr_t>(user));
     cpu6502 *cpu = s.cpus[which];
-    if ((kind == 0 || kind == watchexec) && s.trace && (s.tracecpus & (1u << which)))
-        writetrace(s, which, cpu);
-    if (!kind) return false;
+    const bool fetch = kind == 0 || kind == watchexec;
+    if (fetch && s.trace && (s.tracecpus & (1u << which))) writetrace(s, which, cpu);
+    // The run's own stop says nothing; a breakpoint here too still says why.
+    const bool goal =
+        fetch && which == s.runcpu && s.runcheck && s.runcheck(s.runuser, cpu, address);
+    if (goal) {
+        s.reason.clear();
+        s.stoppedcpu = which;
+        s.watchstop = false;
+        s.accesspc = -1;
+    }
+    if (!kind) return goal;
     bool stop = false;
+    bool onlywatches = true;
     for (breakpoint &b : s.list) {
         if (!b.enabled || b.cpu != which || !(b.kinds & kind) || address < b.first ||
-            address > b.last)
+            address > b.last || !b.problem.empty())
             continue;
         if (!conditionholds(b.parsed, cpu)) continue;
         b.hits++;
-        if (b.hits >= b.count) stop = true;
+        if (b.hits >= b.count) {
+            stop = true;
+            onlywatches &= b.watch;
+        }
     }
-    if (!stop) return false;
+    if (!stop) return goal;
     char text[80];
     const char *prefix = which ? "sound: " : "";
     if (kind == watchexec)
@@ -446,6 +809,9 @@ bool sessionhook(void *user, uint8_t kind, uint16_t address, uint8_t value) {
                  address, curpc());
     s.reason = text;
     s.stoppedcpu = which;
+    s.watchstop = onlywatches && !goal;
+    s.accesspc = kind == watchexec ? -1 : curpc();
+    s.accesscpu = kind == watchexec ? -1 : which;
     logmsg("%s", text);
     return true;
 }
@@ -460,10 +826,11 @@ void applybreakpoints(debugsession &s, cpu6502 *main, cpu6502 *sound) {
         cpu6502 *cpu = s.cpus[which];
         if (!cpu) continue;
         memset(d.watch, 0, sizeof d.watch);
-        d.everyfetch = s.trace && (s.tracecpus & (1u << which));
+        d.everyfetch =
+            (s.trace && (s.tracecpus & (1u << which))) || (s.runcheck && s.runcpu == which);
         bool any = d.everyfetch;
         for (const breakpoint &b : s.list) {
-            if (!b.enabled || b.cpu != which) continue;
+            if (!b.enabled || b.cpu != which || !b.problem.empty()) continue;
             for (unsigned a = b.first; a <= b.last; a++)
                 d.watch[a] |= b.kinds;
             any = true;
@@ -503,12 +870,22 @@ bool starttrace(debugsession &s, const std::string &path, unsigned cpus, uint64_
     return true;
 }
 
+void publishtrace(debugsession &s) {
+    if (!s.trace) return;
+    std::string error;
+    if (safepublish(&s.tracefile, &error) != 0) logmsg("%s", error.c_str());
+}
+
 void stoptrace(debugsession &s) {
     if (!s.trace) return;
     std::string error;
     if (safecommit(&s.tracefile, true, &error) != 0) logmsg("%s\n", error.c_str());
     s.trace = nullptr;
     s.tracecpus = 0;
+    s.tracefirst = 0;
+    s.tracelast = 0xFFFF;
+    s.tracefrom = 0;
+    s.tracelabels = false;
 }
 
 std::string breakpointpath(const std::string &datahome, const char *set) {
@@ -555,7 +932,7 @@ bool loadbreakpoints(debugsession &s, const std::string &path, std::string *erro
         if (trim(line).empty()) continue;
         breakpoint b;
         std::string why;
-        if (!parsebreakpoint(line, s.labels, &b, &why)) {
+        if (!parseentry(line, s, &b, &why)) {
             kept.push_back(line);
             if (!problems.empty()) problems += "\n";
             problems += path + " line " + std::to_string(number) + " \"" + quotetext(line) +
@@ -572,11 +949,67 @@ bool loadbreakpoints(debugsession &s, const std::string &path, std::string *erro
     return false;
 }
 
+namespace {
+
+// A file's time stamp and size in one number; 0: it cannot be read.
+long long filestamp(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return 0;
+    return ((long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec) ^
+           ((long long)st.st_size << 40) ^ 1;
+}
+
+// Reads path as cpu's labels, saying so in the log; false: as they were.
+bool readlabels(debugsession &s, int cpu, const std::string &path, std::string *error) {
+    labelset read;
+    long long stamp = filestamp(path);
+    if (!loadlabelfile(path, &read, error)) {
+        logmsg("%s", error->c_str());
+        return false;
+    }
+    (cpu ? s.soundlabels : s.labels) = std::move(read);
+    s.labelpath[cpu] = path;
+    s.labelstamp[cpu] = stamp;
+    logmsg("%slabels: %s (%s)", cpu ? "sound " : "", labelsummary(cpulabels(s, cpu)).c_str(),
+           path.c_str());
+    return true;
+}
+
+} // namespace
+
+bool loadlabels(debugsession &s, int cpu, const std::string &path, std::string *error) {
+    if (!readlabels(s, cpu & 1, path, error)) return false;
+    resolvebreakpoints(s);
+    applybreakpoints(s, &maincpu, &soundcpu);
+    return true;
+}
+
+void followlabels(debugsession &s) {
+    bool changed = false;
+    for (int cpu = 0; cpu < 2; cpu++) {
+        if (s.labelpath[cpu].empty()) continue;
+        long long stamp = filestamp(s.labelpath[cpu]);
+        if (!stamp || stamp == s.labelstamp[cpu]) continue;
+        std::string error, path = s.labelpath[cpu];
+        // A file that cannot be read now is tried again when it changes again.
+        if (readlabels(s, cpu, path, &error))
+            changed = true;
+        else
+            s.labelstamp[cpu] = stamp;
+    }
+    if (changed) {
+        resolvebreakpoints(s);
+        applybreakpoints(s, &maincpu, &soundcpu);
+    }
+}
+
 void followset(debugsession &s, CVemraApp &app) {
     s.frame = &app.m_framecount;
     s.line = &app.m_scanline;
     if (!emuloaded || !currentromset) return;
     if (s.setname == currentromset->name) {
+        // A rebuilt program brings its labels with it.
+        followlabels(s);
         // A load of the same set (a hard reset) put the board's own tables back.
         bool wanted[2] = {s.trace != nullptr && (s.tracecpus & 1), s.trace && (s.tracecpus & 2)};
         for (const breakpoint &b : s.list)
@@ -587,10 +1020,15 @@ void followset(debugsession &s, CVemraApp &app) {
     }
     s.setname = currentromset->name;
     s.labels = labelset();
+    s.soundlabels = labelset();
     std::string error;
-    std::string labels = std::string(app.m_romsdir) + "/" + s.setname + ".lbl";
-    if (access(labels.c_str(), R_OK) == 0 && !loadlabelfile(labels, &s.labels, &error))
-        logmsg("%s", error.c_str());
+    // The build writes SET.lbl for the main program, SET.sound.lbl for the sound one.
+    const char *const files[2] = {".lbl", ".sound.lbl"};
+    for (int cpu = 0; cpu < 2; cpu++) {
+        s.labelpath[cpu].clear();
+        std::string path = std::string(app.m_romsdir) + "/" + s.setname + files[cpu];
+        if (access(path.c_str(), R_OK) == 0) readlabels(s, cpu, path, &error);
+    }
     s.list.clear();
     s.kept.clear();
     s.keptproblem.clear();

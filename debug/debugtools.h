@@ -31,12 +31,23 @@
 struct labelset {
     std::map<uint16_t, std::string> byaddress; // the first name given to each address
     std::map<std::string, uint16_t> byname;
+    // What the last parselabels read: its label lines, the names kept, the
+    // names given again, and the lines of another form (the first of them
+    // and why).
+    int lines = 0, kept = 0, duplicates = 0, badlines = 0, firstbad = 0;
+    std::string badreason;
 };
 
-// The lines of an ld65 label file (-Ln), such as "al 00C000 .reset": the
-// name without its dot. Blank lines are skipped. A line of another form is
-// an error naming its line; labels is then left as it was.
+// The lines of an ld65 label file (-Ln), such as "al 00C000 .reset", added
+// to labels: the name without its dot, a local label ("@done", which ld65
+// writes without its scope) after the name of the nearest label below it
+// ("waitvblank@done"). Blank lines are skipped; a name given again keeps
+// its first address, and a line of another form is skipped, each counted.
+// Always true.
 bool parselabels(const std::string &text, labelset *labels, std::string *error);
+// What the counts say: "128 of 140 lines, 6 duplicates, 1 bad line 137:
+// address above $FFFF".
+std::string labelsummary(const labelset &labels);
 bool loadlabelfile(const std::string &path, labelset *labels, std::string *error);
 // The name at address, or empty.
 std::string labelat(const labelset &labels, uint16_t address);
@@ -50,21 +61,28 @@ bool parseaddress(const std::string &text, const labelset &labels, uint16_t *add
 
 // ---- conditions ----
 
-// One side of a comparison: a number, a register (a x y s p pc) or a memory
-// byte "[$0010]".
-struct conditionterm {
-    enum kind_t : uint8_t { literal, cpureg, memory } kind = literal;
-    char reg = 0; // 'a' 'x' 'y' 's' 'p', or 'c' for pc
+// A condition as a tree of nodes: numbers, registers (a x y s p pc),
+// flags by name (n v b d i z c, 0 or 1), memory bytes "[$0010]" (an
+// address, a label, with +N or -N), and the operators || && == != < <= >
+// >= & | + - (|| weakest, then &&, the comparisons, and & | + - binding
+// closest), grouped by parentheses. A value alone
+// holds when it is not 0 ("p & $80").
+struct conditionnode {
+    enum kind_t : uint8_t { literal, cpureg, flag, memory, binary } kind = literal;
+    char reg = 0; // 'a' 'x' 'y' 's' 'p', 'c' for pc; a flag's letter
     uint16_t value = 0;
+    std::string op;            // binary
+    int left = -1, right = -1; // binary: indexes of its two sides
 };
 
-// "a == $20", "[$0010] != 0", "x >= 3"; empty: always true.
+// "a == $20", "[$0010] != 0 && (c == 1 || x >= 3)"; empty: always true.
 struct condition {
     bool always = true;
-    conditionterm left, right;
-    std::string op; // == != < <= > >=
+    std::vector<conditionnode> nodes;
+    int root = -1;
 };
 
+// A comparison that can never hold ("a == $100") is refused.
 bool parsecondition(const std::string &text, const labelset &labels, condition *c,
                     std::string *error);
 // The byte at address of cpu read without side effects; -1 where only a
@@ -73,6 +91,17 @@ int peekbyte(cpu6502 *cpu, uint16_t address);
 bool conditionholds(const condition &c, cpu6502 *cpu);
 // The condition with numbers for its labels: "[$0012] != $00".
 std::string conditiontext(const condition &c);
+// The text of node i of c.
+std::string termtext(const condition &c, int i);
+
+// A line of the disassembler ("C000:\tAD 12 00\t\tLDA\t$0012", or a
+// trace's "LDA $0012") with labels in its operand: "LDA credits", "JSR
+// readinputs", "LDA table,X"; a branch's offset becomes its target, by
+// name and address ("BNE @loop ($D012)": a local label within the routine
+// at pc as the source writes it). op is the instruction's opcode; a name
+// longer than width (0: any) is cut and marked "~".
+std::string labelledline(const std::string &line, uint16_t pc, uint8_t op, const labelset &labels,
+                         size_t width = 0);
 
 // ---- breakpoints ----
 
@@ -85,16 +114,22 @@ struct breakpoint {
     bool enabled = true;
     uint32_t hits = 0; // since the list was applied, conditions held
     struct condition parsed;
+    // The entry as typed (without "off"), read again whenever labels
+    // change; why it reads no more (a label gone), when it does not: it
+    // is then out of force.
+    std::string source, problem;
+    bool watch = false; // a hit is said and the run goes on (vemra-headless -watch)
 };
 
 // "main exec $C23E", "sound write $0200-$020F if a == 3 count 5",
-// "main access buffer", "main read $00B6 off": the CPU, the kind (exec,
-// read, write, access), an address or a range, then optionally "if" and a
-// condition, "count N", and "off" for a disabled one.
+// "main access buffer", "main read $00B6 off", "main exec $C000-$C0FF":
+// the CPU, the kind (exec, read, write, access), an address or a range,
+// then optionally "if" and a condition, "count N", and "off" for a
+// disabled one.
 bool parsebreakpoint(const std::string &text, const labelset &labels, breakpoint *b,
                      std::string *error);
-// The same form back, with numbers for the labels, so that parsebreakpoint
-// reads it again without them.
+// The entry as typed (and "off"), so that its labels are read afresh when
+// it is read again; an entry made without a text is written with numbers.
 std::string breakpointtext(const breakpoint &b, const labelset &labels);
 // What the breakpoint list shows in its columns.
 std::string kindtext(uint8_t kinds);
@@ -110,12 +145,18 @@ struct debugsession {
     // Why the list's file could not be read at all; while set, the file is
     // never written over.
     std::string unreadable;
-    labelset labels;
+    labelset labels;      // the main CPU's
+    labelset soundlabels; // the sound CPU's
+    // The label file each CPU's labels came from (empty: none), and its
+    // time stamp and size when it was read.
+    std::string labelpath[2];
+    long long labelstamp[2] = {0, 0};
     cpu6502 *cpus[2] = {nullptr, nullptr}; // bound by applybreakpoints
     cpudebug debug[2];
     // Why the last hit stopped, as the messages window says it; and which CPU.
     std::string reason;
     int stoppedcpu = -1;
+    bool watchstop = false; // the last hit was of watches alone
 
     // A trace being written: the CPUs it covers (bit 0 main, bit 1 sound)
     // and the instructions it still writes (0: until stopped).
@@ -124,14 +165,45 @@ struct debugsession {
     unsigned tracecpus = 0;
     uint64_t traceleft = 0;
     bool tracelimited = false;
+    // Its filters: the instructions from tracefirst to tracelast, from
+    // frame tracefrom on; and whether its lines show labels.
+    uint16_t tracefirst = 0, tracelast = 0xFFFF;
+    uint32_t tracefrom = 0;
+    bool tracelabels = false;
     // The set whose labels and list these are (followset).
     std::string setname;
     // Where the trace's frame and line come from; null: shown as 0.
     const uint32_t *frame = nullptr;
     const uint16_t *line = nullptr;
+
+    // A run of the debugger's own asks runcheck at every opcode fetch of
+    // CPU runcpu, before the instruction; true stops there, between two
+    // instructions, with nothing said. Null: no such run.
+    int runcpu = -1;
+    bool (*runcheck)(void *user, cpu6502 *cpu, uint16_t address) = nullptr;
+    void *runuser = nullptr;
+    // The instruction whose access made the last data hit, and its CPU
+    // (-1: the last stop was no data hit).
+    int accesspc = -1, accesscpu = -1;
 };
 
 extern debugsession debugtools;
+
+// The labels of a CPU (0 main, 1 sound).
+const labelset &cpulabels(const debugsession &s, int cpu);
+// An entry read with the labels of its own CPU.
+bool parseentry(const std::string &text, const debugsession &s, breakpoint *b, std::string *error);
+// Reads every entry's text again with the labels as they are now; an entry
+// whose label is gone keeps its place with the reason in problem. False
+// when any has one.
+bool resolvebreakpoints(debugsession &s);
+// Reads path as cpu's labels and follows it from then on; the log says how
+// many ("labels: 128 of 140 lines, 6 duplicates (PATH)"), and the entries
+// are read again and put in force. False with error (said in the log too)
+// when it cannot be read; the labels stay as they were.
+bool loadlabels(debugsession &s, int cpu, const std::string &path, std::string *error);
+// Reads each followed label file again when its time stamp or size moved.
+void followlabels(debugsession &s);
 
 // Takes the enabled entries into both CPUs' checks (attaching only a CPU
 // that has any, or a trace) and sets every hit count back to 0.
@@ -148,6 +220,9 @@ void resumefrom(debugsession &s, cpu6502 *cpu);
 // stoptrace). False with error when the file cannot be written.
 bool starttrace(debugsession &s, const std::string &path, unsigned cpus, uint64_t count,
                 std::string *error);
+// After each command: what the trace holds so far is in its file, under its
+// name (the first call puts the file in place).
+void publishtrace(debugsession &s);
 void stoptrace(debugsession &s);
 
 // The per-set list file, beside the states:

@@ -158,10 +158,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (data[0] & 4) viewdowncommand(d);
     if (data[0] & 8) resetcommand(d);
 
+    // The jump and break fields take an address as parseaddress reads it,
+    // and say why not in the note.
+    uint16_t address = 0;
+    std::string why;
+    const bool valid = parseaddress(text, cpulabels(debugtools, d.currentcpu), &address, &why);
     d.m_jumpaddr = text;
-    fuzzcheck(jumpcommand(d) == read, "jump ran on an empty field or not on a full one");
-    if (read) {
-        fuzzcheck(d.m_viewaddr == (uint16_t)value, "jump shows %04X for %d", d.m_viewaddr, value);
+    fuzzcheck(jumpcommand(d) == (valid && !text.empty()),
+              "jump ran on a bad field or not on a good one");
+    fuzzcheck(valid || text.empty() || d.m_note == why, "jump's note \"%s\", the reason \"%s\"",
+              d.m_note.c_str(), why.c_str());
+    if (valid) {
+        fuzzcheck(d.m_viewaddr == address, "jump shows %04X for %04X", d.m_viewaddr, address);
         fuzzcheck(d.m_lines.size() == listinglines, "the listing has %zu lines", d.m_lines.size());
         fuzzcheck(d.m_selected >= -1 && d.m_selected < (int)listinglines, "selected line %d",
                   d.m_selected);
@@ -183,11 +191,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     logsink = catchbreak;
     bool broke = breakcommand(d, m->desk);
     logsink = nullptr;
-    fuzzcheck(broke == read, "break ran on an empty field or not on a full one");
-    if (read) {
+    fuzzcheck(broke == (valid && !text.empty()), "break ran on a bad field or not on a good one");
+    if (valid) {
         char wanted[64];
-        std::snprintf(wanted, sizeof wanted, "break at %04X (wanted %04X) ", cpu.pc,
-                      (uint16_t)value);
+        std::snprintf(wanted, sizeof wanted, "break at %04X (wanted %04X) ", cpu.pc, address);
         fuzzcheck(breakline == wanted, "break logged \"%s\", expected \"%s\"", breakline.c_str(),
                   wanted);
     }

@@ -43,7 +43,7 @@ void headlessdesktop::messagebox(const char *text, const char *caption, unsigned
 
 int headlessdesktop::keystate(int vkey) {
     // Two inputs may share a key; either one held makes it down.
-    unsigned held = m_script.mask(frame);
+    unsigned held = m_script.mask(framefrom ? *framefrom : frame);
     for (int i = 0; i < inputcount; i++) {
         const uint8_t *code = m_codes.codes[i];
         if (code && *code == vkey && (held >> i & 1)) return 1;

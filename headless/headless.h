@@ -51,7 +51,10 @@ class headlessdesktop : public windowlessdesktop {
     // The key script and the app's key codes (read when a key is queried).
     void setkeys(const keyscript &script, const keycodes &codes);
 
-    uint32_t frame = 0;             // the frame being emulated
+    uint32_t frame = 0; // the frame being emulated
+    // When set, the frame is read from here instead (the machine's own
+    // count, for runs that go on over frames by themselves).
+    const uint32_t *framefrom = nullptr;
     std::vector<std::string> boxes; // every box, as "caption: text"
     std::vector<std::string> notes; // every note on the picture, in order
 

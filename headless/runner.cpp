@@ -21,7 +21,7 @@ const char usage[] =
     "usage: vemra-headless -roms DIR -romset NAME -frames N [-keys SCRIPT] [-pad SCRIPT]\n"
     "                      [-png FILE] [-periods FILE] [-loadstate FILE]\n"
     "                      [-savestate FILE] [-framelimit] [-v]\n"
-    "                      [-trace FILE] [-break ADDR]\n"
+    "                      [-trace FILE] [-break ENTRY] [-watch ENTRY] [-labels CPU=FILE]\n"
     "  -roms DIR       directory of the set archives (a clone needs its parent's too)\n"
     "  -romset NAME    btime, btime2 or btimem\n"
     "  -frames N       frames to emulate, 1 to 1000000000\n"
@@ -44,9 +44,15 @@ const char usage[] =
     "  -v              copy the message log to standard error\n"
     "  -trace FILE     write every instruction of both CPUs to FILE: pc, bytes,\n"
     "                  instruction, registers, cycles, frame, line and CPU\n"
-    "  -break ADDR     stop at the main CPU's first execution of ADDR ($C23E, 0xC23E\n"
-    "                  or decimal) and print \"break at ADDR frame=F line=L pc=...\"\n"
-    "                  with the registers; exit code 3 when the run never got there\n";
+    "  -break ENTRY    stop at the first hit of a breakpoint list entry ('main exec\n"
+    "                  nmi', 'main write $0012 if a == 3 count 2', 'sound exec $F010';\n"
+    "                  an address alone is the main CPU's exec) and print its line:\n"
+    "                  \"break at ADDR frame=F line=L pc=... a=.. cycles=N\" with the\n"
+    "                  CPU's registers; exit code 3 when none hit; may be given again\n"
+    "  -watch ENTRY    print the line of every hit of an entry and go on; the run\n"
+    "                  ends as it would without\n"
+    "  -labels CPU=FILE  the labels of main or sound from an ld65 label file (the\n"
+    "                  set's own, ROMS/SET.lbl and ROMS/SET.sound.lbl, by default)\n";
 // Follows the options vemra has too (gnuoptionlines).
 const char usageend[] =
     "The last line printed is: frames=N seconds=S fps=F crc=XXXXXXXX (the CRC-32 of the\n"
@@ -65,7 +71,7 @@ struct options {
     const char *loadstate = nullptr;
     const char *savestate = nullptr;
     const char *trace = nullptr;
-    const char *breakat = nullptr;
+    std::vector<std::string> breaks, watches, labels;
     bool framelimit = false;
     bool verbose = false;
     bool help = false;
@@ -100,8 +106,14 @@ int parseoptions(int argc, char **argv, options *o, std::string *error) {
                                 {"-periods", &o->periods},
                                 {"-loadstate", &o->loadstate},
                                 {"-savestate", &o->savestate},
-                                {"-trace", &o->trace},
-                                {"-break", &o->breakat}};
+                                {"-trace", &o->trace}};
+    // The options that may be given again.
+    struct repeated {
+        const char *name;
+        std::vector<std::string> *values;
+    };
+    const repeated again[] = {
+        {"-break", &o->breaks}, {"-watch", &o->watches}, {"-labels", &o->labels}};
     for (int i = 1; i < argc; i++) {
         const char *word = argv[i];
         if (isoption(word, "-framelimit")) {
@@ -114,6 +126,17 @@ int parseoptions(int argc, char **argv, options *o, std::string *error) {
         }
         if (isoption(word, "-help") || isoption(word, "-h") || isoption(word, "-?")) {
             o->help = true;
+            continue;
+        }
+        const repeated *many = nullptr;
+        for (const repeated &r : again)
+            if (isoption(word, r.name)) many = &r;
+        if (many) {
+            if (i + 1 >= argc) {
+                *error = std::string(many->name) + " needs a value";
+                return 1;
+            }
+            many->values->push_back(argv[++i]);
             continue;
         }
         const valued *match = nullptr;
@@ -192,11 +215,6 @@ int scriptargument(const char *value, bool pad, std::string *script, uint8_t *bu
 
 // Loads the set, emulates the frames and reports; the app is set up and
 // torn down around it by the caller.
-// What -trace and -break asked for.
-struct debugoptions {
-    FILE *trace = nullptr;
-    int breakat = -1;
-};
 
 int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames, outputfile *png,
         outputfile *periods, outputfile *state, const debugoptions &debug) {
@@ -215,20 +233,20 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
 
     // The box has said why.
     if (o.loadstate && loadstatefile(app, o.loadstate) != 0) return 1;
-    if (debug.trace || debug.breakat >= 0) startdebugrun(app, debug.trace, debug.breakat);
+    const bool checks = debug.trace || !debug.breaks.empty() || !debug.watches.empty();
+    if (checks) startdebugrun(app, debug);
 
     auto start = std::chrono::steady_clock::now();
     for (uint32_t f = 0; f < frames; f++) {
         int64_t last = app.m_lastframe;
         // The machine's own frame number, which a loaded state continues.
         desk.frame = app.m_framecount;
-        app.runframe();
+        if (checks) {
+            if (!rundebugframe(app, stdout) && breakreached()) return 0;
+        } else {
+            app.runframe();
+        }
         if (!app.m_running) {
-            // A break stops emulation as any stop does.
-            if (breakreached()) {
-                printbreak(stdout, app);
-                return 0;
-            }
             const char *why = messagelog.empty() ? "" : messagelog.back().c_str();
             fprintf(stderr, "vemra-headless: emulation stopped in frame %u: %s\n", desk.frame, why);
             return 1;
@@ -237,8 +255,13 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (debug.breakat >= 0) {
-        fprintf(stderr, "vemra-headless: %04X not reached in %u frames\n", debug.breakat, frames);
+    if (!debug.breaks.empty()) {
+        if (debug.breaks.size() == 1)
+            fprintf(stderr, "vemra-headless: \"%s\" not hit in %u frames\n",
+                    quotetext(debug.breaks[0]).c_str(), frames);
+        else
+            fprintf(stderr, "vemra-headless: none of the %zu -break entries hit in %u frames\n",
+                    debug.breaks.size(), frames);
         return 3;
     }
 
@@ -309,9 +332,16 @@ int runheadless(int argc, char **argv) {
         return commandlineerror(error);
 
     debugoptions debug;
-    if (o.breakat && !readbreakaddress(o.breakat, &debug.breakat))
-        return commandlineerror("bad address \"" + quotetext(o.breakat) +
-                                "\" (0 to 65535, $ or 0x for hex)");
+    debug.breaks = o.breaks;
+    debug.watches = o.watches;
+    debug.labels = o.labels;
+    if (!debug.breaks.empty() || !debug.watches.empty() || !debug.labels.empty()) {
+        std::error_code ec;
+        std::string roms = std::filesystem::absolute(o.roms, ec).string();
+        // One line: the entry and what is wrong with it.
+        if (!preparedebugrun(debug, ec ? o.roms : roms, o.romset, &error))
+            return commandlineerror(error);
+    }
     outputfile png, periods, state, trace;
     if ((o.trace && openoutput(o.trace, &trace, &error) != 0) ||
         (o.png && openoutput(o.png, &png, &error) != 0) ||

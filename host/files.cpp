@@ -148,6 +148,25 @@ int safecreate(const std::string &path, safefile *f, std::string *error, bool ma
     return 1;
 }
 
+int safepublish(safefile *f, std::string *error) {
+    if (!f->file) {
+        *error = "cannot write " + f->path + ": it is not open";
+        return 1;
+    }
+    if (fflush(f->file) != 0) {
+        *error = "cannot write " + f->path + ": " + strerror(errno);
+        return 1;
+    }
+    if (f->direct) return 0;
+    if (rename(f->temporary.c_str(), f->path.c_str()) != 0) {
+        *error = "cannot write " + f->path + ": " + strerror(errno);
+        return 1;
+    }
+    f->temporary.clear();
+    f->direct = true;
+    return 0;
+}
+
 int safecommit(safefile *f, bool written, std::string *error, bool replace, bool sync) {
     if (!f->file) {
         *error = "cannot write " + f->path + ": it is not open";

@@ -44,6 +44,11 @@ int safecreate(const std::string &path, safefile *f, std::string *error, bool ma
 // A device or FIFO is flushed and closed (nothing to sync or rename).
 int safecommit(safefile *f, bool written, std::string *error, bool replace = true,
                bool sync = true);
+// For a file read while it grows (a trace): flushes it and, the first time,
+// renames the temporary into place, so that what is written is under its
+// name from then on; later writes go straight to it. Returns 0, or 1 with
+// *error.
+int safepublish(safefile *f, std::string *error);
 // Removes the temporary file of a save that is not finished; nothing when
 // none is open.
 void safeabandon(safefile *f);

@@ -444,6 +444,9 @@ void applystatequietly(CVemraApp &app, const statefields &f) {
     const stateformat &format = formatof(f.version);
     for (int i = 0; i < format.count; i++)
         if (format.sections[i].apply) format.sections[i].apply(app, f.section[i]);
+    // A state holds no cut slice: its scanline starts whole.
+    app.m_slicecpu = 0;
+    app.m_sliceused = 0;
     kept.valid = false;
 }
 

@@ -80,73 +80,119 @@ void samplekeys(CVemraApp &app) {
     if (held & 0x100) port0 &= ~0x10;
 }
 
-// A CPU stopped: a bad opcode, or a breakpoint or watchpoint of the
-// debugger between two instructions (the hit has said why in the log).
-// Kept out of line, so that the scanline loop keeps its registers.
-// The CPU goes by number (0 main, 1 sound), so that the loop holds no
-// address for it across cpurun.
-__attribute__((noinline, cold)) void cpuhalted(CVemraApp &app, int which) {
-    const bool main = which == 0;
-    cpu6502 &cpu = main ? maincpu : soundcpu;
-    if (debugstopped(&cpu)) {
-        app.stopemu();
-        if (!app.m_debugger) app.toggledebugger();
-        if (app.m_debugger) app.m_debugger->showstop(which);
-        return;
-    }
-    if (main)
-        logmsg("main: bad opcode at %04x, stopping emulation", cpu.pc);
+// A CPU stopped on a bad opcode. Kept out of line, so that the scanline
+// loop keeps its registers.
+__attribute__((noinline, cold)) void badopcode(CVemraApp &app, int which) {
+    if (which == 0)
+        logmsg("main: bad opcode at %04x, stopping emulation", maincpu.pc);
     else
-        logmsg("sound: bad opcode at %04x, stopping emulation", cpu.pc);
+        logmsg("sound: bad opcode at %04x, stopping emulation", soundcpu.pc);
     app.stopemu();
+}
+
+// A CPU stopped in its slice: a bad opcode (false, said and stopped), or
+// the debugger's checks between two instructions (true), when the slice's
+// place is kept so that the next run goes on inside it. The CPU goes by
+// number (0 main, 1 sound), so that the loop holds no address for it
+// across cpurun.
+__attribute__((noinline, cold)) bool cpuhalted(CVemraApp &app, int which, uint32_t before,
+                                               uint32_t used) {
+    if (!debugstopped(which == 0 ? &maincpu : &soundcpu)) {
+        badopcode(app, which);
+        return false;
+    }
+    app.m_slicecpu = uint8_t(which);
+    app.m_sliceused = before + (used & ~cpustopped);
+    return true;
+}
+
+// The end of a scanline of both CPUs: the picture and the key sample after
+// the last visible line, the vertical blank and the frame's end after the
+// last. False when the frame has ended (m_scanline back at 0) or the
+// frame buffer failed (emulation stopped).
+__attribute__((always_inline)) inline bool endscanline(CVemraApp &app) {
+    app.m_scanline++;
+
+    if (app.m_scanline == vblankline) {
+        samplekeys(app);
+        uint8_t *framebuffer = app.m_blitter->framestart();
+        if (!framebuffer) {
+            logmsg("m_blitter->framestart returned 0");
+            app.stopemu();
+            return false;
+        }
+        currentromset->render(framebuffer);
+        app.m_blitter->blit();
+        app.setshownframe(framebuffer);
+        port3 = 0x00;
+    }
+
+    if (app.m_scanline >= framelines) {
+        port3 = 0x80;
+        if (settings::framelimit) pace(app);
+        app.m_now = app.m_desktop.perfcounter();
+        // The title keeps the set's name while the debugger runs the machine.
+        if ((app.m_framecount & 63) == 0 && app.m_running) {
+            int64_t elapsed = app.m_now - app.m_lastframe;
+            if (elapsed != 0) {
+                char title[80];
+                snprintf(title, sizeof title, "vemra - %5.1f fps%s",
+                         (double)app.m_perffreq / (double)elapsed,
+                         app.m_player ? " - playing a recording" : "");
+                app.m_desktop.settitle(title);
+            }
+        }
+        app.m_lastframe = app.m_now;
+        app.m_framecount++;
+        app.m_scanline = 0;
+        if (app.m_recorder) recordingprogress(app);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
-void CVemraApp::runframe() {
-    // Continues a frame cut short by a bad opcode or a failed framestart.
+int CVemraApp::runtostop() {
+    // A frame the debugger stopped goes on inside the slice it cut: the CPU
+    // gets the rest of its budget, as if the slice had never been cut (no
+    // interrupt can come due in between but one the debugger asks for).
+    // Otherwise it continues a frame cut short by a bad opcode or a failed
+    // framestart, from the next scanline's start.
+    if (__builtin_expect(m_slicecpu | m_sliceused, 0)) {
+        const int which = m_slicecpu;
+        const uint32_t left = (which ? m_soundcycles : m_maincycles) - m_sliceused;
+        m_slicecpu = 0;
+        m_sliceused = 0;
+        if (which == 0) {
+            selectcpu(&maincpu);
+            uint32_t used = cpurun(left);
+            if (used & cpustopped) return cpuhalted(*this, 0, m_maincycles - left, used) ? 0 : -2;
+        }
+        selectcpu(&soundcpu);
+        uint32_t used = cpurun(which ? left : m_soundcycles);
+        if (used & cpustopped)
+            return cpuhalted(*this, 1, which ? m_soundcycles - left : 0, used) ? 1 : -2;
+        if (!endscanline(*this)) return m_scanline ? -2 : -1;
+    }
     for (;;) {
         selectcpu(&maincpu);
-        if (cpurun(m_maincycles) & cpustopped) return cpuhalted(*this, 0);
+        uint32_t used = cpurun(m_maincycles);
+        if (used & cpustopped) return cpuhalted(*this, 0, 0, used) ? 0 : -2;
         selectcpu(&soundcpu);
-        if (cpurun(m_soundcycles) & cpustopped) return cpuhalted(*this, 1);
-        m_scanline++;
-
-        if (m_scanline == vblankline) {
-            samplekeys(*this);
-            uint8_t *framebuffer = m_blitter->framestart();
-            if (!framebuffer) {
-                logmsg("m_blitter->framestart returned 0");
-                stopemu();
-                return;
-            }
-            currentromset->render(framebuffer);
-            m_blitter->blit();
-            setshownframe(framebuffer);
-            port3 = 0x00;
-        }
-
-        if (m_scanline >= framelines) {
-            port3 = 0x80;
-            if (settings::framelimit) pace(*this);
-            m_now = m_desktop.perfcounter();
-            if ((m_framecount & 63) == 0) {
-                int64_t elapsed = m_now - m_lastframe;
-                if (elapsed != 0) {
-                    char title[80];
-                    snprintf(title, sizeof title, "vemra - %5.1f fps%s",
-                             (double)m_perffreq / (double)elapsed,
-                             m_player ? " - playing a recording" : "");
-                    m_desktop.settitle(title);
-                }
-            }
-            m_lastframe = m_now;
-            m_framecount++;
-            m_scanline = 0;
-            if (m_recorder) recordingprogress(*this);
-            return;
-        }
+        used = cpurun(m_soundcycles);
+        if (used & cpustopped) return cpuhalted(*this, 1, 0, used) ? 1 : -2;
+        if (!endscanline(*this)) return m_scanline ? -2 : -1;
     }
+}
+
+void CVemraApp::runframe() {
+    int stopped = runtostop();
+    if (stopped < 0) return;
+    // A breakpoint or watchpoint: the debugger shows where (the hit has said why).
+    stopemu();
+    if (!m_debugger) toggledebugger();
+    if (m_debugger) m_debugger->showstop(stopped);
 }
 
 namespace {

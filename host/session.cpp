@@ -187,6 +187,9 @@ void CVemraApp::resetemu() {
     selectcpu(&soundcpu);
     cpureset();
     m_framecount = 0;
+    // The place in a slice the debugger stopped in means nothing after a reset.
+    m_slicecpu = 0;
+    m_sliceused = 0;
     port3 = 0x80;
     logmsg("reset\n");
 }

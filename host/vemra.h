@@ -167,6 +167,13 @@ class CVemraApp {
     // do (stopped, and the fade is over) until wakeidle: the colours or the
     // session changed.
     void runframe();
+    // The frame loop under runframe, for the debugger's runs of the
+    // machine: runs on from where the frame stands to its end (-1), or to a
+    // stop of the debugger's checks between two instructions (the CPU's
+    // number, 0 main or 1 sound), from which the next call goes on exactly
+    // as if it had never stopped; -2: a bad opcode or a failed framestart,
+    // said and stopped as runframe does.
+    int runtostop();
     bool idlestep(long count);
     void wakeidle();
 
@@ -193,6 +200,10 @@ class CVemraApp {
     int64_t m_lastframe, m_ticksperframe, m_perffreq, m_now;
     uint32_t m_framecount;
     uint16_t m_scanline;
+    // A slice the debugger's checks cut: the CPU (0 main, 1 sound) and the
+    // cycles it had used of it; the next runtostop gives it the rest.
+    uint8_t m_slicecpu = 0;
+    uint32_t m_sliceused = 0;
     int m_argc;
     char *m_argv[64];
     char m_romsdir[512];

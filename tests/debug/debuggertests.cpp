@@ -1,7 +1,9 @@
 // The debugger's logic on a machine of plain memory: number reading, step,
 // the break rules, the frame bookkeeping of port3, the register panel, the
 // listing, reset and interrupts of the selected CPU, and a closed romset.
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "debug/debugger.h"
 #include "host/log.h"
@@ -108,21 +110,35 @@ TEST(readfield, ReadsAsStrtolAfterTheVeryFirstCharacters) {
     EXPECT_EQ(untouched, 12345);
 }
 
-TEST_F(debuggertest, JumpKeepsTheLowSixteenBitsAndAnEmptyFieldDoesNothing) {
+TEST_F(debuggertest, JumpTakesAnAddressOrSaysWhyNotAndAnEmptyFieldDoesNothing) {
     struct {
         const char *text;
-        uint16_t view;
+        int view;         // -1: refused, the view as it was
+        const char *note; // why
     } cases[] = {
-        {"c000", 0x0000}, {"$1c000", 0xC000}, {"0X1F", 0x001F},
-        {"-1", 0xFFFF},   {" $c000", 0x0000}, {"$c002", 0xC002},
+        {"$c002", 0xC002, ""},
+        {"0X1F", 0x001F, ""},
+        {" $c000", 0xC000, ""},
+        {"49152", 0xC000, ""},
+        {"c000", -1, "\"c000\" is no address or label"},
+        {"$1c000", -1, "\"$1c000\" is outside 0-$FFFF"},
+        {"-1", -1, "\"-1\" is no address or label"},
+        {"nosuchlabel+2", -1, "\"nosuchlabel+2\" is no address or label"},
     };
     for (const auto &c : cases) {
         d.m_viewaddr = 0x1234;
         d.m_jumpaddr = c.text;
-        EXPECT_TRUE(jumpcommand(d)) << c.text;
-        EXPECT_EQ(d.m_viewaddr, c.view) << c.text;
-        EXPECT_EQ(d.m_lines.size(), (size_t)listinglines);
+        EXPECT_EQ(jumpcommand(d), c.view >= 0) << c.text;
+        EXPECT_EQ(d.m_viewaddr, c.view >= 0 ? c.view : 0x1234) << c.text;
+        EXPECT_EQ(d.m_note, c.note) << c.text;
+        if (c.view >= 0) {
+            EXPECT_EQ(d.m_lines.size(), (size_t)listinglines);
+        }
     }
+    d.m_breakaddr = "$10000";
+    EXPECT_FALSE(breakcommand(d, desk));
+    EXPECT_EQ(d.m_note, "\"$10000\" is outside 0-$FFFF");
+    EXPECT_EQ(maincpu.cycles, 0u) << "nothing ran";
 
     d.m_viewaddr = 0x1234;
     d.m_lines = {"kept"};
@@ -162,7 +178,8 @@ TEST_F(debuggertest, StepRunsInstructionsUntilTheCountOfCyclesIsUsed) {
         EXPECT_EQ(maincpu.x, c.x) << c.count;
         EXPECT_EQ(d.m_viewaddr, c.pc) << c.count;
         EXPECT_EQ(d.m_maincount, c.cycles) << c.count;
-        EXPECT_EQ(d.m_selected, 0) << c.count;
+        ASSERT_GE(d.m_selected, 0) << c.count;
+        EXPECT_EQ(d.m_lineaddrs[size_t(d.m_selected)], c.pc) << "the pc line is in view";
     }
 }
 
@@ -372,13 +389,13 @@ TEST_F(debuggertest, ResetResetsTheSelectedCpuAndClearsBothCounts) {
     EXPECT_EQ(d.m_regtext.substr(d.m_regtext.rfind('\n') + 1), "1");
 }
 
-TEST(flagstring, OneLetterPerSetBitLeavingOutBitFive) {
+TEST(flagstring, EveryFlagsLetterUpperCaseWhileSet) {
     struct {
         uint8_t p;
         const char *flags;
     } cases[] = {
-        {0x24, "----I--"}, {0x20, "-------"}, {0xFF, "SVBDIZC"},
-        {0x81, "S-----C"}, {0x5A, "-VBD-Z-"},
+        {0x24, "nv-bdIzc"}, {0x20, "nv-bdizc"}, {0xFF, "NV-BDIZC"},
+        {0x81, "Nv-bdizC"}, {0x5A, "nV-BDiZc"}, {0x00, "nv-bdizc"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(flagstring(c.p), c.flags) << std::hex << (int)c.p;
@@ -397,7 +414,7 @@ TEST_F(debuggertest, RegisterPanelFormatsEveryValueOnItsLine) {
     fakemachine::vector(mainmem, 0xFFFC, 0x9ABC);
     d.m_maincount = 960; // ten lines of 96 cycles
     buildview(d);
-    EXPECT_EQ(d.m_regtext, "C002\n12\n34\n56\nFD\n24\n----I--\n-1\n\n1234\n5678\n9ABC\n\n11");
+    EXPECT_EQ(d.m_regtext, "C002\n12\n34\n56\nFD\n24\nnv-bdIzc\n-1\n\n1234\n5678\n9ABC\n\n11");
 
     selecttab(d, 1, desk);
     d.m_soundcount = 64; // two lines of 32
@@ -406,18 +423,23 @@ TEST_F(debuggertest, RegisterPanelFormatsEveryValueOnItsLine) {
 }
 
 TEST_F(debuggertest, ListingSelectsThePcLineOnlyWhenTheViewLeadsToIt) {
+    // The program sits at $C000 with zeros (BRK) before it: a view at pc
+    // shows three instructions above it.
     ASSERT_EQ(d.m_lines.size(), (size_t)listinglines);
-    EXPECT_EQ(d.m_selected, 0);
-    EXPECT_EQ(d.m_lines[0], "C000:\tA9 01\t\tLDA\t#$01");
-    EXPECT_EQ(d.m_lines[1], "C002:\t8D 00 02\t\tSTA\t$0200");
-    EXPECT_EQ(d.m_lines[3], "C006:\t4C 00 C0\t\tJMP\t$C000");
+    EXPECT_EQ(d.m_selected, contextlines);
+    EXPECT_EQ(d.m_lines[0], "BFFD:\t00\t\tBRK");
+    EXPECT_EQ(d.m_lines[3], "C000:\tA9 01\t\tLDA\t#$01");
+    EXPECT_EQ(d.m_lines[4], "C002:\t8D 00 02\t\tSTA\t$0200");
+    EXPECT_EQ(d.m_lines[6], "C006:\t4C 00 C0\t\tJMP\t$C000");
 
     step("1");
-    EXPECT_EQ(d.m_selected, 0); // the view moved to pc
+    EXPECT_EQ(d.m_viewaddr, 0xC002);
+    EXPECT_EQ(d.m_selected, contextlines + 1) << "the listing kept its place";
 
     d.m_viewaddr = 0xC000;
     buildview(d);
     EXPECT_EQ(d.m_selected, 1);
+    EXPECT_EQ(d.m_lines[0], "C000:\tA9 01\t\tLDA\t#$01") << "any other view starts at its address";
 
     d.m_viewaddr = 0xC001; // inside lda: the lines never meet pc
     buildview(d);
@@ -479,7 +501,7 @@ TEST_F(debuggertest, AClosedOrReplacedRomsetIsNeverReadOrRun) {
         EXPECT_EQ(d.m_lines, std::vector<std::string>{nomachinetext}) << how;
         EXPECT_EQ(d.m_selected, -1) << how;
         // The registers still show; the vectors would be memory reads.
-        EXPECT_EQ(d.m_regtext, "C000\n42\n00\n00\nFF\n24\n----I--\n0\n\n0000\n0000\n0000\n\n1")
+        EXPECT_EQ(d.m_regtext, "C000\n42\n00\n00\nFF\n24\nnv-bdIzc\n0\n\n0000\n0000\n0000\n\n1")
             << how;
     }
 }
@@ -492,6 +514,47 @@ TEST_F(debuggertest, OpenedWithNothingLoadedStaysUnboundAfterALoad) {
     EXPECT_TRUE(step("1"));
     EXPECT_EQ(maincpu.cycles, 0u);
     EXPECT_EQ(d.m_lines, std::vector<std::string>{nomachinetext});
+}
+
+} // namespace
+
+namespace {
+
+// A trace from the window: its lines are in the file as soon as a step has
+// ended, with the range and the first frame it was given; bad fields start
+// nothing.
+TEST_F(debuggertest, ATraceOfTheWindowHasEachStepsLinesAtOnceWithinItsFilters) {
+    char path[] = "/tmp/vemra-wintrace-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::string error;
+    struct badcase {
+        const char *count, *range, *from, *error;
+    };
+    const badcase bad[] = {
+        {"x", "", "", "trace: \"x\" is no count of instructions"},
+        {"", "", "-1", "trace: \"-1\" is no frame number"},
+        {"", "$C005-$C000", "", "trace: \"$C005-$C000\" is no address (a range goes low-high)"},
+        {"", "$C000 $C005", "", "trace: \"$C000 $C005\" is no range"},
+    };
+    for (const badcase &c : bad) {
+        EXPECT_FALSE(tracecommand(d, path, c.count, c.range, c.from, false, &error)) << c.count;
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(debugtools.trace, nullptr);
+    }
+    ASSERT_TRUE(tracecommand(d, path, "", "$C000-$C004", "", false, &error)) << error;
+    ASSERT_TRUE(step("20")); // lda, sta, inx, jmp, lda, sta, inx
+    std::ifstream in(path);
+    std::string line;
+    std::vector<std::string> pcs;
+    while (std::getline(in, line))
+        pcs.push_back(line.substr(0, 4));
+    EXPECT_EQ(pcs, (std::vector<std::string>{"C000", "C002", "C000", "C002"}))
+        << "inx and jmp are outside the range";
+    stoptracecommand();
+    EXPECT_EQ(debugtools.trace, nullptr);
+    unlink(path);
 }
 
 } // namespace

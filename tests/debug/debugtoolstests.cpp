@@ -24,94 +24,156 @@ labelset somelabels() {
     return l;
 }
 
-TEST(labelfile, ReadsAlLinesAndRefusesAnyOtherWithItsLineLeavingTheLabels) {
+TEST(labelfile, ReadsAlLinesSkippingAndCountingBadLinesAndDuplicates) {
     labelset l = somelabels();
     EXPECT_EQ(l.byname.at("reset"), 0xC000);
     EXPECT_EQ(labelat(l, 0x0012), "credits");
     EXPECT_EQ(labelat(l, 0x0013), "");
-    const char *bad[] = {"al 00C000 reset\n", "al 01C000 .big\n", "xx 00C000 .reset\n",
-                         "al C0Z0 .reset\n",  "al 00C000\n",      "al 00C000 .\n"};
-    for (const char *text : bad) {
+    EXPECT_EQ(labelsummary(l), "3 of 3 lines");
+    struct badcase {
+        const char *line;
+        const char *reason;
+    };
+    const badcase bad[] = {
+        {"al 00C000 reset", "not a label line (al ADDRESS .name)"},
+        {"al 01C000 .big", "address above $FFFF"},
+        {"xx 00C000 .reset", "not a label line (al ADDRESS .name)"},
+        {"al C0Z0 .reset", "not a label line (al ADDRESS .name)"},
+        {"al 00C000", "not a label line (al ADDRESS .name)"},
+        {"al 00C000 .", "not a label line (al ADDRESS .name)"},
+    };
+    for (const badcase &c : bad) {
         std::string error;
-        labelset kept = l;
-        EXPECT_FALSE(parselabels(std::string("al 00D000 .fine\n") + text, &kept, &error)) << text;
-        EXPECT_EQ(error, "line 2 is not a label line (al ADDRESS .name)") << text;
-        EXPECT_EQ(kept.byname.size(), l.byname.size()) << "nothing taken from a bad file";
+        labelset read;
+        EXPECT_TRUE(parselabels(std::string("al 00D000 .fine\n") + c.line + "\nal 00D010 .next\n",
+                                &read, &error))
+            << c.line;
+        EXPECT_EQ(read.byname.size(), 2u) << "the lines around it are kept: " << c.line;
+        EXPECT_EQ(labelsummary(read), std::string("2 of 3 lines, 1 bad line 2: ") + c.reason)
+            << c.line;
     }
+
+    // ld65 writes local labels without their scope; the first of a name holds.
+    labelset read;
     std::string error;
+    ASSERT_TRUE(parselabels("al 00E010 .@done\n" // after wait's start: wait@done
+                            "al 00E000 .wait\n"
+                            "al 00E020 .draw\n"
+                            "al 00E02A .@done\n" // draw@done
+                            "al 00E030 .draw\n"  // a duplicate name: skipped
+                            "al 00E020 .paint\n" // a second name of one address: kept
+                            "al 0000 .@orphan\n" // no label below it: as written
+                            "al 10000 .far\n"
+                            "garbage\n",
+                            &read, &error));
+    EXPECT_EQ(read.byname.at("wait@done"), 0xE010);
+    EXPECT_EQ(read.byname.at("draw@done"), 0xE02A);
+    EXPECT_EQ(read.byname.at("draw"), 0xE020);
+    EXPECT_EQ(read.byname.at("paint"), 0xE020);
+    EXPECT_EQ(read.byname.at("@orphan"), 0x0000);
+    EXPECT_EQ(labelat(read, 0xE020), "draw");
+    EXPECT_EQ(labelsummary(read), "6 of 9 lines, 1 duplicate, 2 bad lines, the first 8: address "
+                                  "above $FFFF");
+
     EXPECT_FALSE(loadlabelfile("/nonexistent/x.lbl", &l, &error));
     EXPECT_EQ(error.find("cannot read /nonexistent/x.lbl"), 0u) << error;
 }
 
-TEST(breakpointentry, ReadsEveryFormAndWritesItBack) {
+TEST(breakpointentry, ReadsEveryFormAndKeepsItsText) {
     const labelset l = somelabels();
     struct entrycase {
         const char *typed;
-        const char *written; // null: refused
-        const char *error;   // the reason when refused
+        const char *where;   // the address or range it reads to; null: refused
+        const char *written; // the text kept, or the reason when refused
     };
     const entrycase cases[] = {
-        {"main exec reset", "main exec $C000", nullptr},
-        {"MAIN EXEC nmi+2", "main exec $F002", nullptr},
-        {"sound write $0200-$020F if a == 3 count 5", "sound write $0200-$020F if a == $03 count 5",
-         nullptr},
-        {"main access credits off", "main access $0012 off", nullptr},
-        {"main read $00B6 if [credits] != 0", "main read $00B6 if [$0012] != $00", nullptr},
-        {"main exec nmi if pc>=reset", "main exec $F000 if pc >= $C000", nullptr},
-        {"main read 0-65535", "main read $0000-$FFFF", nullptr},
+        {"main exec reset", "$C000", "main exec reset"},
+        {"MAIN EXEC nmi+2", "$F002", "MAIN EXEC nmi+2"},
+        {"sound write $0200-$020F if a == 3 count 5", "$0200-$020F",
+         "sound write $0200-$020F if a == 3 count 5"},
+        {"main access credits off", "$0012", "main access credits off"},
+        {"main read  $00B6   if [credits] != 0", "$00B6", "main read $00B6 if [credits] != 0"},
+        {"main exec nmi if pc>=reset", "$F000", "main exec nmi if pc>=reset"},
+        {"main read 0-65535", "$0000-$FFFF", "main read 0-65535"},
+        {"main exec $C000-$C010", "$C000-$C010", "main exec $C000-$C010"},
+        {"main exec reset if c == 1 && (x > 2 || [credits] & $80)", "$C000",
+         "main exec reset if c == 1 && (x > 2 || [credits] & $80)"},
         {"main exec", nullptr, "\"main exec\": give a CPU, a kind and an address"},
         {"video exec $C000", nullptr, "\"video\" is no CPU (main or sound)"},
         {"main jump $C000", nullptr, "\"jump\" is no kind (exec, read, write or access)"},
-        {"main exec $C000-$C010", nullptr, "an exec breakpoint takes one address"},
         {"main write $0300-$0200", nullptr,
          "\"$0300-$0200\" is no address (a range goes low-high)"},
         {"main exec nosuch", nullptr, "\"nosuch\" is no address or label"},
         {"main exec $C000 count", nullptr, "\"count\" is not understood (if, count N, off)"},
         {"main exec $C000 count -1", nullptr, "\"-1\" is no hit count"},
         {"main exec $C000 if", nullptr, "\"if\" needs a condition"},
-        {"main exec $C000 if a = 3", nullptr, "\"a = 3\" has no comparison (== != < <= > >=)"},
+        {"main exec $C000 if a = 3", nullptr, "condition: \"=\" is not understood in a condition"},
         {"main exec $C000 if q == 3", nullptr, "condition: \"q\" is no address or label"},
         {"main exec $C000 if [$10000] == 3", nullptr, "condition: \"$10000\" is outside 0-$FFFF"},
+        {"main exec $C000 if a == $100", nullptr, "condition: never holds: a is at most $FF"},
+        {"main exec $C000 if $100 <= x", nullptr, "condition: never holds: x is at most $FF"},
+        {"main exec $C000 if c == 2", nullptr, "condition: never holds: c is at most $01"},
+        {"main exec $C000 if (a == 1", nullptr, "condition: a \"(\" has no \")\""},
+        {"main exec $C000 if a == 1 )", nullptr,
+         "condition: \")\" is not understood in a condition"},
     };
     for (const entrycase &c : cases) {
         breakpoint b;
         std::string error;
         bool ok = parsebreakpoint(c.typed, l, &b, &error);
-        EXPECT_EQ(ok, c.written != nullptr) << c.typed << ": " << error;
+        EXPECT_EQ(ok, c.where != nullptr) << c.typed << ": " << error;
         if (ok) {
+            char where[16];
+            snprintf(where, sizeof where, b.first == b.last ? "$%04X" : "$%04X-$%04X", b.first,
+                     b.last);
+            EXPECT_EQ(where, std::string(c.where)) << c.typed;
             EXPECT_EQ(breakpointtext(b, l), c.written) << c.typed;
             breakpoint again;
-            ASSERT_TRUE(parsebreakpoint(breakpointtext(b, l), labelset(), &again, &error));
-            EXPECT_EQ(breakpointtext(again, l), c.written) << "reads back without the labels";
+            ASSERT_TRUE(parsebreakpoint(breakpointtext(b, l), l, &again, &error));
+            EXPECT_EQ(again.first, b.first) << c.typed;
+            EXPECT_EQ(again.last, b.last) << c.typed;
+            EXPECT_EQ(again.enabled, b.enabled) << c.typed;
+            EXPECT_EQ(conditiontext(again.parsed), conditiontext(b.parsed)) << c.typed;
         } else {
-            EXPECT_EQ(error, c.error) << c.typed;
+            EXPECT_EQ(error, c.written) << c.typed;
         }
     }
 }
 
-TEST(breakpointentry, ConditionsCompareRegistersAndMemoryBytes) {
-    fakemachine machine;
-    const labelset l = somelabels();
-    mainmem[0x12] = 0x05;
-    maincpu.a = 0x20;
-    maincpu.x = 3;
-    maincpu.pc = 0xC000;
-    struct conditioncase {
-        const char *text;
-        bool holds;
-    };
-    const conditioncase cases[] = {
-        {"a == $20", true},      {"a != $20", false},      {"x >= 3", true},
-        {"x > 3", false},        {"[credits] == 5", true}, {"[$0012] < 5", false},
-        {"pc == reset", true},   {"5 <= [credits]", true}, {"", true},
-        {"[$4000] == 0", false}, // no page and no region shows it: never holds
-    };
-    for (const conditioncase &c : cases) {
-        condition parsed;
-        std::string error;
-        ASSERT_TRUE(parsecondition(c.text, l, &parsed, &error)) << c.text << ": " << error;
-        EXPECT_EQ(conditionholds(parsed, &maincpu), c.holds) << c.text;
-    }
+// The list keeps entries as typed: labels loaded again move them, and one
+// whose label is gone says so and is out of force.
+TEST(breakpointentry, EntriesFollowTheirLabelsAndSayWhenOneIsGone) {
+    debugsession s;
+    std::string error;
+    ASSERT_TRUE(parselabels("al 00D400 .logframe\nal 000012 .histidx\n", &s.labels, &error));
+    ASSERT_TRUE(parselabels("al 00F010 .poll\n", &s.soundlabels, &error));
+    breakpoint b;
+    ASSERT_TRUE(parseentry("main exec logframe if [histidx] == 4", s, &b, &error)) << error;
+    s.list.push_back(b);
+    ASSERT_TRUE(parseentry("sound exec poll", s, &b, &error)) << error;
+    EXPECT_EQ(b.first, 0xF010) << "the sound CPU's own labels";
+    s.list.push_back(b);
+    EXPECT_FALSE(parseentry("main exec poll", s, &b, &error));
+
+    // The routine moved by three bytes; the variable too.
+    labelset moved;
+    ASSERT_TRUE(parselabels("al 00D403 .logframe\nal 000013 .histidx\n", &moved, &error));
+    s.labels = moved;
+    EXPECT_TRUE(resolvebreakpoints(s));
+    EXPECT_EQ(s.list[0].first, 0xD403);
+    EXPECT_EQ(conditiontext(s.list[0].parsed), "[$0013] == $04");
+    EXPECT_EQ(breakpointtext(s.list[0], s.labels), "main exec logframe if [histidx] == 4");
+
+    s.labels = labelset();
+    s.list[0].hits = 3;
+    EXPECT_FALSE(resolvebreakpoints(s));
+    EXPECT_EQ(s.list[0].problem, "\"logframe\" is no address or label");
+    EXPECT_EQ(s.list[0].first, 0xD403) << "kept where it was, out of force";
+    EXPECT_TRUE(s.list[1].problem.empty());
+    s.labels = moved;
+    EXPECT_TRUE(resolvebreakpoints(s));
+    EXPECT_TRUE(s.list[0].problem.empty());
+    EXPECT_EQ(s.list[0].hits, 3u);
 }
 
 TEST(breakpointfile, KeepsTheListAndItsBadLinesThroughEverySave) {

@@ -311,7 +311,8 @@ TEST_F(viewerrun, InsideTheCoinNmiTheCallStackNamesTheInterruptedRoutine) {
     // The coin comes while mainloop waits in waitvblank (at line 240).
     EXPECT_TRUE(frames[0].interrupt);
     EXPECT_EQ(frames[0].at, 0x0100 + maincpu.s + 1);
-    EXPECT_EQ(frames[0].text.rfind("waitvblank+", 0), 0u) << frames[0].text;
+    // The wait loop inside waitvblank, named with its routine.
+    EXPECT_EQ(frames[0].text.rfind("waitvblank", 0), 0u) << frames[0].text;
     EXPECT_NE(frames[0].text.find("interrupted"), std::string::npos) << frames[0].text;
     EXPECT_GE(frames[0].returnto, at("waitvblank"));
     EXPECT_FALSE(frames[1].interrupt);

@@ -17,8 +17,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -65,6 +67,9 @@ class toolwindows : public ::testing::Test {
         fakemachine::vector(mainmem, 0xFFFC, 0xC000);
         selectcpu(&maincpu);
         cpureset();
+        // The strip's runs go through the scheduler's scanlines.
+        app.m_maincycles = 96;
+        app.m_soundcycles = 32;
     }
     void TearDown() override {
         // The windows are one of each: gone before the next case's app.
@@ -141,8 +146,52 @@ TEST_F(toolwindows, DebuggerToolWindowsShowTheirTextsWhole) {
     ASSERT_NE(debugger, nullptr);
     CBreakpointsDlg *list = showbreakpointlist(app);
     ASSERT_TRUE(list->addentry("main access $FFF0-$FFFF if [$FFFF] != $FF count 99999"));
-    ASSERT_TRUE(list->addentry("sound write $0200 if pc >= averyveryverylonglabel"));
+    ASSERT_TRUE(list->addentry("main write $0200 if pc >= averyveryverylonglabel"));
+    ASSERT_TRUE(list->addentry("main read averyveryverylonglabel"));
     ASSERT_TRUE(list->addentry("main exec averyveryverylonglabel off"));
+    // The listing: three lines above pc, labels in the operands, each line
+    // whole in the list as its delegate lays it out.
+    QListWidget *listing = debugger->findChild<QListWidget *>("1003");
+    ASSERT_NE(listing, nullptr);
+    ASSERT_EQ(listing->currentRow(), contextlines + 1) << "above pc, and reset's own line";
+    EXPECT_EQ(listing->item(contextlines)->text(), "reset:");
+    EXPECT_EQ(listing->item(contextlines + 4)->text(), "C003:\t4C 00 C0\t\tJMP\treset");
+    auto *delegate = dynamic_cast<listingdelegate *>(listing->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    for (int row = 0; row < listing->count(); row++) {
+        QTextLayout layout(listing->item(row)->text(), listing->font());
+        layout.setTextOption(delegate->layout());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(10000);
+        layout.endLayout();
+        EXPECT_LE(line.naturalTextWidth() + 2 * listingdelegate::textmargin,
+                  listing->viewport()->width())
+            << listing->item(row)->text().toStdString();
+    }
+    // The fields show a label with an offset whole: its width within the
+    // text area the style gives the field, less the field's own margins.
+    for (const char *id : {"1011", "1014", "1012"}) {
+        QLineEdit *field = debugger->findChild<QLineEdit *>(id);
+        ASSERT_NE(field, nullptr);
+        QStyleOptionFrame opt;
+        opt.initFrom(field);
+        opt.rect = field->rect();
+        opt.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, field);
+        QRect area = field->style()->subElementRect(QStyle::SE_LineEditContents, &opt, field);
+        EXPECT_LE(field->fontMetrics().horizontalAdvance("mainloop+12") + 4, area.width()) << id;
+        EXPECT_TRUE(debugger->rect().contains(field->geometry())) << id;
+    }
+    // The longest note a field gives: a label quoted at its most.
+    debugger->state().m_jumpaddr = std::string(60, 'w');
+    ASSERT_FALSE(jumpcommand(debugger->state()));
+    debugger->refreshview();
+    // An entry whose label went, as the list says it.
+    labelset none;
+    std::swap(none, debugtools.labels);
+    resolvebreakpoints(debugtools);
+    list->rebuild();
+    std::swap(none, debugtools.labels);
     CMemoryDlg *memory = showmemorywindow(app);
     for (QWidget *window : {static_cast<QWidget *>(debugger), static_cast<QWidget *>(list),
                             static_cast<QWidget *>(memory)}) {
@@ -181,16 +230,22 @@ TEST_F(toolwindows, TheMemoryWindowFollowsGoesToLabelsAndEditsWhileStopped) {
         bool ok;
         uint32_t first;
     };
-    const gotocase cases[] = {{"counter", true, 0x10},
-                              {"$C003", true, 0xC000},
-                              {"nosuch", false, 0xC000},
-                              {"", false, 0xC000}};
-    for (const gotocase &c : cases) {
-        EXPECT_EQ(memory->goto_(c.typed), c.ok) << c.typed;
-        EXPECT_EQ(table->view().first, c.first) << c.typed;
-    }
+    const gotocase cases[] = {{"counter", true, 0x10},   {"$C003", true, 0xC000},
+                              {"nosuch", false, 0xC000}, {"", false, 0xC000},
+                              {"$FFF5", true, 0xFF00},   {"$10000", false, 0xFF00},
+                              {"-5", false, 0xFF00}};
     QLabel *note = memory->findChild<QLabel *>("memnote");
     ASSERT_NE(note, nullptr);
+    for (const gotocase &c : cases) {
+        EXPECT_EQ(memory->goto_(c.typed), c.ok) << c.typed;
+        // The last rows end at $FFFF.
+        EXPECT_EQ(table->view().first, c.first) << c.typed;
+        memory->refresh(); // as the next frame does
+        if (!c.ok) {
+            EXPECT_TRUE(note->text().contains(c.typed[0] ? c.typed : "no address given"))
+                << c.typed << ": the note stays: " << note->text().toStdString();
+        }
+    }
     ASSERT_TRUE(memory->goto_("counter"));
     EXPECT_TRUE(note->text().startsWith("0010 counter")) << note->text().toStdString();
 
@@ -316,8 +371,9 @@ TEST_F(toolwindows, TheStripStepsOverRunsToTheSelectedLineAndTheListingFollows) 
     ASSERT_GE(listing->currentRow(), 0);
     EXPECT_TRUE(listing->item(listing->currentRow())->text().startsWith("C002:"))
         << "the listing follows pc";
-    ASSERT_TRUE(listing->item(1)->text().startsWith("C003:"));
-    listing->setCurrentRow(1);
+    const int c003 = listing->currentRow() + 1;
+    ASSERT_TRUE(listing->item(c003)->text().startsWith("C003:"));
+    listing->setCurrentRow(c003);
     debugger->findChild<QPushButton *>("runtoline")->click();
     EXPECT_EQ(maincpu.pc, 0xC003);
     EXPECT_EQ(maincpu.x, 1);

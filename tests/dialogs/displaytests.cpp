@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "host/log.h"
 #include "machine.h"
@@ -136,14 +137,38 @@ TEST(controlsdisplay, InputAndDipDialogsInARealWindow) {
 // them (the README's docs/memorywindow.png and docs/breakpointlist.png come
 // from a run with the test romset), and F1 ending a step out of a routine
 // that never returns, pressed on the server while the strip's run goes on.
+// A picture to draw into and nothing shown.
+class bufferblitter : public blitter {
+  public:
+    int init(int, int, int, windowhandle) override { return 32; }
+    void shutdown() override {}
+    void setcolor(int, uint8_t, uint8_t, uint8_t) override {}
+    void getcolor(int, uint8_t *r, uint8_t *g, uint8_t *b) override { *r = *g = *b = 0; }
+    void updaterect() override {}
+    uint8_t *framestart() override { return frame.data(); }
+    void blit() override {}
+    void savepalette(palettecopy **out) override { *out = nullptr; }
+    void restorepalette(const palettecopy *) override {}
+    std::vector<uint8_t> frame = std::vector<uint8_t>(256 * 256);
+};
+
 TEST(debuggerdisplay, ToolWindowsAndF1EndingAStepOut) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
     trackedkeys desk;
     fakeregistry store;
     uifactory ui{};
     ui.makedebugger = makedebuggerwindow;
+    ui.makeblitter = [](int) -> blitter * { return new bufferblitter; };
     CVemraApp app(desk, store, ui);
     fakemachine machine;
+    // Step out runs the whole machine, scanline by scanline, and draws its
+    // picture: nothing here, as the stand-in set has no graphics of its own.
+    app.m_maincycles = 96;
+    app.m_soundcycles = 32;
+    const romset *const loaded = currentromset;
+    static romset drawless = *currentromset;
+    drawless.render = [](uint8_t *) {};
+    currentromset = &drawless;
     debugtools = debugsession();
     fakemachine::longloop();
     {
@@ -169,10 +194,11 @@ TEST(debuggerdisplay, ToolWindowsAndF1EndingAStepOut) {
     const size_t queries = desk.keyqueries.size();
     window->findChild<QPushButton *>("stepout")->click();
     f1.waitForFinished(10000);
-    EXPECT_GE(desk.keyqueries.size() - queries, 1000u) << "it ran until F1";
+    EXPECT_GE(desk.keyqueries.size() - queries, 100u) << "it ran until F1, asked once a frame";
     EXPECT_NE(maincpu.pc, 0xC100);
     EXPECT_EQ(app.m_debugger, window);
     debugtools = debugsession();
+    currentromset = loaded;
 }
 
 } // namespace

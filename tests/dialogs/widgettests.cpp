@@ -143,9 +143,11 @@ TEST_F(debuggerwindow, OpensShowingTheMainCpuAtItsPc) {
 
     QListWidget *list = child<QListWidget>(window, "1003");
     ASSERT_EQ(list->count(), listinglines);
-    EXPECT_EQ(list->item(0)->text(), "C000:\tA9 01\t\tLDA\t#$01");
-    EXPECT_EQ(list->currentRow(), 0);
-    EXPECT_TRUE(list->item(0)->isSelected());
+    // Three instructions above pc stay in view (the zeros below it read as BRKs).
+    EXPECT_EQ(list->item(0)->text(), "BFFD:\t00\t\tBRK");
+    EXPECT_EQ(list->item(contextlines)->text(), "C000:\tA9 01\t\tLDA\t#$01");
+    EXPECT_EQ(list->currentRow(), contextlines);
+    EXPECT_TRUE(list->item(contextlines)->isSelected());
     QString panel = child<QLabel>(window, "1007")->text();
     EXPECT_TRUE(panel.startsWith("C000\n00\n")) << panel.toStdString();
     EXPECT_TRUE(panel.endsWith("\n\n1")) << panel.toStdString();
@@ -160,7 +162,7 @@ TEST_F(debuggerwindow, OpensShowingTheMainCpuAtItsPc) {
     EXPECT_FALSE(ok->isDefault());
 
     tabs->setCurrentIndex(1);
-    EXPECT_EQ(list->item(0)->text(), "F000:\t4C 00 F0\t\tJMP\t$F000");
+    EXPECT_EQ(list->item(contextlines)->text(), "F000:\t4C 00 F0\t\tJMP\t$F000");
     EXPECT_EQ(window->state().m_cpu, &soundcpu);
 }
 
@@ -303,7 +305,7 @@ TEST_F(debuggerwindow, TheRegisterPanelShowsItsWidestValuesWhole) {
             tabs->setCurrentIndex(tab);
             QLabel *values = child<QLabel>(window, "1007");
             ASSERT_TRUE(values->text().contains("\n-2147483648\n")) << values->text().toStdString();
-            ASSERT_TRUE(values->text().contains("\nSVBDIZC\n")) << values->text().toStdString();
+            ASSERT_TRUE(values->text().contains("\nNV-BDIZC\n")) << values->text().toStdString();
             for (QLabel *column : window->findChildren<QLabel *>()) {
                 SCOPED_TRACE(std::string(family) + " tab " + std::to_string(tab) + " column " +
                              column->text().left(8).toStdString());
@@ -346,7 +348,7 @@ TEST_F(debuggerwindow, TheListingKeepsItsColumnsWhateverTheBytes) {
         CDebuggerDlg *window = open();
         ASSERT_NE(window, nullptr);
         QListWidget *list = child<QListWidget>(window, "1003");
-        ASSERT_EQ(list->item(2)->text(), "C003:\tBD 00 D1\t\tLDA\t$D100,X");
+        ASSERT_EQ(list->item(contextlines + 2)->text(), "C003:\tBD 00 D1\t\tLDA\t$D100,X");
         EXPECT_EQ(QFontInfo(list->font()).family(), fixedfamily());
         auto *delegate = dynamic_cast<listingdelegate *>(list->itemDelegate());
         ASSERT_NE(delegate, nullptr);

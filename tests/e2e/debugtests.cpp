@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <zlib.h>
+
 #include "debug/debugger.h"
 #include "debug/debugtools.h"
 #include "host/log.h"
@@ -78,6 +80,16 @@ class debugrun : public ::testing::Test {
             }
         }
         return false;
+    }
+    // The debugger's runs go on over frames by themselves, with the keys of
+    // the machine's own frame; coin A moves off F1, which ends a run.
+    void rekey(const char *keys) {
+        keyscript script;
+        std::string error;
+        ASSERT_EQ(parsekeyscript(keys, &script, &error), 0) << error;
+        run->app->coina = 0x43;
+        run->desk.setkeys(script, run->app->keys());
+        run->desk.framefrom = &run->app->m_framecount;
     }
     void bind(debugger &d) {
         setmachine(d, &maincpu, &soundcpu, currentromset);
@@ -168,16 +180,22 @@ TEST_F(debugrun, AConditionalBreakpointWithAHitCountStopsOnItsNthHoldingHit) {
     EXPECT_EQ(messagelog.back(), "break at D003");
 }
 
-TEST_F(debugrun, StepOverAndOutGoAcrossJsrRtsRtiAndAnNmiArrivingInTheMiddle) {
+TEST_F(debugrun, StepOverAndOutRunTheWholeMachineAcrossJsrRtsRtiAndCoinNmis) {
+    // Coins at frames 110 and 112 (the fixture's script): the NMI comes at
+    // line 240, when mainloop has just begun its round.
     add("main exec mainloop");
     uint32_t frame = 0;
     uint16_t line = 0;
     ASSERT_TRUE(runtostop(400, &frame, &line));
-    releasebreakpoints(debugtools);
+    ASSERT_LT(frame, 100u);
+    debugtools.list.clear();
+    applybreakpoints(debugtools, &maincpu, &soundcpu);
+    run->app->stopemu();
+    rekey("coina@110,coina@112");
     debugger d;
     bind(d);
-    nmidesktop desk;
-    const uint16_t mainloop = at("mainloop");
+    CVemraApp &app = *run->app;
+    const uint16_t mainloop = at("mainloop"), actions = at("actions");
     const uint16_t nmicount = at("nmicount");
     ASSERT_EQ(maincpu.pc, mainloop);
     // mainloop: jsr waitvblank (3 bytes), inc frame, bne, inc frame+1 (2
@@ -185,58 +203,183 @@ TEST_F(debugrun, StepOverAndOutGoAcrossJsrRtsRtiAndAnNmiArrivingInTheMiddle) {
     // just before actions.
     struct stepcase {
         const char *what;
-        bool (*command)(debugger &, desktop &);
-        uint16_t from; // run to first
-        bool nmifirst; // an NMI requested before the command
-        int nmiat;     // the F1 query that raises an NMI in the middle (-1: none)
-        uint16_t pc;   // where it ends
-        int stack;     // s after, less s before
-        int nmis;      // NMIs taken meanwhile
+        bool (*command)(debugger &, CVemraApp &);
+        uint16_t from;    // run to first
+        uint32_t inframe; // and in this frame (0: any)
+        uint16_t pc;      // where it ends
+        int stack;        // s after, less s before
+        int nmis;         // NMIs taken meanwhile
+        int pictures;     // pictures drawn meanwhile
     };
-    const uint16_t actions = at("actions");
     const stepcase cases[] = {
-        {"over jsr waitvblank: a frame of polling", stepovercommand, mainloop, false, -1,
-         uint16_t(mainloop + 3), 0, 0},
-        {"over jsr readinputs, an NMI in it", stepovercommand, uint16_t(mainloop + 9), false, 10,
-         uint16_t(mainloop + 12), 0, 1},
-        {"over jsr actions, an NMI before it", stepovercommand, uint16_t(mainloop + 12), true, -1,
-         uint16_t(mainloop + 15), 0, 1},
-        {"out of actions, an NMI in it", stepoutcommand, actions, false, 3, uint16_t(mainloop + 15),
-         2, 1},
-        {"over the RTS of readinputs", stepovercommand, uint16_t(actions - 1), false, -1,
-         uint16_t(mainloop + 12), 2, 0},
+        {"over jsr waitvblank: polling up to the picture", stepovercommand, mainloop, 0,
+         uint16_t(mainloop + 3), 0, 0, 1},
+        {"over jsr waitvblank, a coin's NMI in it", stepovercommand, mainloop, 109,
+         uint16_t(mainloop + 3), 0, 1, 1},
+        {"over jsr readinputs", stepovercommand, uint16_t(mainloop + 9), 0, uint16_t(mainloop + 12),
+         0, 0, 0},
+        {"over the RTS of readinputs", stepovercommand, uint16_t(actions - 1), 0,
+         uint16_t(mainloop + 12), 2, 0, 0},
+        {"out of actions", stepoutcommand, actions, 0, uint16_t(mainloop + 15), 2, 0, 0},
     };
     for (const stepcase &c : cases) {
         SCOPED_TRACE(c.what);
+        while (c.inframe && app.m_framecount < c.inframe)
+            ASSERT_TRUE(runtocommand(d, uint16_t(mainloop + 3), app));
         if (maincpu.pc != c.from) {
-            ASSERT_TRUE(runtocommand(d, c.from, desk));
+            ASSERT_TRUE(runtocommand(d, c.from, app));
         }
         ASSERT_EQ(maincpu.pc, c.from);
         const uint8_t s0 = maincpu.s;
         const uint8_t nmis0 = mainmem[nmicount];
-        if (c.nmifirst) cpunmi();
-        desk.queries = 0;
-        desk.nmiat = c.nmiat;
-        ASSERT_TRUE(c.command(d, desk));
+        const uint32_t blits0 = run->blitter().blits;
+        const uint32_t sound0 = soundcpu.cycles;
+        ASSERT_TRUE(c.command(d, app));
         EXPECT_EQ(maincpu.pc, c.pc);
         EXPECT_EQ(int(uint8_t(maincpu.s - s0)), c.stack);
         EXPECT_EQ(mainmem[nmicount] - nmis0, c.nmis);
+        EXPECT_EQ(int(run->blitter().blits - blits0), c.pictures);
+        if (c.pictures) {
+            EXPECT_GT(soundcpu.cycles, sound0 + 7000) << "the sound CPU ran beside it";
+        }
         EXPECT_EQ(d.m_viewaddr, maincpu.pc);
+        EXPECT_EQ(d.currentcpu, 0);
     }
 
     // Out of the NMI handler: its RTI goes back to where the NMI came.
-    ASSERT_TRUE(runtocommand(d, mainloop, desk));
+    ASSERT_TRUE(runtocommand(d, mainloop, app));
     const uint8_t s0 = maincpu.s;
+    selectcpu(&maincpu);
     cpunmi();
     d.m_stepcount = "1";
-    ASSERT_TRUE(stepcommand(d, desk)); // the NMI's service alone uses the step's cycle
+    headlessdesktop quiet(nullptr);
+    ASSERT_TRUE(stepcommand(d, quiet)); // the NMI's service alone uses the step's cycle
     ASSERT_EQ(maincpu.pc, at("nmi"));
     ASSERT_EQ(uint8_t(s0 - maincpu.s), 3);
-    desk.nmiat = -1;
-    ASSERT_TRUE(stepoutcommand(d, desk));
+    ASSERT_TRUE(stepoutcommand(d, app));
     EXPECT_EQ(maincpu.pc, mainloop);
     EXPECT_EQ(maincpu.s, s0);
-    EXPECT_EQ(curop, 0x40) << "it ended on the RTI";
+}
+
+TEST_F(debugrun, AStepOverWaitsForTheNextInputSampleOfTheRunningBoard) {
+    // right1 held in frame 130 only: mainloop's round begins a few lines
+    // into a frame, and its jsr waitvblank waits for the sample of line 240.
+    fresh();
+    ASSERT_TRUE(run->runto(130));
+    run->app->stopemu();
+    debugtools.list.clear();
+    rekey("right1@130");
+    debugger d;
+    bind(d);
+    const uint16_t mainloop = at("mainloop");
+    ASSERT_TRUE(runtocommand(d, mainloop, *run->app));
+    ASSERT_EQ(run->app->m_framecount, 130u);
+    EXPECT_EQ(port0 & 1, 1) << "right not held yet";
+    ASSERT_TRUE(stepovercommand(d, *run->app));
+    EXPECT_EQ(maincpu.pc, mainloop + 3);
+    EXPECT_EQ(run->app->m_scanline, 240);
+    EXPECT_EQ(port0 & 1, 0) << "the new sample has right held";
+    // The next round's step over runs to the next frame's sample.
+    ASSERT_TRUE(runtocommand(d, mainloop, *run->app));
+    ASSERT_TRUE(stepovercommand(d, *run->app));
+    EXPECT_EQ(run->app->m_framecount, 131u);
+    EXPECT_EQ(port0 & 1, 1) << "right let go";
+}
+
+// A machine stopped at a breakpoint every frame, a data watch and a stop of
+// the sound CPU, and started again each time, ends on the state of one
+// that never stopped.
+TEST_F(debugrun, ARunStoppedEveryFrameEndsOnTheStateOfTheUninterruptedRun) {
+    const char *keys = "coina@40,start1@60,right1@70-120,button1@150,start2@200,coinb@250";
+    const uint32_t frames = 300;
+    struct machine {
+        uint32_t crc;
+        std::vector<uint8_t> main, sound;
+        uint32_t maincycles, soundcycles;
+        uint16_t mainpc, soundpc;
+    };
+    auto state = [&] {
+        machine m;
+        const auto &fb = run->blitter().framebuffer;
+        m.crc = uint32_t(crc32(0, fb.data(), uInt(fb.size())));
+        m.main.assign(mainmem, mainmem + 0x2000);
+        m.sound.assign(soundmem, soundmem + 0x400);
+        m.maincycles = maincpu.cycles;
+        m.soundcycles = soundcpu.cycles;
+        m.mainpc = maincpu.pc;
+        m.soundpc = soundcpu.pc;
+        return m;
+    };
+    releasebreakpoints(debugtools);
+    run.reset();
+    debugtools = debugsession();
+    run = std::make_unique<machinerun>();
+    ASSERT_TRUE(run->start("btime", keys));
+    ASSERT_TRUE(run->runto(frames));
+    const machine plain = state();
+
+    // The sound CPU's answer to a new latch byte: "sta last" after the poll.
+    labelset sound;
+    std::string error;
+    ASSERT_TRUE(loadlabelfile(romsdir() + "/btime.sound.lbl", &sound, &error)) << error;
+    char soundentry[64];
+    snprintf(soundentry, sizeof soundentry, "sound write $%04X", sound.byname.at("last"));
+    const char *entries[] = {"main exec mainloop+3", "main write credits", soundentry};
+    for (int session = 0; session < 2; session++) {
+        SCOPED_TRACE(session ? "the debugger's run and frame" : "start after each stop");
+        fresh();
+        run.reset();
+        debugtools = debugsession();
+        ASSERT_TRUE(loadlabelfile(romsdir() + "/btime.lbl", &labels, &error)) << error;
+        run = std::make_unique<machinerun>();
+        ASSERT_TRUE(run->start("btime", keys));
+        rekey(keys);
+        for (const char *e : entries) {
+            breakpoint b;
+            ASSERT_TRUE(parsebreakpoint(e, e == soundentry ? sound : labels, &b, &error)) << error;
+            debugtools.list.push_back(b);
+        }
+        applybreakpoints(debugtools, &maincpu, &soundcpu);
+        CVemraApp &app = *run->app;
+        int stops = 0, soundstops = 0;
+        debugger d;
+        if (session) {
+            app.stopemu();
+            bind(d);
+        }
+        while (app.m_framecount < frames) {
+            if (session == 0) {
+                app.runframe();
+                if (!app.m_running) {
+                    stops++;
+                    soundstops += debugtools.stoppedcpu == 1;
+                    app.startemu();
+                }
+            } else {
+                // The last frame by frame, so that the run ends at its end.
+                uint32_t before = app.m_framecount;
+                ASSERT_TRUE(app.m_framecount + 1 < frames ? continuecommand(d, app)
+                                                          : framecommand(d, app));
+                if (app.m_framecount == before || app.m_scanline || app.m_slicecpu ||
+                    app.m_sliceused) {
+                    stops++;
+                    soundstops += debugtools.stoppedcpu == 1;
+                }
+            }
+        }
+        ASSERT_EQ(app.m_scanline, 0);
+        ASSERT_EQ(app.m_sliceused, 0u);
+        EXPECT_GE(stops, 200) << "mainloop+3 from the end of the self-tests on";
+        EXPECT_GT(soundstops, 3);
+        const machine stopped = state();
+        EXPECT_EQ(stopped.crc, plain.crc);
+        EXPECT_EQ(stopped.main, plain.main);
+        EXPECT_EQ(stopped.sound, plain.sound);
+        EXPECT_EQ(stopped.maincycles, plain.maincycles);
+        EXPECT_EQ(stopped.soundcycles, plain.soundcycles);
+        EXPECT_EQ(stopped.mainpc, plain.mainpc);
+        EXPECT_EQ(stopped.soundpc, plain.soundpc);
+    }
 }
 
 TEST_F(debugrun, ANewLoadOfTheSetTakesTheListIntoItsNewTables) {
@@ -343,9 +486,10 @@ TEST_F(debugrun, TheBuildsLabelsShowInTheListingAndServeAsAddresses) {
     buildview(d);
     ASSERT_EQ(maincpu.pc, at("reset"));
     ASSERT_FALSE(d.m_lines.empty());
-    EXPECT_EQ(d.m_lines[0], "reset:");
-    EXPECT_EQ(d.m_selected, 1);
-    EXPECT_EQ(d.m_lines[1].substr(0, 9), "C000:\t78\t");
+    // A view at pc starts a few instructions above it.
+    ASSERT_EQ(d.m_selected, contextlines + 1);
+    EXPECT_EQ(d.m_lines[contextlines], "reset:");
+    EXPECT_EQ(d.m_lines[contextlines + 1].substr(0, 9), "C000:\t78\t");
     // setpalette follows reset's code: its line comes before its first instruction.
     d.m_viewaddr = at("setpalette");
     buildview(d);
@@ -357,8 +501,19 @@ TEST_F(debugrun, TheBuildsLabelsShowInTheListingAndServeAsAddresses) {
     d.m_viewaddr = 0xD000;
     buildview(d);
     EXPECT_EQ(d.m_lines[0], "mainloop:");
+    EXPECT_EQ(d.m_lines[1].substr(d.m_lines[1].rfind('\t')), "\twaitvblank") << d.m_lines[1];
     EXPECT_EQ(d.m_lines[2], "averyveryveryveryverylo~:");
+    EXPECT_EQ(d.m_lines[3].substr(d.m_lines[3].rfind('\t')), "\tframe") << d.m_lines[3];
     labels.byaddress.erase(0xD003);
+    // A branch shows its target: a local label as the source writes it.
+    d.m_viewaddr = at("waitvblank");
+    buildview(d);
+    char target[32];
+    snprintf(target, sizeof target, "\tBMI\t@visible ($%04X)", at("waitvblank@visible"));
+    bool shown = false;
+    for (const std::string &line : d.m_lines)
+        shown |= line.find(target) != std::string::npos;
+    EXPECT_TRUE(shown) << target;
     d.m_viewaddr = at("reset");
     EXPECT_EQ(int(d.m_lines.size()), int(listinglines));
 
@@ -391,16 +546,17 @@ TEST_F(debugrun, TheBuildsLabelsShowInTheListingAndServeAsAddresses) {
             EXPECT_FALSE(error.empty());
         }
     }
-    // The jump and break fields take labels too; numbers read as they always have.
+    // The jump and break fields take labels too; an unknown one changes nothing.
     d.m_jumpaddr = "mainloop+3";
     ASSERT_TRUE(jumpcommand(d));
     EXPECT_EQ(d.m_viewaddr, 0xD003);
     d.m_jumpaddr = "$c000";
     ASSERT_TRUE(jumpcommand(d));
     EXPECT_EQ(d.m_viewaddr, 0xC000);
-    d.m_jumpaddr = "nosuchlabel"; // a word readfield reads as 0
-    ASSERT_TRUE(jumpcommand(d));
-    EXPECT_EQ(d.m_viewaddr, 0);
+    d.m_jumpaddr = "nosuchlabel";
+    EXPECT_FALSE(jumpcommand(d));
+    EXPECT_EQ(d.m_viewaddr, 0xC000);
+    EXPECT_EQ(d.m_note, "\"nosuchlabel\" is no address or label");
     nmidesktop desk;
     d.m_breakaddr = "setpalette";
     ASSERT_TRUE(breakcommand(d, desk));

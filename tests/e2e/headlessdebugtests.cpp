@@ -30,7 +30,7 @@ TEST_F(headlessdebug, BreakStopsAtTheFirstExecutionAndPrintsTheRegistersFrameAnd
     size_t at = labels.find(" .nmi\n");
     ASSERT_NE(at, std::string::npos);
     std::string nmi = labels.substr(at - 4, 4);
-    result r = run("-frames 300 -keys coina@110 -break '$" + nmi + "'");
+    result r = run("-frames 300 -keys coina@110 -break '$" + nmi + "' -break 'main exec nmi'");
     ASSERT_EQ(r.code, 0) << r.err;
     unsigned frame = 0, line = 0, pc = 0, a, x, y, s, p, cycles;
     char end = 0;
@@ -48,24 +48,78 @@ TEST_F(headlessdebug, BreakStopsAtTheFirstExecutionAndPrintsTheRegistersFrameAnd
     EXPECT_TRUE(p & 0x04) << "the NMI's service set I";
 }
 
-TEST_F(headlessdebug, BreakRefusesBadAddressesAndSaysWhenTheRunNeverGotThere) {
+TEST_F(headlessdebug, BreakRefusesBadEntriesInOneLineAndSaysWhenNoneHit) {
     struct badcase {
-        const char *address;
+        const char *arguments;
         int code;
-        const char *message;
+        const char *message; // all of standard error
     };
     const badcase cases[] = {
-        {"'$1234'", 3, "vemra-headless: 1234 not reached in 5 frames\n"},
-        {"zz", 2, "vemra-headless: bad address \"zz\""},
-        {"'$10000'", 2, "vemra-headless: bad address \"$10000\""},
-        {"-5", 2, "vemra-headless: bad address \"-5\""},
-        {"''", 2, "vemra-headless: bad address \"\""},
+        {"-break '$1234'", 3, "vemra-headless: \"$1234\" not hit in 5 frames\n"},
+        {"-break '$1234' -break 'sound exec $0000'", 3,
+         "vemra-headless: none of the 2 -break entries hit in 5 frames\n"},
+        {"-break zz", 2, "vemra-headless: -break \"zz\": \"zz\" is no address or label\n"},
+        {"-break '$10000'", 2,
+         "vemra-headless: -break \"$10000\": \"$10000\" is outside 0-$FFFF\n"},
+        {"-break 'video exec $C000'", 2,
+         "vemra-headless: -break \"video exec $C000\": \"video\" is no CPU (main or sound)\n"},
+        {"-break 'main exec nosuch'", 2,
+         "vemra-headless: -break \"main exec nosuch\": \"nosuch\" is no address or label\n"},
+        {"-break 'sound exec nmi'", 2,
+         "vemra-headless: -break \"sound exec nmi\": \"nmi\" is no address or label\n"},
+        {"-watch 'main exec $C000 if a == $100'", 2,
+         "vemra-headless: -watch \"main exec $C000 if a == $100\": condition: never holds: a is "
+         "at most $FF\n"},
+        {"-labels nmi", 2, "vemra-headless: -labels \"nmi\": give main=FILE or sound=FILE\n"},
+        {"-labels main=/nonexistent.lbl", 2,
+         "vemra-headless: -labels: cannot read /nonexistent.lbl: No such file or directory\n"},
     };
     for (const badcase &c : cases) {
-        result r = run(std::string("-frames 5 -break ") + c.address);
-        EXPECT_EQ(r.code, c.code) << c.address;
-        EXPECT_EQ(r.err.substr(0, strlen(c.message)), c.message) << c.address;
+        result r = run(std::string("-frames 5 ") + c.arguments);
+        EXPECT_EQ(r.code, c.code) << c.arguments;
+        // A bad value is one line, then where the options are told.
+        std::string wanted = c.message;
+        if (c.code == 2) wanted += "vemra-headless: --help lists the options\n";
+        EXPECT_EQ(r.err, wanted) << c.arguments;
     }
+}
+
+// Entries of the list's form with the build's labels of both CPUs; the
+// first hit of any -break stops, each -watch hit is said and the run goes
+// on to the CRC of a run without them.
+TEST_F(headlessdebug, BreakAndWatchTakeEntriesWithLabelsAndWatchesLeaveTheRunAsItWas) {
+    const std::string keys = "-frames 300 -keys coina@110,right1@120-140,start1@150 ";
+    result plain = run(keys);
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    const std::string crc = plain.out.substr(plain.out.find("crc="));
+
+    result r =
+        run(keys + "-break 'main write credits count 2' -break 'sound exec poll count 99999'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find("write of 01 to 0012 at "), 0u) << r.out;
+    EXPECT_NE(r.out.find(" frame=110 line=240 pc="), std::string::npos) << r.out;
+
+    result s = run(keys + "-break 'sound exec poll count 3'");
+    ASSERT_EQ(s.code, 0) << s.err;
+    EXPECT_EQ(s.out.find("sound: break at F02E frame=0 "), 0u) << s.out;
+
+    // A watch in every frame on the main CPU, and one on each byte the sound
+    // CPU takes from the latch.
+    result w = run(keys + "-watch 'main exec mainloop+3' -watch 'sound write last' -watch 'main "
+                          "write credits if a != 0 && (c == 0 || [credits] & $F0)'");
+    ASSERT_EQ(w.code, 0) << w.err;
+    int lines = 0, sound = 0, credit = 0;
+    std::istringstream in(w.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines++;
+        sound += line.find("sound: write of ") == 0;
+        credit += line.find("write of 01 to 0012") == 0;
+    }
+    EXPECT_GT(lines, 200) << w.out;
+    EXPECT_GE(sound, 3) << w.out;
+    EXPECT_EQ(credit, 1) << w.out;
+    EXPECT_EQ(w.out.substr(w.out.find("crc=")), crc) << "the run as it was without watches";
 }
 
 TEST_F(headlessdebug, TraceWritesEveryInstructionOfBothCpusWithFrameAndLine) {

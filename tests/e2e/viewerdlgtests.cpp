@@ -254,7 +254,7 @@ TEST_F(viewerwindows, TheCallStackAtTheCoinNmiLeadsTheListingToTheCall) {
     ASSERT_NE(stack, nullptr);
     QTreeWidget *list = stack->list();
     ASSERT_GE(list->topLevelItemCount(), 2);
-    EXPECT_EQ(list->topLevelItem(0)->text(2).left(11), "waitvblank+");
+    EXPECT_EQ(list->topLevelItem(0)->text(2).left(10), "waitvblank");
     EXPECT_EQ(list->topLevelItem(1)->text(2), "mainloop+3  jsr waitvblank");
     QApplication::processEvents();
     expectwhole(stack);

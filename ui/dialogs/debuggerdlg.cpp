@@ -86,11 +86,11 @@ QLabel *label(QWidget *parent, const char *text, Qt::Alignment align, const QRec
 }
 
 // The width of the widest text each line of the register panel can hold:
-// four hex digits, the seven flags or dashes, and "-2147483648" for the
+// four hex digits, the eight flags' letters, and "-2147483648" for the
 // cycle total (the line number stays below it), measured as whole strings.
 int widestvalue(const QFontMetrics &metrics) {
-    int w = metrics.horizontalAdvance("SVBDIZC");
-    w = qMax(w, metrics.horizontalAdvance("-------"));
+    int w = metrics.horizontalAdvance("NV-BDIZC");
+    w = qMax(w, metrics.horizontalAdvance("nv-bdizc"));
     for (QChar c : QString("0123456789ABCDEF")) {
         w = qMax(w, metrics.horizontalAdvance(QString(4, c)));
         if (c.isDigit()) w = qMax(w, metrics.horizontalAdvance('-' + QString(10, c)));
@@ -147,7 +147,8 @@ CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
     const int rows = QString(names).count('\n') + 1;
     namesplace.setHeight(qMax(namesplace.height(), rows * metrics.lineSpacing()));
     valuesplace.setHeight(namesplace.height());
-    label(this, names, Qt::AlignRight, namesplace)->setFont(fixed);
+    QLabel *namescolumn = label(this, names, Qt::AlignRight, namesplace);
+    namescolumn->setFont(fixed);
     m_regpanel = label(this, "", Qt::AlignLeft, valuesplace);
     m_regpanel->setFont(fixed);
     m_regpanel->setObjectName("1007");
@@ -169,6 +170,30 @@ CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
     QPushButton *irq = button(this, "1024", "irq", du.rect(225, 155, 25, 12));
     QPushButton *nmi = button(this, "1025", "nmi", du.rect(253, 155, 25, 12));
     QPushButton *ok = button(this, "1", "OK", du.rect(225, 169, 53, 14));
+    // The three fields hold a label with an offset whole ("logframe+12"):
+    // where the template's width is short of that, each grows, the row's
+    // controls after it move right, and the right-hand column (registers,
+    // irq, nmi, OK) with the window where the row would reach it.
+    const int roomy = m_jumpfield->fontMetrics().horizontalAdvance("mainloop+12") +
+                      m_jumpfield->width() - m_jumpfield->contentsRect().width() + 12;
+    const int grow = qMax(0, roomy - m_jumpfield->width());
+    if (grow) {
+        int shift = 0;
+        for (QWidget *w : std::initializer_list<QWidget *>{jump, m_jumpfield, step, m_stepfield,
+                                                           brk, m_breakfield, reset}) {
+            QRect g = w->geometry().translated(shift, 0);
+            if (qobject_cast<QLineEdit *>(w)) {
+                g.setWidth(g.width() + grow);
+                shift += grow;
+            }
+            w->setGeometry(g);
+        }
+        const int gap = du.rect(221, 0, 4, 1).width();
+        const int push = qMax(0, reset->geometry().right() + 1 + gap - ok->x());
+        for (QWidget *w : std::initializer_list<QWidget *>{namescolumn, m_regpanel, irq, nmi, ok})
+            w->move(w->x() + push, w->y());
+        setFixedSize(width() + push, height());
+    }
     // Shown while a step or a break runs, beside the tabs.
     m_runhint = label(this, runhinttext, Qt::AlignRight, du.rect(120, 4, 158, 9));
     m_runhint->setObjectName("runhint");
@@ -196,7 +221,7 @@ CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
     });
     connect(jump, &QPushButton::clicked, this, [this] {
         readfields();
-        if (jumpcommand(m_debugger)) showview();
+        if (jumpcommand(m_debugger) || !m_debugger.m_note.empty()) showview();
     });
     connect(step, &QPushButton::clicked, this, [this] {
         readfields();
@@ -204,7 +229,7 @@ CDebuggerDlg::CDebuggerDlg(CVemraApp &app)
     });
     connect(brk, &QPushButton::clicked, this, [this] {
         readfields();
-        if (runcommand(breakcommand)) showview();
+        if (runcommand(breakcommand) || !m_debugger.m_note.empty()) showview();
     });
     connect(reset, &QPushButton::clicked, this, [this] {
         if (resetcommand(m_debugger)) showview();
@@ -262,12 +287,21 @@ void CDebuggerDlg::refreshview() {
 }
 
 void CDebuggerDlg::showview() {
+    // A run that a hit of the other CPU ended shows that CPU.
+    if (m_debugger.currentcpu <= 1 && m_tabs->currentIndex() != m_debugger.currentcpu) {
+        QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(m_debugger.currentcpu);
+    }
     m_list->clear();
     for (const std::string &line : m_debugger.m_lines)
         m_list->addItem(QString::fromStdString(line));
-    // Lines with an exec breakpoint stand out.
+    // Lines with an exec breakpoint stand out, and the instruction whose
+    // access a watchpoint caught.
     for (int i = 0; i < (int)m_debugger.m_marks.size() && i < m_list->count(); i++)
         if (m_debugger.m_marks[i]) m_list->item(i)->setBackground(QColor(255, 190, 190));
+    if (m_debugger.m_accessline >= 0 && m_debugger.m_accessline < m_list->count())
+        m_list->item(m_debugger.m_accessline)->setBackground(QColor(255, 215, 140));
+    if (m_strip) m_strip->shownote(m_debugger.m_note);
     if (m_debugger.m_selected >= 0) m_list->setCurrentRow(m_debugger.m_selected);
     if (m_strip) m_strip->showtrace();
     m_regpanel->setText(QString::fromStdString(m_debugger.m_regtext));
@@ -287,6 +321,7 @@ bool CDebuggerDlg::runcommand(bool (*command)(debugger &, desktop &)) {
 }
 
 void CDebuggerDlg::readfields() {
+    m_debugger.m_note.clear();
     m_debugger.m_stepcount = m_stepfield->text().toStdString();
     m_debugger.m_jumpaddr = m_jumpfield->text().toStdString();
     m_debugger.m_breakaddr = m_breakfield->text().toStdString();

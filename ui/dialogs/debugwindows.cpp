@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -212,7 +213,10 @@ CMemoryDlg::CMemoryDlg(CVemraApp &app) : QDialog(nullptr), m_app(app) {
     connect(m_table, &memorytable::scrolled, this,
             [this](int rows) { m_scroll->setValue(m_scroll->value() + rows); });
     connect(m_table, &memorytable::edited, this, [this] { refresh(); });
-    connect(m_table, &memorytable::selectionchanged, this, [this] { shownote(); });
+    connect(m_table, &memorytable::selectionchanged, this, [this] {
+        m_error.clear();
+        shownote();
+    });
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, [this] { refresh(); });
     m_timer->start(frameinterval);
@@ -244,13 +248,21 @@ bool CMemoryDlg::goto_(const QString &typed) {
     memview &v = m_table->view();
     uint16_t address = 0;
     std::string error;
-    if (!parseaddress(typed.toStdString(), debugtools.labels, &address, &error) ||
-        address >= v.space.size) {
-        if (error.empty()) error = "outside the " + v.space.name;
-        m_note->setText(QString::fromStdString(error));
+    const labelset &labels = cpulabels(debugtools, v.space.cpu >= 0 ? v.space.cpu
+                                                   : v.space.region ? v.space.region->cpu
+                                                                    : 0);
+    if (!parseaddress(typed.toStdString(), labels, &address, &error) || address >= v.space.size) {
+        if (error.empty())
+            error = "\"" + quotetext(typed.toStdString()) + "\" is outside the " + v.space.name;
+        // Said until the next go to or click.
+        m_error = QString::fromStdString(error);
+        m_note->setText(m_error);
         return false;
     }
-    v.first = address & ~15u;
+    m_error.clear();
+    // The last rows end at the space's last byte.
+    const uint32_t shown = v.rows * 16;
+    v.first = qMin<uint32_t>(address & ~15u, v.space.size > shown ? v.space.size - shown : 0);
     v.bytes.clear();
     m_table->select(address);
     showrange();
@@ -273,12 +285,13 @@ void CMemoryDlg::shownote() {
     if (m_table->selected() >= 0) {
         char at[16];
         snprintf(at, sizeof at, "%04X", m_table->selected());
-        std::string name = v.space.cpu >= 0
-                               ? labelat(debugtools.labels, uint16_t(m_table->selected()))
-                               : std::string();
+        std::string name = v.space.cpu >= 0 ? labelat(cpulabels(debugtools, v.space.cpu),
+                                                      uint16_t(m_table->selected()))
+                                            : std::string();
         text = QString(at) + (name.empty() ? "" : " " + QString::fromStdString(name)) + "  " + text;
     }
     if (!emuloaded) text = "no romset loaded";
+    if (!m_error.isEmpty()) text = m_error;
     if (m_note->text() != text) m_note->setText(text);
 }
 
@@ -376,7 +389,10 @@ void CBreakpointsDlg::rebuild() {
         item->setCheckState(col_on, b.enabled ? Qt::Checked : Qt::Unchecked);
         item->setText(col_cpu, b.cpu ? "sound" : "main");
         item->setText(col_kind, QString::fromStdString(kindtext(b.kinds)));
-        item->setText(col_where, QString::fromStdString(rangetext(b, debugtools.labels)));
+        // An entry whose label is gone says so where its address stands.
+        item->setText(col_where, QString::fromStdString(
+                                     b.problem.empty() ? rangetext(b, cpulabels(debugtools, b.cpu))
+                                                       : "(" + b.problem + ")"));
         item->setText(col_condition, QString::fromStdString(b.condition));
         item->setText(col_count, b.count ? QString::number(b.count) : QString());
         item->setText(col_hits, QString::number(b.hits));
@@ -399,7 +415,7 @@ void CBreakpointsDlg::rebuild() {
 bool CBreakpointsDlg::addentry(const QString &text) {
     breakpoint b;
     std::string error;
-    if (!parsebreakpoint(text.toStdString(), debugtools.labels, &b, &error)) {
+    if (!parseentry(text.toStdString(), debugtools, &b, &error)) {
         m_note->setText(QString::fromStdString(error));
         return false;
     }
@@ -433,6 +449,7 @@ debuggerstrip::debuggerstrip(CVemraApp &app, debugger &d, QWidget *parent)
     QPushButton *out = toolbutton(this, "stepout", "step out");
     QPushButton *runto = toolbutton(this, "runtoline", "run to line");
     QPushButton *frame = toolbutton(this, "runframe", "frame");
+    QPushButton *go = toolbutton(this, "run", "run");
     QPushButton *memory = toolbutton(this, "memorywindow", "memory...");
     QPushButton *breaks = toolbutton(this, "breakpoints", "breakpoints...");
     QPushButton *labels = toolbutton(this, "loadlabels", "load labels...");
@@ -445,11 +462,30 @@ debuggerstrip::debuggerstrip(CVemraApp &app, debugger &d, QWidget *parent)
         QFontMetrics(m_tracecount->font()).horizontalAdvance("0000000000") + 12);
     m_both = new QCheckBox("both cpus", this);
     m_both->setObjectName("traceboth");
+    m_tracerange = new QLineEdit(this);
+    m_tracerange->setObjectName("tracerange");
+    m_tracerange->setPlaceholderText("all addresses");
+    m_tracerange->setToolTip("the addresses to trace, such as $C000-$CFFF; empty: all");
+    m_tracefrom = new QLineEdit(this);
+    m_tracefrom->setObjectName("tracefrom");
+    m_tracefrom->setPlaceholderText("from now");
+    m_tracefrom->setToolTip("the frame to trace from; empty: from now");
+    for (QLineEdit *e : {m_tracerange, m_tracefrom})
+        e->setMinimumWidth(QFontMetrics(e->font()).horizontalAdvance(e->placeholderText()) + 16);
+    m_note = new QLabel(this);
+    m_note->setObjectName("debugnote");
+    m_note->setTextFormat(Qt::PlainText);
+    QMenu *which = new QMenu(labels);
+    QAction *mainlabels = which->addAction("for the main cpu...");
+    QAction *soundlabels = which->addAction("for the sound cpu...");
+    mainlabels->setObjectName("loadmainlabels");
+    soundlabels->setObjectName("loadsoundlabels");
+    labels->setMenu(which);
 
     QVBoxLayout *rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     QHBoxLayout *steps = new QHBoxLayout, *tools = new QHBoxLayout;
-    for (QPushButton *b : {over, out, runto, frame})
+    for (QPushButton *b : {over, out, runto, go, frame})
         steps->addWidget(b);
     steps->addStretch(1);
     steps->addWidget(m_trace);
@@ -458,9 +494,12 @@ debuggerstrip::debuggerstrip(CVemraApp &app, debugger &d, QWidget *parent)
     for (QPushButton *b : {memory, breaks, labels})
         tools->addWidget(b);
     tools->addStretch(1);
+    tools->addWidget(m_tracerange);
+    tools->addWidget(m_tracefrom);
     rows->addLayout(steps);
     rows->addLayout(tools);
     rows->addLayout(viewerbuttons(app, d, this));
+    rows->addWidget(m_note);
 
     auto command = [this](auto run) {
         followset(debugtools, m_app);
@@ -469,12 +508,13 @@ debuggerstrip::debuggerstrip(CVemraApp &app, debugger &d, QWidget *parent)
         emit ran();
     };
     connect(over, &QPushButton::clicked, this,
-            [this, command] { command([this] { stepovercommand(m_debugger, m_app.m_desktop); }); });
+            [this, command] { command([this] { stepovercommand(m_debugger, m_app); }); });
     connect(out, &QPushButton::clicked, this,
-            [this, command] { command([this] { stepoutcommand(m_debugger, m_app.m_desktop); }); });
-    connect(runto, &QPushButton::clicked, this, [this, command] {
-        command([this] { runtolinecommand(m_debugger, line, m_app.m_desktop); });
-    });
+            [this, command] { command([this] { stepoutcommand(m_debugger, m_app); }); });
+    connect(runto, &QPushButton::clicked, this,
+            [this, command] { command([this] { runtolinecommand(m_debugger, line, m_app); }); });
+    connect(go, &QPushButton::clicked, this,
+            [this, command] { command([this] { continuecommand(m_debugger, m_app); }); });
     connect(frame, &QPushButton::clicked, this, [this, command] {
         command([this] {
             framecommand(m_debugger, m_app);
@@ -483,46 +523,42 @@ debuggerstrip::debuggerstrip(CVemraApp &app, debugger &d, QWidget *parent)
     });
     connect(memory, &QPushButton::clicked, this, [this] { showmemorywindow(m_app); });
     connect(breaks, &QPushButton::clicked, this, [this] { showbreakpointlist(m_app); });
-    connect(labels, &QPushButton::clicked, this, [this] {
-        QString path = QFileDialog::getOpenFileName(this, "load labels", QString(),
-                                                    "ld65 labels (*.lbl);;all files (*)");
+    auto loadfor = [this](int cpu) {
+        QString path = QFileDialog::getOpenFileName(
+            this, cpu ? "load labels of the sound cpu" : "load labels of the main cpu", QString(),
+            "ld65 labels (*.lbl);;all files (*)");
         if (path.isEmpty()) return;
         std::string error;
-        labelset read;
-        if (!loadlabelfile(path.toStdString(), &read, &error)) {
-            logmsg("%s", error.c_str());
-            return;
-        }
-        debugtools.labels = std::move(read);
-        logmsg("labels: %zu from %s", debugtools.labels.byname.size(), path.toStdString().c_str());
+        shownote(loadlabelscommand(m_debugger, cpu, path.toStdString(), &error) ? std::string()
+                                                                                : error);
         emit ran();
-    });
+    };
+    connect(mainlabels, &QAction::triggered, this, [loadfor] { loadfor(0); });
+    connect(soundlabels, &QAction::triggered, this, [loadfor] { loadfor(1); });
     connect(m_trace, &QPushButton::clicked, this, [this] {
         if (debugtools.trace) {
-            stoptrace(debugtools);
+            stoptracecommand();
         } else {
             QString path = QFileDialog::getSaveFileName(this, "trace to", QString(),
                                                         "traces (*.txt);;all files (*)");
             if (path.isEmpty()) return;
-            bool ok = true;
-            qulonglong count = m_tracecount->text().trimmed().isEmpty()
-                                   ? 0
-                                   : m_tracecount->text().trimmed().toULongLong(&ok);
             std::string error;
-            unsigned cpus = m_both->isChecked() ? 3 : 1u << m_debugger.currentcpu;
-            if (!ok) {
-                logmsg("trace: \"%s\" is no count of instructions",
-                       m_tracecount->text().toStdString().c_str());
-                return;
-            }
-            if (!starttrace(debugtools, path.toStdString(), cpus, count, &error)) {
+            if (!tracecommand(m_debugger, path.toStdString(), m_tracecount->text().toStdString(),
+                              m_tracerange->text().toStdString(), m_tracefrom->text().toStdString(),
+                              m_both->isChecked(), &error)) {
                 logmsg("%s", error.c_str());
+                shownote(error);
                 return;
             }
+            shownote("");
         }
-        applybreakpoints(debugtools, &maincpu, &soundcpu);
         showtrace();
     });
+}
+
+void debuggerstrip::shownote(const std::string &text) {
+    QString note = QString::fromStdString(text);
+    if (m_note->text() != note) m_note->setText(note);
 }
 
 void debuggerstrip::showtrace() { m_trace->setText(debugtools.trace ? "stop trace" : "trace..."); }

@@ -81,6 +81,7 @@ class CMemoryDlg : public QDialog {
     QScrollBar *m_scroll;
     QLabel *m_note;
     QTimer *m_timer;
+    QString m_error; // the last go to's refusal, shown until the next
 };
 
 class CBreakpointsDlg : public QDialog {
@@ -120,6 +121,8 @@ class debuggerstrip : public QWidget {
     QLineEdit *tracecount() { return m_tracecount; }
     QCheckBox *tracebothcpus() { return m_both; }
     void showtrace();
+    // The window's note under the commands: why a command did nothing.
+    void shownote(const std::string &text);
 
   signals:
     // A command is about to run (the window shows its hint that F1 ends it)
@@ -130,9 +133,10 @@ class debuggerstrip : public QWidget {
   private:
     CVemraApp &m_app;
     debugger &m_debugger;
-    QLineEdit *m_tracecount;
+    QLineEdit *m_tracecount, *m_tracerange, *m_tracefrom;
     QCheckBox *m_both;
     QPushButton *m_trace;
+    QLabel *m_note;
 };
 
 // The two windows, one of each, opened (or raised) from the menu and the debugger.
