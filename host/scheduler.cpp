@@ -128,7 +128,7 @@ void CVemraApp::runframe() {
 
         if (m_scanline >= framelines) {
             port3 = 0x80;
-            if (settings::framelimit) pace(*this);
+            if (settings::framelimit || m_limitfps) pace(*this);
             m_now = m_desktop.perfcounter();
             if ((m_framecount & 63) == 0) {
                 int64_t elapsed = m_now - m_lastframe;
@@ -136,7 +136,9 @@ void CVemraApp::runframe() {
                     char title[80];
                     snprintf(title, sizeof title, "vemra - %5.1f fps%s",
                              (double)m_perffreq / (double)elapsed,
-                             m_player ? " - playing a recording" : "");
+                             m_player     ? " - playback"
+                             : m_recorder ? " - recording"
+                                          : "");
                     m_desktop.settitle(title);
                 }
             }

@@ -14,8 +14,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProxyStyle>
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -281,13 +282,20 @@ void CMainFrame::recordingcommand(unsigned id) {
     if (path.isEmpty()) return;
     // A name without an extension gets the one "play recording..." shows.
     if (QFileInfo(path).suffix().isEmpty()) path += ".keys";
-    QMessageBox::StandardButton from = QMessageBox::question(
-        this, "record inputs",
-        "start the recording from a hard reset?\n(no: from here, with a state saved beside the "
-        "recording)",
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (from == QMessageBox::Cancel) return;
-    startrecording(*theapp, path.toStdString(), from == QMessageBox::Yes);
+    // The buttons say where the recording starts.
+    QMessageBox question(QMessageBox::Question, "record inputs",
+                         "where does the recording start?\n(from here: with a state saved beside "
+                         "the recording)",
+                         QMessageBox::NoButton, this);
+    QPushButton *fromreset = question.addButton("from a &hard reset", QMessageBox::AcceptRole);
+    QPushButton *fromhere = question.addButton("from &here", QMessageBox::AcceptRole);
+    question.addButton(QMessageBox::Cancel);
+    fromreset->setObjectName("fromreset");
+    fromhere->setObjectName("fromhere");
+    question.setDefaultButton(fromreset);
+    question.exec();
+    if (question.clickedButton() != fromreset && question.clickedButton() != fromhere) return;
+    startrecording(*theapp, path.toStdString(), question.clickedButton() == fromreset);
 }
 
 bool CMainFrame::takesgamekey(int vkey, Qt::KeyboardModifiers modifiers) const {

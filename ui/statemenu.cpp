@@ -76,7 +76,9 @@ void CMainFrame::statefilecommand(unsigned id) {
         QString path =
             QFileDialog::getOpenFileName(this, "load state from", statesfolder(), filter);
         if (path.isEmpty()) return;
-        if (loadstatefrom(*theapp, path.toStdString()) == 0)
+        // A recording the load ended says so in the note that stays.
+        const bool recording = theapp->m_recorder != nullptr;
+        if (loadstatefrom(*theapp, path.toStdString()) == 0 && (theapp->m_recorder || !recording))
             theapp->m_desktop.shownote(
                 ("state " + QFileInfo(path).fileName() + " loaded").toUtf8().constData());
         return;

@@ -452,6 +452,27 @@ TEST_F(messageswindow, ShowsTheLogAndFollowsNewLinesWhileAtTheEnd) {
                 list->viewport()->height());
 }
 
+TEST_F(messageswindow, ALongLineIsReadableWholeInTheWindow) {
+    CMessagesDlg *window = open();
+    QListWidget *list = child<QListWidget>(window, "1012");
+    // A path with no spaces, and words: both wider than the window.
+    const std::string path = "/home/player/.local/share/Kelpmoor/vemra/recordings/" +
+                             std::string(8, 'x') + "/btime-20270105-021500.keys";
+    const std::string words = "recording saved to " + path + " with frames=12345 crc=1A2B3C4D";
+    for (const std::string &line : {path, words}) {
+        logmsg("%s\n", line.c_str());
+        QCoreApplication::processEvents();
+        QListWidgetItem *item = list->item(list->count() - 1);
+        EXPECT_EQ(item->text().toStdString(), line + " ") << "the log's text";
+        const QRect shown = list->visualItemRect(item);
+        const int width = QFontMetrics(list->font()).horizontalAdvance(item->text());
+        ASSERT_GT(width, list->viewport()->width()) << "the line must be wider than the window";
+        // Within the window's width, on more than one row.
+        EXPECT_LE(shown.right(), list->viewport()->width()) << line;
+        EXPECT_GE(shown.height(), 2 * QFontMetrics(list->font()).height()) << line;
+    }
+}
+
 TEST_F(messageswindow, HoldsMoreLinesThanTheLogUntilReopened) {
     CMessagesDlg *window = open();
     for (int i = 0; i < 600; i++)

@@ -157,4 +157,4 @@ startvemra() {
 # titled TITLE: vemra's window has exactly that title. running: its title
 # names a frame rate, which the scheduler writes only once frames run.
 titled() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
-running() { xdotool getwindowname "$window" 2>/dev/null | grep -q 'fps$'; }
+running() { xdotool getwindowname "$window" 2>/dev/null | grep -Eq ' fps( - .*)?$'; }
