@@ -655,6 +655,34 @@ TEST_F(windowtest, SettingsTypedTextMeansNoSelection) {
     EXPECT_EQ(settings::blitter, 0);
 }
 
+TEST_F(windowtest, SettingsRowsSitOnTheGridAndTheNewOneHasAMnemonic) {
+    CSettingsDlg dialog(app);
+    QCheckBox *check = child<QCheckBox>(&dialog, "1022");
+    QComboBox *combo = child<QComboBox>(&dialog, "1023");
+    QCheckBox *rewind = child<QCheckBox>(&dialog, "rewind");
+    QLabel *label = nullptr;
+    for (QLabel *l : dialog.findChildren<QLabel *>())
+        if (l->text() == "blitter:") label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(rewind->text(), "&rewind (the last minute)");
+    // The label's text on the list's line, the rows a column at the left,
+    // as far apart as the first two.
+    EXPECT_LE(std::abs(label->geometry().center().y() - combo->geometry().center().y()), 1);
+    EXPECT_EQ(label->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
+    EXPECT_EQ(rewind->x(), check->x());
+    EXPECT_EQ(label->x(), check->x());
+    EXPECT_EQ(rewind->geometry().top() - combo->geometry().bottom(),
+              combo->geometry().top() - check->geometry().bottom());
+    EXPECT_TRUE(dialog.rect().contains(rewind->geometry()));
+    // Alt+R is its own: no other control of the dialog has it.
+    const QKeySequence altr = QKeySequence::mnemonic(rewind->text());
+    EXPECT_EQ(altr, QKeySequence(Qt::ALT | Qt::Key_R));
+    for (QAbstractButton *other : dialog.findChildren<QAbstractButton *>())
+        if (other != rewind) {
+            EXPECT_NE(QKeySequence::mnemonic(other->text()), altr);
+        }
+}
+
 // ---- ROM viewer and about box ----
 
 TEST_F(windowtest, RomViewerListsTheSetsCollapsed) {
