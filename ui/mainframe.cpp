@@ -418,7 +418,19 @@ void CMainFrame::contextMenuEvent(QContextMenuEvent *event) {
 void CMainFrame::showonscreen() {
     fitonscreen();
     m_placing = true;
-    show();
+    // Maximised as it was stored: unmaximised, it has its stored size.
+    if (settings::maximized) {
+        notenormal();
+        showMaximized();
+    } else {
+        show();
+    }
+}
+
+void CMainFrame::notenormal() {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    m_normalgeometry = geometry();
+    m_normalclient = m_view->size();
 }
 
 void CMainFrame::fitonscreen() {
@@ -540,9 +552,19 @@ void CMainFrame::changeEvent(QEvent *event) {
 
 void CMainFrame::closeEvent(QCloseEvent *event) {
     if (isVisible()) {
-        // The stored position and size are the window's, also in fullscreen.
-        const QSize client = m_fullscreen ? m_windowedclient : m_view->size();
-        const QPoint place = m_fullscreen ? m_windowedpos : pos();
+        // The stored position and size are the window's, also in fullscreen;
+        // a maximised window's are those it had before, and it is stored as
+        // maximised.
+        const bool maximized = m_fullscreen ? m_windowedmaximized : isMaximized();
+        QSize client = m_fullscreen ? m_windowedclient : m_view->size();
+        QPoint place = m_fullscreen ? m_windowedpos : pos();
+        if (maximized && m_normalgeometry.isValid()) {
+            // The frame's place from the window's, with the borders the
+            // window manager draws now (they may not have been known then).
+            client = m_normalclient;
+            place = m_normalgeometry.topLeft() - (geometry().topLeft() - pos());
+        }
+        settings::maximized = maximized ? 1 : 0;
         settings::w = client.width();
         settings::h = client.height();
         // Wayland tells a window nothing of its place (pos() is only the
@@ -558,10 +580,12 @@ void CMainFrame::closeEvent(QCloseEvent *event) {
 
 void CMainFrame::moveEvent(QMoveEvent *event) {
     QMainWindow::moveEvent(event);
+    notenormal();
     notifyblitter();
 }
 
 void CMainFrame::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
+    notenormal();
     notifyblitter();
 }

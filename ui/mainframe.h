@@ -101,6 +101,11 @@ class CMainFrame : public QMainWindow {
     QRect m_windowedgeometry; // the window's rectangle inside the frame
     QSize m_windowedclient;   // and its client size
     bool m_windowedmaximized = false;
+    // The window's place and size while it was last neither maximised nor
+    // fullscreen: what a maximised window stores.
+    void notenormal();
+    QRect m_normalgeometry;
+    QSize m_normalclient;
     bool m_placing = false; // the first expose fits the window on its screen
     QMenu *m_menus;
     QTimer *m_pointertimer;

@@ -756,15 +756,18 @@ TEST_F(mainframetest, InFullscreenABoundAltIsTheGamesWhileTheSetRuns) {
     EXPECT_TRUE(altopens());
 }
 
-// A maximised window closed in fullscreen stores its maximised client size
-// and place, and leaving fullscreen gives the maximised state back.
+// A maximised window closed in fullscreen is stored as maximised, with the
+// client size and place it had before, and leaving fullscreen gives the
+// maximised state back.
 TEST_F(mainframetest, AMaximisedWindowInFullscreenStoresItsWindowAndComesBackMaximised) {
     ASSERT_TRUE(start(""));
+    QCoreApplication::processEvents();
+    const QSize client = frame()->view()->size();
+    const QPoint place = frame()->pos();
     frame()->showMaximized();
     QCoreApplication::processEvents();
     ASSERT_TRUE(frame()->isMaximized());
-    const QSize client = frame()->view()->size();
-    const QPoint place = frame()->pos();
+    ASSERT_NE(frame()->view()->size(), client);
     frame()->setfullscreen(true);
     QCoreApplication::processEvents();
     frame()->setfullscreen(false);
@@ -774,10 +777,12 @@ TEST_F(mainframetest, AMaximisedWindowInFullscreenStoresItsWindowAndComesBackMax
     frame()->setfullscreen(true);
     QCoreApplication::processEvents();
     desk.closemainframe();
+    EXPECT_EQ(settings::maximized, 1);
     EXPECT_EQ(settings::w, client.width());
     EXPECT_EQ(settings::h, client.height());
     EXPECT_EQ(settings::x, place.x());
     EXPECT_EQ(settings::y, place.y());
+    settings::maximized = 0;
 }
 
 } // namespace
