@@ -430,6 +430,7 @@ void CMainFrame::showonscreen() {
 void CMainFrame::notenormal() {
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
     m_normalgeometry = geometry();
+    m_normalpos = pos();
     m_normalclient = m_view->size();
 }
 
@@ -559,10 +560,8 @@ void CMainFrame::closeEvent(QCloseEvent *event) {
         QSize client = m_fullscreen ? m_windowedclient : m_view->size();
         QPoint place = m_fullscreen ? m_windowedpos : pos();
         if (maximized && m_normalgeometry.isValid()) {
-            // The frame's place from the window's, with the borders the
-            // window manager draws now (they may not have been known then).
             client = m_normalclient;
-            place = m_normalgeometry.topLeft() - (geometry().topLeft() - pos());
+            place = m_normalpos;
         }
         settings::maximized = maximized ? 1 : 0;
         settings::w = client.width();

@@ -105,6 +105,7 @@ class CMainFrame : public QMainWindow {
     // fullscreen: what a maximised window stores.
     void notenormal();
     QRect m_normalgeometry;
+    QPoint m_normalpos;
     QSize m_normalclient;
     bool m_placing = false; // the first expose fits the window on its screen
     QMenu *m_menus;

@@ -761,6 +761,7 @@ TEST_F(mainframetest, InFullscreenABoundAltIsTheGamesWhileTheSetRuns) {
 // maximised state back.
 TEST_F(mainframetest, AMaximisedWindowInFullscreenStoresItsWindowAndComesBackMaximised) {
     ASSERT_TRUE(start(""));
+    frame()->move(30, 40);
     QCoreApplication::processEvents();
     const QSize client = frame()->view()->size();
     const QPoint place = frame()->pos();
