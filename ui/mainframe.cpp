@@ -27,6 +27,7 @@
 #include "host/settings.h"
 #include "host/vemra.h"
 #include "platform/qt/keytracker.h"
+#include "platform/qt/qtservices.h"
 #include "ui/logic/uilogic.h"
 #include "video/qt/videowidget.h"
 #include "video/videocore.h"
@@ -150,8 +151,16 @@ CMainFrame::CMainFrame(QWidget *parent)
     auto *style = new menubarstyle;
     style->setParent(this);
     menuBar()->setStyle(style);
-    for (QAction *popup : menuBar()->actions())
-        if (popup->menu()) m_menus->addMenu(popup->menu());
+    for (QAction *popup : menuBar()->actions()) {
+        if (!popup->menu()) continue;
+        m_menus->addMenu(popup->menu());
+        // A menu closed by Escape or a click outside it leaves the bar
+        // browsing with the keys, unlit, so the next arrow would open a
+        // menu again instead of reaching the game: once no menu is open
+        // any more, the bar lets the keys go as a second Escape would.
+        connect(popup->menu(), &QMenu::aboutToHide, this,
+                [this] { QTimer::singleShot(0, this, &CMainFrame::releasemenubar); });
+    }
     m_pointertimer->setSingleShot(true);
     m_pointertimer->setInterval(pointertime);
     connect(m_pointertimer, &QTimer::timeout, this, [this] {
@@ -323,6 +332,7 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
         // Framed by now: the window manager's borders and title are known.
         m_placing = false;
         fitonscreen();
+        notenormal();
     }
     if (m_fullscreen && fullscreenevent(watched, event)) return true;
     // While a set runs, a key bound to a game input is the game's: taking the
@@ -391,6 +401,12 @@ bool CMainFrame::fullscreenevent(QObject *watched, QEvent *event) {
     return false;
 }
 
+void CMainFrame::releasemenubar() {
+    if (QApplication::activePopupWidget() || !menuBar()->activeAction()) return;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(menuBar(), &escape);
+}
+
 void CMainFrame::openmenus(const QPoint &at, QMenu *menu) {
     showpointer();
     // No entry chosen: a chosen popup entry would open its menu at once and
@@ -430,7 +446,10 @@ void CMainFrame::showonscreen() {
 void CMainFrame::notenormal() {
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
     m_normalgeometry = geometry();
-    m_normalpos = pos();
+    // The frame's borders, once the window manager has drawn them: right
+    // after fullscreen or before the first show they are not known yet.
+    const int left = geometry().x() - x(), top = geometry().y() - y();
+    if (left || top) m_normalborders = QPoint(left, top);
     m_normalclient = m_view->size();
 }
 
@@ -524,6 +543,10 @@ void CMainFrame::setfullscreen(bool on) {
         // the size from before it for the way back.
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
         setVisible(true);
+        // With no window manager to give the state its size, the window
+        // takes the screen it is on itself.
+        if (!windowmanaged())
+            if (const QScreen *where = screen()) setGeometry(where->geometry());
         activateWindow();
     } else {
         m_fullscreen = false;
@@ -561,7 +584,7 @@ void CMainFrame::closeEvent(QCloseEvent *event) {
         QPoint place = m_fullscreen ? m_windowedpos : pos();
         if (maximized && m_normalgeometry.isValid()) {
             client = m_normalclient;
-            place = m_normalpos;
+            place = m_normalgeometry.topLeft() - m_normalborders;
         }
         settings::maximized = maximized ? 1 : 0;
         settings::w = client.width();
