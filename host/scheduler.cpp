@@ -133,12 +133,14 @@ void CVemraApp::runframe() {
             if ((m_framecount & 63) == 0) {
                 int64_t elapsed = m_now - m_lastframe;
                 if (elapsed != 0) {
+                    // A recording or a playback in place of the rate: the
+                    // title bar of a 1x window holds one of them whole.
                     char title[80];
-                    snprintf(title, sizeof title, "vemra - %5.1f fps%s",
-                             (double)m_perffreq / (double)elapsed,
-                             m_player     ? " - playback"
-                             : m_recorder ? " - recording"
-                                          : "");
+                    snprintf(title, sizeof title, "vemra - %5.1f fps",
+                             (double)m_perffreq / (double)elapsed);
+                    if (m_player || m_recorder)
+                        snprintf(title, sizeof title, "vemra - %s",
+                                 m_player ? "playback" : "recording");
                     m_desktop.settitle(title);
                 }
             }

@@ -418,7 +418,7 @@ TEST_F(files, APlaybackIsShownAndCanBeStopped) {
     ASSERT_EQ(playrecording(*m.app, path), 0);
     EXPECT_EQ(m.desk.notes.back(), "playing recording");
     ASSERT_TRUE(m.runto(130));
-    EXPECT_NE(m.desk.title.find(" fps - playback"), std::string::npos) << m.desk.title;
+    EXPECT_EQ(m.desk.title, "vemra - playback");
     ASSERT_NE(m.app->m_player, nullptr);
     // The recording holds no right1: its frames had none.
     EXPECT_EQ(frameinputs(*m.app, 0x80) & 0x80, 0u);
@@ -428,7 +428,7 @@ TEST_F(files, APlaybackIsShownAndCanBeStopped) {
     // The keys count again.
     EXPECT_EQ(frameinputs(*m.app, 0x80), 0x80u);
     ASSERT_TRUE(m.runto(200));
-    EXPECT_EQ(m.desk.title.find("playing"), std::string::npos) << m.desk.title;
+    EXPECT_NE(m.desk.title.find(" fps"), std::string::npos) << m.desk.title;
 }
 
 TEST_F(files, ARecordingIsInTheTitleAndWhatEndsItSaysSoOnThePicture) {
@@ -452,7 +452,7 @@ TEST_F(files, ARecordingIsInTheTitleAndWhatEndsItSaysSoOnThePicture) {
         const std::string path = dir + "/ended.keys";
         ASSERT_EQ(startrecording(*m.app, path, false), 0);
         ASSERT_TRUE(m.runto(140)) << "past a 64th frame, which writes the title";
-        EXPECT_NE(m.desk.title.find(" fps - recording"), std::string::npos) << m.desk.title;
+        EXPECT_EQ(m.desk.title, "vemra - recording");
         c.end(*m.app);
         EXPECT_EQ(m.app->m_recorder, nullptr) << c.why;
         ASSERT_FALSE(m.desk.notes.empty());

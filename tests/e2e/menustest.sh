@@ -27,8 +27,8 @@ activate '^vemra'
 waitfor running
 
 count=0
-# recordingtitle: the title names the rate and that a recording runs.
-recordingtitle() { xdotool getwindowname "$window" 2>/dev/null | grep -Eq ' fps - recording$'; }
+# recordingtitle: the title says that a recording runs.
+recordingtitle() { titled "vemra - recording"; }
 # record: a recording of its own, from a hard reset, with frames running;
 # the title says so.
 record() {
