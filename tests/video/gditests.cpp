@@ -2,7 +2,10 @@
 // frame leaves in the widget at several client sizes and both depths, the
 // failures of init, and what a blitter without a picture does.
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScreen>
+#include <QWindow>
 #include <memory>
 #include <random>
 
@@ -112,6 +115,90 @@ TEST_F(gdiblittertest, UpdaterectFollowsTheClientArea) {
     QImage shot = video.grab().toImage();
     EXPECT_EQ(shot.pixel(511, 511), qRgb(255, 0, 0));
     EXPECT_EQ(shot.pixel(0, 0), qRgb(255, 0, 0));
+}
+
+// Paint events of a widget: each one's region, in order.
+struct paintlog : QObject {
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+// A frame paints only what it changed (nothing at all when it changed
+// nothing), and what the window shows afterwards is the whole picture as a
+// full paint draws it: in fullscreen's shape, at a size that is no whole
+// multiple, so that the changed block's edges fall inside screen pixels.
+TEST_F(gdiblittertest, AFramePaintsOnlyWhatChangedAndTheWindowShowsTheWholePicture) {
+    videowidget video;
+    video.setshape(shape_keepaspect);
+    video.resize(700, 500);
+    video.show();
+    // Painted only once exposed.
+    for (int i = 0; i < 1000 && !(video.windowHandle() && video.windowHandle()->isExposed()); i++)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(video.windowHandle()->isExposed());
+    QCoreApplication::processEvents();
+    gdiblitter b(screen32);
+    ASSERT_EQ(b.init(256, 256, 256, &video), 32);
+    paintlog log;
+    video.installEventFilter(&log);
+    uint8_t *frame = b.framestart();
+    drawtestframe(b, frame);
+    const videorect place = picturerect(shape_keepaspect, 700, 500, 256, 256);
+    const QRect picture(place.left, place.top, place.right - place.left, place.bottom - place.top);
+    auto windowshows = [&] {
+        return video.screen()
+                   ->grabWindow(video.winId())
+                   .toImage()
+                   .convertToFormat(QImage::Format_RGB32) ==
+               video.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const struct {
+        const char *what;
+        void (*change)(blitter &b, uint8_t *frame);
+        int most; // the most pixels the frame's paint may cover; 0: no paint
+    } frames[] = {
+        {"the first frame", [](blitter &, uint8_t *) {}, 375 * 500},
+        {"a block of 6 x 4 bytes",
+         [](blitter &, uint8_t *f) {
+             for (int row = 100; row < 104; row++)
+                 for (int column = 37; column < 43; column++)
+                     f[row * 256 + column] ^= 0x55;
+         },
+         (6 * 375 / 256 + 4) * (4 * 500 / 256 + 4)},
+        {"nothing", [](blitter &, uint8_t *) {}, 0},
+        {"one byte in a corner", [](blitter &, uint8_t *f) { f[255 * 256 + 255] ^= 1; }, 5 * 5},
+        {"a colour", [](blitter &b, uint8_t *) { b.setcolor(9, 1, 2, 3); }, 375 * 500},
+    };
+    for (const auto &f : frames) {
+        f.change(b, frame);
+        log.regions.clear();
+        b.blit();
+        int painted = 0;
+        for (const QRegion &region : log.regions)
+            for (const QRect &r : region) {
+                EXPECT_TRUE(picture.contains(r)) << f.what << ": painted beside the picture";
+                painted += r.width() * r.height();
+            }
+        EXPECT_LE(painted, f.most) << f.what;
+        if (f.most) {
+            EXPECT_GT(painted, 0) << f.what;
+        } else {
+            EXPECT_TRUE(log.regions.empty()) << f.what;
+        }
+        EXPECT_TRUE(windowshows()) << f.what;
+    }
+    // A new size paints all of it again, the bars too.
+    video.resize(600, 600);
+    b.updaterect();
+    log.regions.clear();
+    b.blit();
+    ASSERT_FALSE(log.regions.empty());
+    EXPECT_TRUE(windowshows()) << "after the resize";
+    b.shutdown();
 }
 
 TEST_F(gdiblittertest, TheScreensDepthDecidesTheFormat) {
