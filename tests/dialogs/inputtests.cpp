@@ -169,9 +169,9 @@ TEST_F(inputtest, BindingsPersistInTheSame17ValuesAndThePadGroup) {
         applyinput(app, b);
         // The end of the program saves them.
     }
-    // The 17, the picture shape, the slot and rewind's two: bindings add no
-    // value of their own.
-    EXPECT_EQ(store.keys[settingspath].size(), 21u);
+    // The 17, the picture shape, the slot, rewind's two and the maximised
+    // window: bindings add no value of their own.
+    EXPECT_EQ(store.keys[settingspath].size(), 22u);
     EXPECT_EQ(store.value(settingspath, "up1"), "87");
     EXPECT_EQ(store.value(settingspath, "coina"), "112");
     EXPECT_EQ(store.value(padspath, "left1"), "x");

@@ -116,14 +116,20 @@ void gdiblitter::blit() {
     // fullscreen frame is mostly bars), and of the picture the part whose
     // pixels or colours differ from the frame shown before.
     const qreal ratio = m_window->devicePixelRatioF();
+    // The first frame after init or a new place paints all of the widget:
+    // an expose before the blitter came painted nothing, not even the bars.
+    const bool whole = m_shownwhole || m_shownframe.size() != m_framebuffer.size();
     videorect changed{0, 0, m_picture.width(), m_picture.height()};
-    if (!m_shownwhole && m_shownframe.size() == m_framebuffer.size() &&
-        m_showncolours == m_palette.entries)
+    if (!whole && m_showncolours == m_palette.entries)
         changed = rotatedrect(
             changedrect(m_framebuffer.data(), m_shownframe.data(), m_width, m_height), m_width);
     m_shownframe = m_framebuffer;
     m_showncolours = m_palette.entries; // the same size each time: no allocation
     m_shownwhole = false;
+    if (whole) {
+        m_window->repaint();
+        return;
+    }
     const videorect client =
         shownrect(changed, place(ratio), m_picture.width(), m_picture.height());
     if (client.right <= client.left || client.bottom <= client.top) return;
