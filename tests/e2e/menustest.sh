@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A player's first minutes: menus give the keys back to the game after one
-# Escape or a click on the picture, in a window and in fullscreen; fullscreen
+# Escape, a click on the picture or one on the desktop, in a window and in
+# fullscreen (Escape and the picture); fullscreen
 # covers an 800 x 600 screen, with and without a window manager; the title
 # says "recording" while a recording runs; a maximised window (openbox) comes
 # back maximised after a restart, and unmaximised at its size from before.
@@ -116,6 +117,17 @@ waitfor menuclosed
 hold Left
 finish
 has left1 || fail "after Alt+H and a click on the picture, Left did not reach the game"
+
+# A click outside the window, on the desktop, closes the menu too, and the
+# window keeps the keys.
+record
+xdotool key alt+e
+waitfor menuopen
+xdotool mousemove 790 590 click 1
+waitfor menuclosed
+hold Down
+finish
+has down1 || fail "after Alt+E and a click on the desktop, Down did not reach the game"
 
 # Fullscreen covers the screen, with a window manager or without one.
 windowed=$(geometry)
