@@ -78,7 +78,7 @@ bool backtostopcommand(debugger &d, CVemraApp &app, std::string *why) {
         *why = "the last stop " + reason;
         return false;
     }
-    if (app.m_endcapture) app.m_endcapture(app);
+    if (app.m_endcapture) app.m_endcapture(app, "step back");
     applystate(app, fields);
     rewindforgetafter(app, laststop.frame);
     logmsg("back to the last stop, frame %u line %u", app.m_framecount, unsigned(app.m_scanline));

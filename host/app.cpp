@@ -44,10 +44,12 @@ void hostdipdialog() {
 namespace {
 
 // A recording and a playback end; what was recorded so far is kept.
-void endcapture(CVemraApp &app) {
-    stoprecording(app);
+void endcapture(CVemraApp &app, const char *why) {
+    stoprecording(app, why);
     stopplaying(app);
 }
+
+void endcaptureforload(CVemraApp &app) { endcapture(app, "load"); }
 
 void tomessages(const char *text) {
     if (theapp && theapp->m_messages) theapp->m_messages->addline(text);
@@ -77,7 +79,9 @@ void statecommand(CVemraApp &app, bool save) {
         app.m_desktop.shownote(text.c_str());
         return;
     }
-    if (loadstatefrom(app, path) == 0)
+    // A recording the load ended says so in the note that stays.
+    const bool recording = app.m_recorder != nullptr;
+    if (loadstatefrom(app, path) == 0 && (app.m_recorder || !recording))
         app.m_desktop.shownote(("state " + slot + " loaded").c_str());
 }
 
@@ -87,7 +91,7 @@ const char usagetext[] = "-roms pathname = load roms from this dir\n"
 } // namespace
 
 int loadstatefrom(CVemraApp &app, const std::string &path) {
-    return loadstatefile(app, path, nullptr, endcapture);
+    return loadstatefile(app, path, nullptr, endcaptureforload);
 }
 
 CVemraApp::CVemraApp(desktop &desk, registry &store, const uifactory &ui)
@@ -116,7 +120,7 @@ CVemraApp::CVemraApp(desktop &desk, registry &store, const uifactory &ui)
 
 CVemraApp::~CVemraApp() {
     // While the last frame is still shown: a recording ends with its CRC.
-    endcapture(*this);
+    endcapture(*this, "close");
     if (m_blitter) {
         m_blitter->shutdown();
         delete m_blitter;

@@ -72,9 +72,11 @@ void finishplaying(CVemraApp &app) {
     inputplayer *p = app.m_player;
     uint32_t crc = shownframecrc(app);
     const char *verdict = crc == p->crc ? "the same" : "they differ";
+    const char *said = crc == p->crc ? "the picture matches the recording"
+                                     : "the picture differs from the recording";
     logmsg("recording %s played to frame %u: crc=%08X, recorded crc=%08X (%s)\n", p->path.c_str(),
            app.m_framecount, crc, p->crc, verdict);
-    app.m_desktop.shownote((std::string("playback ended: ") + verdict).c_str());
+    app.m_desktop.shownote((std::string("playback ended: ") + said).c_str());
     delete p;
     app.m_player = nullptr;
     playbackcommands(app);
@@ -213,6 +215,7 @@ int savescreenshot(CVemraApp &app) {
         return 1;
     }
     logmsg("screenshot saved to %s\n", path.c_str());
+    app.m_desktop.shownote("screenshot saved");
     return 0;
 }
 
@@ -261,7 +264,7 @@ int startrecording(CVemraApp &app, const std::string &path, bool fromreset) {
     return 0;
 }
 
-int stoprecording(CVemraApp &app) {
+int stoprecording(CVemraApp &app, const char *why) {
     inputrecorder *r = app.m_recorder;
     if (!r) return 0;
     app.m_recorder = nullptr;
@@ -273,7 +276,10 @@ int stoprecording(CVemraApp &app) {
         errorbox(app, "error saving recording, " + error);
     else {
         logmsg("recording saved to %s: frames=%u crc=%08X\n", r->path.c_str(), r->frames, crc);
-        app.m_desktop.shownote("recording saved");
+        const std::string name = filenameof(r->path);
+        app.m_desktop.shownote((why ? "recording ended by " + std::string(why) + ": " + name
+                                    : "recording stopped: " + name)
+                                   .c_str());
     }
     delete r;
     return result;
@@ -388,7 +394,7 @@ int playrecording(CVemraApp &app, const std::string &path) {
                           std::to_string(info.first) + ", a hard reset at frame 0");
         return 1;
     }
-    stoprecording(app);
+    stoprecording(app, "playback");
     stopplaying(app);
     if (info.statename.empty()) {
         hardresetcommand(app);

@@ -61,8 +61,10 @@ struct inputplayer {
 // is with a state saved at path + ".state". Returns 0, or 1 after a box.
 int startrecording(CVemraApp &app, const std::string &path, bool fromreset);
 // Writes the recording (temporary file, renamed) and ends it; nothing to do
-// when none runs. Returns 0, or 1 after a box.
-int stoprecording(CVemraApp &app);
+// when none runs. The note says "recording stopped: NAME", or with why
+// (what ended it: "rewind", "load", ...) "recording ended by WHY: NAME".
+// Returns 0, or 1 after a box.
+int stoprecording(CVemraApp &app, const char *why = nullptr);
 // Hard reset or the recording's state, then its inputs in place of the
 // keys until its last frame, when the log compares the CRCs. Returns 0, or
 // 1 after a box with the machine as it was.

@@ -19,7 +19,7 @@ namespace {
 // vemra's help before and after the test romset's folder.
 const char vemrahelphead[] =
     "Usage: vemra [-roms DIR] [-romset NAME | -romset ARCHIVE]\n"
-    "  or:  vemra --test-romset\n"
+    "  or:  vemra --test-romset [--limit-fps]\n"
     "Emulates the arcade board of the romsets btime, btime2 and btimem in a window.\n"
     "\n"
     "  -roms DIR        read the set archives from DIR (default: the current folder;\n"
@@ -32,6 +32,8 @@ const char vemrahelphead[] =
     "                   start the test romset, in ";
 const char vemrahelptail[] =
     "\n"
+    "      --limit-fps  play at the board's 57 frames per second in this run, whatever\n"
+    "                   view > settings > limit fps says (the setting stays as it is)\n"
     "      --help       display this help and exit\n"
     "      --version    output version information and exit\n"
     "\n"
@@ -85,10 +87,13 @@ void splitarchive(const std::string &path, std::vector<std::string> *words) {
 
 } // namespace
 
-std::vector<std::string> commandwords(int argc, char *const *argv, const std::string &romsdir) {
+std::vector<std::string> commandwords(int argc, char *const *argv, const std::string &romsdir,
+                                      bool *limitfps) {
     std::vector<std::string> words;
     for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--test-romset") == 0) {
+        if (limitfps && strcmp(argv[i], "--limit-fps") == 0) {
+            *limitfps = true;
+        } else if (strcmp(argv[i], "--test-romset") == 0) {
             words.insert(words.end(), {"-roms", romsdir, "-romset", "btime"});
         } else if (strcasecmp(argv[i], "-romset") == 0 && i + 1 < argc &&
                    strchr(argv[i + 1], '/') && strchr(argv[i + 1], ' ')) {

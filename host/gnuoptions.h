@@ -32,8 +32,10 @@ int gnuanswer(int argc, char *const *argv, const programtexts &texts, FILE *out)
 // argv[1] .. argv[argc - 1], with each --test-romset replaced by
 // "-roms ROMSDIR -romset btime" (a later -roms or -romset still wins), and
 // "-romset /a b/btime.zip", an archive path with spaces, by
-// "-roms /a b -romset btime".
-std::vector<std::string> commandwords(int argc, char *const *argv, const std::string &romsdir);
+// "-roms /a b -romset btime". Each --limit-fps is taken out and sets
+// *limitfps (when given): frames paced for this run, whatever framelimit says.
+std::vector<std::string> commandwords(int argc, char *const *argv, const std::string &romsdir,
+                                      bool *limitfps = nullptr);
 
 // The running program's file, or the empty text when it cannot be read.
 std::string programfile();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,7 +166,8 @@ int readarchive(const std::string &path, std::vector<uint8_t> *bytes, std::strin
 bool isromsetarchive(const std::string &path, std::string *why) {
     size_t slash = path.rfind('/');
     std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".zip") != 0) {
+    // The core matches set names without regard to case, as archive entries are.
+    if (file.size() <= 4 || strcasecmp(file.c_str() + file.size() - 4, ".zip") != 0) {
         *why = path + " is not a romset archive (btime.zip, btime2.zip or btimem.zip)";
         return false;
     }

@@ -132,10 +132,11 @@ bool rewindstep(CVemraApp &app) {
     if (!settings::rewind || !emuloaded) return false;
     if (!r.rewinding) {
         // The inputs of a recording or a playback no longer tell what
-        // happened once the machine goes back.
-        if (app.m_endcapture) app.m_endcapture(app);
-        r.rewinding = true;
+        // happened once the machine goes back; their end is the note that
+        // stays.
         app.m_desktop.shownote("rewind");
+        if (app.m_endcapture) app.m_endcapture(app, "rewind");
+        r.rewinding = true;
     }
     if (!r.history.stepback(&r.state)) return false;
     statefields fields{};
@@ -194,7 +195,7 @@ bool rewindframeback(CVemraApp &app) {
         r.state = r.history.newest();
     }
     if (!stateframe(r.state, &fields, &frame)) return false;
-    if (app.m_endcapture) app.m_endcapture(app);
+    if (app.m_endcapture) app.m_endcapture(app, "step back");
     applystate(app, fields);
     return true;
 }

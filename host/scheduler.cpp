@@ -129,16 +129,20 @@ __attribute__((always_inline)) inline bool endscanline(CVemraApp &app) {
 
     if (app.m_scanline >= framelines) {
         port3 = 0x80;
-        if (settings::framelimit) pace(app);
+        if (settings::framelimit || app.m_limitfps) pace(app);
         app.m_now = app.m_desktop.perfcounter();
         // The title keeps the set's name while the debugger runs the machine.
         if ((app.m_framecount & 63) == 0 && app.m_running) {
             int64_t elapsed = app.m_now - app.m_lastframe;
             if (elapsed != 0) {
+                // A recording or a playback in place of the rate: the
+                // title bar of a 1x window holds one of them whole.
                 char title[80];
-                snprintf(title, sizeof title, "vemra - %5.1f fps%s",
-                         (double)app.m_perffreq / (double)elapsed,
-                         app.m_player ? " - playing a recording" : "");
+                snprintf(title, sizeof title, "vemra - %5.1f fps",
+                         (double)app.m_perffreq / (double)elapsed);
+                if (app.m_player || app.m_recorder)
+                    snprintf(title, sizeof title, "vemra - %s",
+                             app.m_player ? "playback" : "recording");
                 app.m_desktop.settitle(title);
             }
         }

@@ -154,7 +154,7 @@ void storedips(CVemraApp &app) {
 
 void CVemraApp::closeemu(bool updatewindow) {
     // What was recorded so far is kept; the recording ends with the machine.
-    if (m_endcapture) m_endcapture(*this);
+    if (m_endcapture) m_endcapture(*this, "close");
     setshownframe(nullptr);
     rewindclear(*this);
     if (emuloaded) {
@@ -181,7 +181,7 @@ void CVemraApp::closeemu(bool updatewindow) {
 
 void CVemraApp::resetemu() {
     if (!emuloaded) return;
-    if (m_endcapture) m_endcapture(*this);
+    if (m_endcapture) m_endcapture(*this, "reset");
     selectcpu(&maincpu);
     cpureset();
     selectcpu(&soundcpu);
@@ -208,6 +208,13 @@ void CVemraApp::startemu() {
     m_lastframe = m_now;
     m_ticksperframe = m_perffreq / framerate;
     m_desktop.wakeidle();
+    // Unpaced, a first start runs thousands of frames a second: a tap of a
+    // key lasts dozens of them. Said once a run, on the picture.
+    if (!settings::framelimit && !m_limitfps && !m_toldunthrottled) {
+        m_toldunthrottled = true;
+        logmsg("running unthrottled: view > settings > limit fps\n");
+        m_desktop.shownote("running unthrottled: view > settings > limit fps");
+    }
 }
 
 void CVemraApp::stopemu() {
@@ -272,5 +279,6 @@ void hardresetcommand(CVemraApp &app) {
     char directory[sizeof app.m_romsdir], name[sizeof app.m_romsetname];
     strcpy(directory, app.m_romsdir);
     strcpy(name, app.m_romsetname);
+    if (app.m_endcapture) app.m_endcapture(app, "hard reset");
     app.loadandstart(directory, name);
 }

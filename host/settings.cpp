@@ -22,6 +22,7 @@ int32_t slot = 0;
 uint8_t rewind = 1;
 uint8_t rewindkey = 0x08;
 uint8_t rewindpad = pad_leftstick;
+uint8_t maximized = 0;
 } // namespace settings
 
 const uint8_t defaultkeys[9] = {vk_f1,   vk_f2,   vk_f3,    vk_f4,   vk_up,
@@ -45,7 +46,7 @@ struct setting {
     long fallback;
 };
 
-enum { settingcount = 21 };
+enum { settingcount = 22 };
 
 // The 17 settings in the order they are read and written, then the others,
 // each with a default that draws and plays as a file without it does.
@@ -68,6 +69,7 @@ void settingtable(const keycodes &keys, setting *table) {
     table[18] = {"slot", nullptr, &settings::slot, 0};
     table[19] = {"rewind", &settings::rewind, nullptr, 1};
     table[20] = {"rewindkey", &settings::rewindkey, nullptr, 0x08};
+    table[21] = {"maximized", &settings::maximized, nullptr, 0};
 }
 
 // Stores a number cut to the setting's width.

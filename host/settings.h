@@ -24,6 +24,9 @@ extern uint8_t picture;
 // (padbutton; in the pad group as "rewind"; the left stick's click by default) held to rewind.
 extern int32_t slot;
 extern uint8_t rewind, rewindkey, rewindpad;
+// Non-zero: the window was maximised when it was stored; x, y, w and h are
+// then its place and client size from before it was maximised.
+extern uint8_t maximized;
 } // namespace settings
 
 // The nine key codes, in table order: coina, coinb, start1, start2, up1,

@@ -210,6 +210,9 @@ class CVemraApp {
     char m_romsetname[32];
     uint8_t m_running;
     bool m_fading; // stopped with colours still to fade
+    // Frames paced in this run whatever framelimit says (--limit-fps), and
+    // whether the player has been told how to pace an unthrottled set.
+    bool m_limitfps = false, m_toldunthrottled = false;
     messagesview *m_messages;
     debuggerview *m_debugger;
     blitter *m_blitter;
@@ -232,8 +235,9 @@ class CVemraApp {
     uint8_t m_playerdips[2] = {}, m_statebanks[2] = {};
     // Ends a recording and a playback; the session calls it when the machine
     // is reset or closed. Recording sits above the session (it asks for hard
-    // resets), so the session reaches it only through this hook.
-    void (*m_endcapture)(CVemraApp &app) = nullptr;
+    // resets), so the session reaches it only through this hook; why is
+    // what ends them ("reset", "close", ...), said on the picture.
+    void (*m_endcapture)(CVemraApp &app, const char *why) = nullptr;
 
   private:
     const uint8_t *m_shownframe = nullptr;

@@ -5,9 +5,13 @@
 // second one, as RetroArch's run-ahead does, loads a copy of the library.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <memory>
 #include <string>
+#include <strings.h>
+#include <unistd.h>
 
 #include <libretro.h>
 
@@ -52,6 +56,10 @@ retro_input_poll_t input_poll_cb;
 retro_input_state_t input_state_cb;
 retro_log_printf_t log_cb;
 bool candupe;
+// The picture last handed to the frontend, which keeps it (for a screenshot,
+// its paused picture, its menu's background) until the next one: a state's
+// load redraws the core's own picture, shown at the next retro_run.
+alignas(64) uint32_t handed[256 * 256];
 
 struct session {
     coredesktop desk;
@@ -59,19 +67,43 @@ struct session {
     corepads pads;
     std::unique_ptr<CVemraApp> app;
     size_t statesize = 0;
+    bool redrawn = false;   // a load drew a picture not handed over yet
+    std::string linkfolder; // the content by its set's name (setnamecase)
 };
 session *current;
 
 bool environment(unsigned cmd, void *data) { return environ_cb && environ_cb(cmd, data); }
 
 void logline(enum retro_log_level level, const char *text) {
+    // The log's lines end where a line break stood, as a space: not here.
+    int length = (int)strlen(text);
+    while (length > 0 && text[length - 1] == ' ')
+        length--;
     if (log_cb)
-        log_cb(level, "%s\n", text);
+        log_cb(level, "%.*s\n", length, text);
     else
-        fprintf(stderr, "vemra: %s\n", text);
+        fprintf(stderr, "vemra: %.*s\n", length, text);
 }
 
-void tofrontend(const char *text) { logline(RETRO_LOG_INFO, text); }
+// The standalone program's lines about its settings file and its stored DIP
+// switches: the core keeps neither (its registry lives for the run only).
+bool standaloneline(const char *text) {
+    static const char *const lines[] = {"settings loaded",
+                                        "settings saved",
+                                        "error loading settings",
+                                        "error saving settings",
+                                        "dip switches loaded",
+                                        "dip switches saved",
+                                        "error loading dip switches",
+                                        "error saving dip switches"};
+    for (const char *line : lines)
+        if (strncmp(text, line, strlen(line)) == 0) return true;
+    return false;
+}
+
+void tofrontend(const char *text) {
+    if (!standaloneline(text)) logline(RETRO_LOG_INFO, text);
+}
 
 // A box is also a note on the frontend's screen, for three seconds.
 void boxtofrontend(bool error, const char *text) {
@@ -187,6 +219,14 @@ void setinputdescriptors() {
     environment(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS, (void *)descriptors);
 }
 
+// One controller, the board's panel, on the one port the game reads.
+void setcontrollerinfo() {
+    static const retro_controller_description panel[] = {
+        {"btime control panel", RETRO_DEVICE_JOYPAD}};
+    static const retro_controller_info ports[] = {{panel, 1}, {nullptr, 0}};
+    environment(RETRO_ENVIRONMENT_SET_CONTROLLER_INFO, (void *)ports);
+}
+
 void setmemorymaps() {
     static retro_memory_descriptor descriptors[2];
     const memoryrun ram = mainmemory(memwork), video = mainmemory(memvideo);
@@ -205,8 +245,56 @@ void setmemorymaps() {
     environment(RETRO_ENVIRONMENT_SET_MEMORY_MAPS, &map);
 }
 
+// A set's archive named in any case (BTIME.ZIP, as a memory card or a
+// download may name it), as the archive's entries are found. The loader
+// opens DIR/btime.zip (and a clone's parent beside it) by the set's own
+// names: such a content goes through a folder of the session's own, where
+// those names link to the archives. Returns the path to open.
+std::string setnamecase(const std::string &path, std::string *folder) {
+    size_t slash = path.rfind('/');
+    std::string directory = path.substr(0, slash), file = path.substr(slash + 1);
+    size_t dot = file.rfind('.');
+    if (dot == std::string::npos || strcasecmp(file.c_str() + dot, ".zip") != 0) return path;
+    const std::string name = file.substr(0, dot);
+    const romset *set = nullptr;
+    for (const romset *const *s = getromsets(); *s; s++)
+        if (strcasecmp((*s)->name, name.c_str()) == 0) set = *s;
+    if (!set || (name == set->name && file.compare(dot, 4, ".zip") == 0)) return path;
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vemra-core-XXXXXX";
+    if (!mkdtemp(&pattern[0])) return path;
+    *folder = pattern;
+    std::string linked = pattern + "/" + set->name + ".zip";
+    if (symlink(path.c_str(), linked.c_str()) != 0) return path;
+    // A clone's parent, by any case of its name, beside the content.
+    if (set->parent) {
+        if (DIR *d = opendir(directory.c_str())) {
+            const std::string parent = std::string(set->parent->name) + ".zip";
+            while (dirent *e = readdir(d))
+                if (strcasecmp(e->d_name, parent.c_str()) == 0) {
+                    symlink((directory + "/" + e->d_name).c_str(),
+                            (pattern + "/" + parent).c_str());
+                    break;
+                }
+            closedir(d);
+        }
+    }
+    return linked;
+}
+
+void removefolder(const std::string &folder) {
+    if (folder.empty()) return;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') unlink((folder + "/" + e->d_name).c_str());
+        closedir(d);
+    }
+    rmdir(folder.c_str());
+}
+
 void endsession() {
     if (!current) return;
+    removefolder(current->linkfolder);
     if (current->app) current->app->ExitInstance();
     // The machine closes with the app; the log still goes to the frontend.
     current->app.reset();
@@ -286,6 +374,8 @@ RETRO_API bool retro_load_game(const retro_game_info *game) {
     s.store.keys["Software\\Kelpmoor\\vemra\\settings"]["framelimit"] = std::string("0", 2);
     s.app = std::make_unique<CVemraApp>(s.desk, s.store, coreui());
     CVemraApp &app = *s.app;
+    // The window's note on how to pace a set has no place here.
+    app.m_toldunthrottled = true;
     app.m_pads = &s.pads;
     if (!app.InitInstance("")) {
         endsession();
@@ -307,7 +397,7 @@ RETRO_API bool retro_load_game(const retro_game_info *game) {
         endsession();
         return false;
     }
-    openarchive(app, full);
+    openarchive(app, setnamecase(full, &s.linkfolder).c_str());
     if (!emuloaded || !app.m_running) {
         // The box has said why, but for a path the open command cannot split.
         logline(RETRO_LOG_ERROR, (std::string("romset ") + full + " not loaded").c_str());
@@ -320,6 +410,7 @@ RETRO_API bool retro_load_game(const retro_game_info *game) {
     applyoptions();
     s.statesize = writestate(app).size();
     setinputdescriptors();
+    setcontrollerinfo();
     setmemorymaps();
     return true;
 }
@@ -357,9 +448,14 @@ RETRO_API void retro_run() {
     else
         current->pads.poll(); // stopped: the frontend still sees its input read
     bool fresh = b.blits != blits;
+    // Also what a load drew since the last frame handed over.
+    if (fresh || current->redrawn)
+        memcpy(handed, b.picture, sizeof(uint32_t) * (size_t)b.width * b.height);
+    fresh = fresh || current->redrawn;
+    current->redrawn = false;
     if (video_cb) {
         if (fresh || !candupe)
-            video_cb(b.picture, (unsigned)b.height, (unsigned)b.width, (size_t)b.height * 4);
+            video_cb(handed, (unsigned)b.height, (unsigned)b.width, (size_t)b.height * 4);
         else
             video_cb(nullptr, (unsigned)b.height, (unsigned)b.width, (size_t)b.height * 4);
     }
@@ -391,6 +487,7 @@ RETRO_API bool retro_unserialize(const void *data, size_t size) {
         return false;
     }
     applystate(app, fields);
+    current->redrawn = true;
     app.startemu();
     return true;
 }

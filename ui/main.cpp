@@ -97,8 +97,9 @@ int main(int argc, char **argv) {
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
     QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (!pictures.isEmpty()) app->m_pictures = (pictures + "/vemra").toStdString();
-    if (app->InitInstance(
-            commandlinetext(commandwords(argc, argv, testromsdir(programfile()))).c_str())) {
+    const std::vector<std::string> words =
+        commandwords(argc, argv, testromsdir(programfile()), &app->m_limitfps);
+    if (app->InitInstance(commandlinetext(words).c_str())) {
         // Once the frame has closed nothing is emulated or drawn any more.
         bool ending = false;
         QObject::connect(desk.frame(), &CMainFrame::closed, [&pump, &ending] {

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -26,6 +27,7 @@
 #include "host/settings.h"
 #include "host/vemra.h"
 #include "platform/qt/keytracker.h"
+#include "platform/qt/qtservices.h"
 #include "ui/logic/uilogic.h"
 #include "video/qt/videowidget.h"
 #include "video/videocore.h"
@@ -150,8 +152,16 @@ CMainFrame::CMainFrame(QWidget *parent)
     auto *style = new menubarstyle;
     style->setParent(this);
     menuBar()->setStyle(style);
-    for (QAction *popup : menuBar()->actions())
-        if (popup->menu()) m_menus->addMenu(popup->menu());
+    for (QAction *popup : menuBar()->actions()) {
+        if (!popup->menu()) continue;
+        m_menus->addMenu(popup->menu());
+        // A menu closed by Escape or a click outside it leaves the bar
+        // browsing with the keys, unlit, so the next arrow would open a
+        // menu again instead of reaching the game: once no menu is open
+        // any more, the bar lets the keys go as a second Escape would.
+        connect(popup->menu(), &QMenu::aboutToHide, this,
+                [this] { QTimer::singleShot(0, this, &CMainFrame::releasemenubar); });
+    }
     m_pointertimer->setSingleShot(true);
     m_pointertimer->setInterval(pointertime);
     connect(m_pointertimer, &QTimer::timeout, this, [this] {
@@ -282,13 +292,20 @@ void CMainFrame::recordingcommand(unsigned id) {
     if (path.isEmpty()) return;
     // A name without an extension gets the one "play recording..." shows.
     if (QFileInfo(path).suffix().isEmpty()) path += ".keys";
-    QMessageBox::StandardButton from = QMessageBox::question(
-        this, "record inputs",
-        "start the recording from a hard reset?\n(no: from here, with a state saved beside the "
-        "recording)",
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (from == QMessageBox::Cancel) return;
-    startrecording(*theapp, path.toStdString(), from == QMessageBox::Yes);
+    // The buttons say where the recording starts.
+    QMessageBox question(QMessageBox::Question, "record inputs",
+                         "where does the recording start?\n(from here: with a state saved beside "
+                         "the recording)",
+                         QMessageBox::NoButton, this);
+    QPushButton *fromreset = question.addButton("from a &hard reset", QMessageBox::AcceptRole);
+    QPushButton *fromhere = question.addButton("from &here", QMessageBox::AcceptRole);
+    question.addButton(QMessageBox::Cancel);
+    fromreset->setObjectName("fromreset");
+    fromhere->setObjectName("fromhere");
+    question.setDefaultButton(fromreset);
+    question.exec();
+    if (question.clickedButton() != fromreset && question.clickedButton() != fromhere) return;
+    startrecording(*theapp, path.toStdString(), question.clickedButton() == fromreset);
 }
 
 bool CMainFrame::takesgamekey(int vkey, Qt::KeyboardModifiers modifiers) const {
@@ -316,6 +333,7 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
         // Framed by now: the window manager's borders and title are known.
         m_placing = false;
         fitonscreen();
+        notenormal();
     }
     if (m_fullscreen && fullscreenevent(watched, event)) return true;
     // While a set runs, a key bound to a game input is the game's: taking the
@@ -384,6 +402,12 @@ bool CMainFrame::fullscreenevent(QObject *watched, QEvent *event) {
     return false;
 }
 
+void CMainFrame::releasemenubar() {
+    if (QApplication::activePopupWidget() || !menuBar()->activeAction()) return;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(menuBar(), &escape);
+}
+
 void CMainFrame::openmenus(const QPoint &at, QMenu *menu) {
     showpointer();
     // No entry chosen: a chosen popup entry would open its menu at once and
@@ -411,7 +435,23 @@ void CMainFrame::contextMenuEvent(QContextMenuEvent *event) {
 void CMainFrame::showonscreen() {
     fitonscreen();
     m_placing = true;
-    show();
+    // Maximised as it was stored: unmaximised, it has its stored size.
+    if (settings::maximized) {
+        notenormal();
+        showMaximized();
+    } else {
+        show();
+    }
+}
+
+void CMainFrame::notenormal() {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    m_normalgeometry = geometry();
+    // The frame's borders, once the window manager has drawn them: right
+    // after fullscreen or before the first show they are not known yet.
+    const int left = geometry().x() - x(), top = geometry().y() - y();
+    if (left || top) m_normalborders = QPoint(left, top);
+    m_normalclient = m_view->size();
 }
 
 void CMainFrame::fitonscreen() {
@@ -504,6 +544,10 @@ void CMainFrame::setfullscreen(bool on) {
         // the size from before it for the way back.
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
         setVisible(true);
+        // With no window manager to give the state its size, the window
+        // takes the screen it is on itself.
+        if (!windowmanaged())
+            if (const QScreen *where = screen()) setGeometry(where->geometry());
         activateWindow();
     } else {
         m_fullscreen = false;
@@ -533,9 +577,17 @@ void CMainFrame::changeEvent(QEvent *event) {
 
 void CMainFrame::closeEvent(QCloseEvent *event) {
     if (isVisible()) {
-        // The stored position and size are the window's, also in fullscreen.
-        const QSize client = m_fullscreen ? m_windowedclient : m_view->size();
-        const QPoint place = m_fullscreen ? m_windowedpos : pos();
+        // The stored position and size are the window's, also in fullscreen;
+        // a maximised window's are those it had before, and it is stored as
+        // maximised.
+        const bool maximized = m_fullscreen ? m_windowedmaximized : isMaximized();
+        QSize client = m_fullscreen ? m_windowedclient : m_view->size();
+        QPoint place = m_fullscreen ? m_windowedpos : pos();
+        if (maximized && m_normalgeometry.isValid()) {
+            client = m_normalclient;
+            place = m_normalgeometry.topLeft() - m_normalborders;
+        }
+        settings::maximized = maximized ? 1 : 0;
         settings::w = client.width();
         settings::h = client.height();
         // Wayland tells a window nothing of its place (pos() is only the
@@ -551,10 +603,12 @@ void CMainFrame::closeEvent(QCloseEvent *event) {
 
 void CMainFrame::moveEvent(QMoveEvent *event) {
     QMainWindow::moveEvent(event);
+    notenormal();
     notifyblitter();
 }
 
 void CMainFrame::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
+    notenormal();
     notifyblitter();
 }

@@ -91,6 +91,8 @@ class CMainFrame : public QMainWindow {
     void fitonscreen();
     // Fullscreen's menus at the screen point at: all of them, or one.
     void openmenus(const QPoint &at, QMenu *menu = nullptr);
+    // The menu bar stops taking the keys once none of its menus is open.
+    void releasemenubar();
     // Alt, Alt with a menu's letter, and pointer moves in fullscreen.
     bool fullscreenevent(QObject *watched, QEvent *event);
     void showpointer();
@@ -101,6 +103,12 @@ class CMainFrame : public QMainWindow {
     QRect m_windowedgeometry; // the window's rectangle inside the frame
     QSize m_windowedclient;   // and its client size
     bool m_windowedmaximized = false;
+    // The window's place and size while it was last neither maximised nor
+    // fullscreen: what a maximised window stores.
+    void notenormal();
+    QRect m_normalgeometry;
+    QPoint m_normalborders;
+    QSize m_normalclient;
     bool m_placing = false; // the first expose fits the window on its screen
     QMenu *m_menus;
     QTimer *m_pointertimer;

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
 
@@ -27,6 +28,32 @@ class slotstyle : public QProxyStyle {
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
+
+// The current slot's mark, drawn into its icon (over its picture, or alone
+// where it is empty): a frame in the highlight colour and a tick in its
+// corner. A style draws a checked item with an icon only as a faint sunken
+// frame, and the check column, as tall as a thumbnail, cuts its tick.
+QPixmap markedslot(const QImage &picture, qreal ratio, const QColor &mark) {
+    QPixmap pixmap(QSize(thumbnailsize, thumbnailsize) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    if (!picture.isNull()) painter.drawImage(QRectF(0, 0, thumbnailsize, thumbnailsize), picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal line = thumbnailsize / 16.0;
+    painter.setPen(QPen(mark, line, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(line / 2, line / 2, thumbnailsize - line, thumbnailsize - line));
+    const qreal badge = thumbnailsize * 0.4;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mark);
+    painter.drawEllipse(QRectF(0, 0, badge, badge));
+    painter.setPen(QPen(Qt::white, line * 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF tick[3] = {
+        {badge * 0.25, badge * 0.52}, {badge * 0.43, badge * 0.70}, {badge * 0.75, badge * 0.32}};
+    painter.drawPolyline(tick, 3);
+    return pixmap;
+}
 
 QString statesfolder() {
     QString folder = QString::fromStdString(theapp->m_datahome) + "/Kelpmoor/vemra/states";
@@ -49,6 +76,7 @@ void CMainFrame::showslots(QMenu *slotmenu) {
         // The mnemonic stays the slot's digit.
         QString text = QString("slot &%1").arg(n);
         QIcon icon;
+        QImage shown;
         if (theapp && emuloaded && !theapp->m_datahome.empty()) {
             std::string path = slotpath(theapp->m_datahome, currentromset->name, n);
             std::vector<uint32_t> pixels;
@@ -57,6 +85,7 @@ void CMainFrame::showslots(QMenu *slotmenu) {
                 for (int y = 0; y < thumbnailsize; y++)
                     for (int x = 0; x < thumbnailsize; x++)
                         picture.setPixel(x, y, 0xFF000000u | pixels[y * thumbnailsize + x]);
+                shown = picture;
                 icon = QIcon(QPixmap::fromImage(picture));
                 QDateTime when = QFileInfo(QString::fromStdString(path)).lastModified();
                 text += "   " + when.toString("yyyy-MM-dd hh:mm:ss");
@@ -64,6 +93,9 @@ void CMainFrame::showslots(QMenu *slotmenu) {
                 text += "   (empty)";
             }
         }
+        if (theapp && n == theapp->m_stateslot)
+            icon = QIcon(markedslot(shown, slotmenu->devicePixelRatioF(),
+                                    slotmenu->palette().color(QPalette::Highlight)));
         action->setText(text);
         action->setIcon(icon);
     }
@@ -76,7 +108,9 @@ void CMainFrame::statefilecommand(unsigned id) {
         QString path =
             QFileDialog::getOpenFileName(this, "load state from", statesfolder(), filter);
         if (path.isEmpty()) return;
-        if (loadstatefrom(*theapp, path.toStdString()) == 0)
+        // A recording the load ended says so in the note that stays.
+        const bool recording = theapp->m_recorder != nullptr;
+        if (loadstatefrom(*theapp, path.toStdString()) == 0 && (theapp->m_recorder || !recording))
             theapp->m_desktop.shownote(
                 ("state " + QFileInfo(path).fileName() + " loaded").toUtf8().constData());
         return;

@@ -1,6 +1,7 @@
 #include "video/videocore.h"
 
 #include <algorithm>
+#include <cstring>
 
 int entrysize(int depth) {
     switch (depth) {
@@ -131,6 +132,46 @@ videorect picturerect(int shape, int width, int height, int picturewidth, int pi
     }
     default: return videorect{0, 0, width, height};
     }
+}
+
+videorect changedrect(const uint8_t *now, const uint8_t *was, int width, int height) {
+    videorect r{width, height, 0, 0};
+    for (int row = 0; row < height; row++) {
+        const uint8_t *a = now + (size_t)row * width, *b = was + (size_t)row * width;
+        if (memcmp(a, b, (size_t)width) == 0) continue;
+        int first = 0, last = width - 1;
+        while (a[first] == b[first])
+            first++;
+        while (a[last] == b[last])
+            last--;
+        r.top = std::min(r.top, row);
+        r.bottom = row + 1;
+        r.left = std::min(r.left, first);
+        r.right = std::max(r.right, last + 1);
+    }
+    return r.bottom ? r : videorect{};
+}
+
+videorect rotatedrect(const videorect &frame, int width) {
+    if (frame.right <= frame.left || frame.bottom <= frame.top) return videorect{};
+    return videorect{frame.top, width - frame.right, frame.bottom, width - frame.left};
+}
+
+videorect shownrect(const videorect &picture, const videorect &place, int picturewidth,
+                    int pictureheight) {
+    const long long w = place.right - place.left, h = place.bottom - place.top;
+    if (picture.right <= picture.left || picture.bottom <= picture.top || w <= 0 || h <= 0 ||
+        picturewidth <= 0 || pictureheight <= 0)
+        return videorect{};
+    // The edges rounded outward and a pixel more on each side, within the
+    // place: however a scaler rounds the picture pixel it samples for a
+    // client pixel, the ones these picture pixels reach lie inside.
+    auto down = [](long long n, long long d) { return (int)(n / d); };
+    auto up = [](long long n, long long d) { return (int)((n + d - 1) / d); };
+    return videorect{std::max(place.left, place.left + down(picture.left * w, picturewidth) - 1),
+                     std::max(place.top, place.top + down(picture.top * h, pictureheight) - 1),
+                     std::min(place.right, place.left + up(picture.right * w, picturewidth) + 1),
+                     std::min(place.bottom, place.top + up(picture.bottom * h, pictureheight) + 1)};
 }
 
 int shownshape(int choice, bool fullscreen) {

@@ -121,6 +121,21 @@ enum : int { monitoraspectwidth = 3, monitoraspectheight = 4 };
 // an empty rectangle; an unknown shape stretches.
 videorect picturerect(int shape, int width, int height, int picturewidth, int pictureheight);
 
+// What a frame changed since the one before: the smallest rectangle of the
+// frame (width x height bytes, row after row) that holds every byte where
+// now and was differ, empty (all zero) where none does.
+videorect changedrect(const uint8_t *now, const uint8_t *was, int width, int height);
+// Where that rectangle of a frame lies in the picture convertrotate makes of
+// it (height pixels wide, width tall): frame row j, column c is picture
+// column j, row width - 1 - c.
+videorect rotatedrect(const videorect &frame, int width);
+// A rectangle of the picture (picturewidth x pictureheight) where it shows
+// in place (the picture's rectangle in the client area), widened to whole
+// client pixels and by one more on each side (within place), so that every
+// client pixel the rectangle's pixels reach lies in it. Empty in, empty out.
+videorect shownrect(const videorect &picture, const videorect &place, int picturewidth,
+                    int pictureheight);
+
 // The user's stored choice of shape: 0 for none made, else 1 + a pictureshape.
 // Without a choice a window stretches and fullscreen keeps the aspect; an
 // unknown value counts as none.

@@ -3,13 +3,36 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QStringList>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <xcb/xcb.h>
 
 #include "platform/desktop.h"
+
+bool windowmanaged() {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return true;
+    static const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+    if (!atom) return true;
+    const xcb_atom_t check = atom->atom;
+    free(atom);
+    if (check == XCB_ATOM_NONE) return false; // never interned: no manager ever set it
+    const xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_get_property_reply_t *property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root->root, check, XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    const bool managed = property && xcb_get_property_value_length(property) == 4;
+    free(property);
+    return managed;
+}
 
 void qtmessagebox(const char *text, const char *caption, unsigned flags) {
     QMessageBox box((flags & mb_iconerror) ? QMessageBox::Critical : QMessageBox::NoIcon,

@@ -13,6 +13,12 @@ class QWidget;
 // mb_iconerror (no icon otherwise). Returns when dismissed.
 void qtmessagebox(const char *text, const char *caption, unsigned flags);
 
+// Whether a window manager places and frames the windows: false only on an
+// X server where none runs (no window names itself on the root's
+// _NET_SUPPORTING_WM_CHECK), where a window has to take a state such as
+// fullscreen's size itself.
+bool windowmanaged();
+
 // std::chrono::steady_clock in nanoseconds.
 int64_t steadyfrequency();
 int64_t steadycounter();

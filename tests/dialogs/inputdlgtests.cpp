@@ -61,12 +61,12 @@ TEST_F(inputdialog, ListsTheNineInputsWithTheirKeysAndPadButtons) {
         {"coin B", "F2", "Right shoulder"},
         {"start 1", "F3", "Start"},
         {"start 2", "F4", "Left shoulder"},
-        {"up", "up arrow", "D-pad up"},
-        {"down", "down arrow", "D-pad down"},
-        {"left", "left arrow", "D-pad left"},
-        {"right", "right arrow", "D-pad right"},
-        {"button", "space", "A (bottom)"},
-        {"rewind", "backspace", "Left stick (press)"},
+        {"up", "Up arrow", "D-pad up"},
+        {"down", "Down arrow", "D-pad down"},
+        {"left", "Left arrow", "D-pad left"},
+        {"right", "Right arrow", "D-pad right"},
+        {"button", "Space", "A (bottom)"},
+        {"rewind", "Backspace", "Left stick (press)"},
     };
     ASSERT_EQ(list->topLevelItemCount(), 10);
     for (int r = 0; r < 10; r++)
@@ -81,24 +81,24 @@ TEST_F(inputdialog, KeysPressedDuringACaptureBindAndOkAppliesThem) {
     EXPECT_EQ(note(), "press a key for button (escape cancels)");
     QTest::keyClick(list, Qt::Key_Z);
     EXPECT_EQ(cell(8, 1), "Z");
-    EXPECT_EQ(note(), "Z is button's now");
+    EXPECT_EQ(note(), "button is now Z");
 
     // A key of another input is moved and that input shown without one.
     capture(0, "setkey");
     QTest::keyClick(list, Qt::Key_F2);
     EXPECT_EQ(cell(0, 1), "F2");
     EXPECT_EQ(cell(1, 1), "none");
-    EXPECT_EQ(note(), "F2 is coin A's now, moved from coin B (which has none)");
+    EXPECT_EQ(note(), "coin A is now F2, taken from coin B (which now has none)");
 
     // Escape ends the capture, not the dialog; Tab is a key like any other.
     capture(4, "setkey");
     QTest::keyClick(list, Qt::Key_Escape);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(cell(4, 1), "up arrow");
+    EXPECT_EQ(cell(4, 1), "Up arrow");
     capture(4, "setkey");
     QWidget *focus = QApplication::focusWidget();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(cell(4, 1), "tab");
+    EXPECT_EQ(cell(4, 1), "Tab");
     EXPECT_EQ(QApplication::focusWidget(), focus) << "the Tab moved no focus";
 
     // A key with no virtual-key code is refused and the capture waits on.
@@ -110,7 +110,7 @@ TEST_F(inputdialog, KeysPressedDuringACaptureBindAndOkAppliesThem) {
     // P is the pause shortcut: binding it says so.
     QTest::keyClick(list, Qt::Key_P);
     EXPECT_EQ(cell(5, 1), "P");
-    EXPECT_EQ(note(), "P is down's now; while a set runs it is no longer the shortcut P; "
+    EXPECT_EQ(note(), "down is now P; while a set runs the key is no longer the shortcut P; "
                       "Ctrl+Shift+P stays a shortcut");
 
     EXPECT_EQ(app->button1, 0x20) << "nothing is applied before OK";
@@ -135,7 +135,7 @@ TEST_F(inputdialog, CancelChangesNothingAndDefaultsRestoreTheFirstRun) {
     open();
     EXPECT_EQ(cell(6, 1), "J");
     QTest::mouseClick(button("defaults"), Qt::LeftButton);
-    EXPECT_EQ(cell(6, 1), "left arrow");
+    EXPECT_EQ(cell(6, 1), "Left arrow");
     EXPECT_EQ(cell(6, 2), "D-pad left");
     QTest::mouseClick(button("1"), Qt::LeftButton);
     EXPECT_EQ(app->left1, 0x25);
@@ -150,7 +150,7 @@ TEST_F(inputdialog, APadButtonPressedDuringACaptureBinds) {
     EXPECT_EQ(cell(8, 2), "...");
     pads.state.buttons = padbit(pad_b) | padbit(pad_y);
     EXPECT_SOON(list->topLevelItem(8)->text(2), QString("Y (top)"));
-    EXPECT_EQ(note(), "Y (top) is button's now");
+    EXPECT_EQ(note(), "button is now Y (top)");
     // The stick pushed counts as the d-pad direction.
     pads.state = {};
     capture(0, "setpad");
@@ -178,7 +178,7 @@ TEST_F(inputdialog, ThePadLineFollowsThePadsAndSetPadButtonNeedsOne) {
     EXPECT_EQ(note(), "no gamepad connected: connect one, then \"set pad button\"");
     EXPECT_EQ(cell(8, 2), "A (bottom)");
     QTest::keyClick(list, Qt::Key_Z); // no capture takes it
-    EXPECT_EQ(cell(8, 1), "space");
+    EXPECT_EQ(cell(8, 1), "Space");
 
     // The last pad unplugged during a capture ends it the same way.
     pads.names = {"test pad"};

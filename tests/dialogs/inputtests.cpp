@@ -45,7 +45,7 @@ TEST_F(inputtest, CaptureBindsMovesRefusesAndCancels) {
          true,
          {0x70, 0x71, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 'Z'},
          -1,
-         "Z is button's now"},
+         "button is now Z"},
         // A key of another input moves, leaving that one with none.
         {0,
          0x71,
@@ -53,7 +53,7 @@ TEST_F(inputtest, CaptureBindsMovesRefusesAndCancels) {
          true,
          {0x71, 0, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 'Z'},
          -1,
-         "F2 is coin A's now, moved from coin B (which has none)"},
+         "coin A is now F2, taken from coin B (which now has none)"},
         // A key without a code is refused; the capture goes on.
         {1,
          0,
@@ -68,7 +68,7 @@ TEST_F(inputtest, CaptureBindsMovesRefusesAndCancels) {
          true,
          {0x71, 0x70, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 'Z'},
          -1,
-         "F1 is coin B's now"},
+         "coin B is now F1"},
         // Escape cancels the capture.
         {4, 0x1B, "Esc", false, {0x71, 0x70, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 'Z'}, -1, ""},
         // Its own key again changes nothing.
@@ -78,7 +78,7 @@ TEST_F(inputtest, CaptureBindsMovesRefusesAndCancels) {
          true,
          {0x71, 0x70, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 'Z'},
          -1,
-         "down arrow is down's now"},
+         "down is now Down arrow"},
         // No capture: a key does nothing.
         {-1,
          'Q',
@@ -86,7 +86,7 @@ TEST_F(inputtest, CaptureBindsMovesRefusesAndCancels) {
          false,
          {0x71, 0x70, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 'Z'},
          -1,
-         "down arrow is down's now"},
+         "down is now Down arrow"},
     };
     for (const step &s : steps) {
         if (s.input >= 0) {
@@ -125,7 +125,7 @@ TEST_F(inputtest, PadButtonsAreCapturedFreshAndMovedLikeKeys) {
     EXPECT_EQ(b.capture, 8);
     EXPECT_TRUE(capturepadbutton(b, padbit(pad_b)));
     EXPECT_EQ(b.pads[8], pad_b);
-    EXPECT_EQ(b.note, "B (right) is button's now");
+    EXPECT_EQ(b.note, "button is now B (right)");
 
     // Start is start 1's: taken for coin A it leaves start 1 without one.
     startcapture(b, 0, true);
@@ -133,7 +133,7 @@ TEST_F(inputtest, PadButtonsAreCapturedFreshAndMovedLikeKeys) {
     EXPECT_TRUE(capturepadbutton(b, padbit(pad_start)));
     EXPECT_EQ(b.pads[0], pad_start);
     EXPECT_EQ(b.pads[2], pad_none);
-    EXPECT_EQ(b.note, "Start is coin A's now, moved from start 1 (which has none)");
+    EXPECT_EQ(b.note, "coin A is now Start, taken from start 1 (which now has none)");
 
     // Escape cancels a pad capture too.
     startcapture(b, 3, true);
@@ -169,9 +169,9 @@ TEST_F(inputtest, BindingsPersistInTheSame17ValuesAndThePadGroup) {
         applyinput(app, b);
         // The end of the program saves them.
     }
-    // The 17, the picture shape, the slot and rewind's two: bindings add no
-    // value of their own.
-    EXPECT_EQ(store.keys[settingspath].size(), 21u);
+    // The 17, the picture shape, the slot, rewind's two and the maximised
+    // window: bindings add no value of their own.
+    EXPECT_EQ(store.keys[settingspath].size(), 22u);
     EXPECT_EQ(store.value(settingspath, "up1"), "87");
     EXPECT_EQ(store.value(settingspath, "coina"), "112");
     EXPECT_EQ(store.value(padspath, "left1"), "x");
@@ -187,8 +187,8 @@ TEST_F(inputtest, BindingsPersistInTheSame17ValuesAndThePadGroup) {
 
 TEST(inputnames, KeysAndButtonsAreNamedAsTheDialogShowsThem) {
     const std::pair<int, const char *> keys[] = {
-        {0x70, "F1"}, {0x87, "F24"}, {0x26, "up arrow"}, {0x20, "space"},    {'A', "A"},
-        {'7', "7"},   {0xDE, "'"},   {0, "none"},        {0xFF, "key 0xFF"}, {0x13, "pause"}};
+        {0x70, "F1"}, {0x87, "F24"}, {0x26, "Up arrow"}, {0x20, "Space"},    {'A', "A"},
+        {'7', "7"},   {0xDE, "'"},   {0, "none"},        {0xFF, "Key 0xFF"}, {0x13, "Pause"}};
     for (const auto &k : keys)
         EXPECT_EQ(keyname(k.first), k.second);
     EXPECT_STREQ(padbuttonname(pad_a), "a");
@@ -271,24 +271,25 @@ TEST_F(inputtest, TheNoteOfAKeyNamesEachShortcutItTakesOrLeaves) {
         const char *note;
     } cases[] = {
         {5, 'P', "P", true,
-         "P is down's now; while a set runs it is no longer the shortcut P; Ctrl+Shift+P stays a "
+         "down is now P; while a set runs the key is no longer the shortcut P; Ctrl+Shift+P stays "
+         "a "
          "shortcut"},
-        {0, 'R', "R", true, "R is coin A's now; Ctrl+R, Ctrl+Shift+R stay shortcuts"},
-        {0, 'Q', "Q", true, "Q is coin A's now; Ctrl+Q stays a shortcut"},
+        {0, 'R', "R", true, "coin A is now R; Ctrl+R, Ctrl+Shift+R stay shortcuts"},
+        {0, 'Q', "Q", true, "coin A is now Q; Ctrl+Q stays a shortcut"},
         {7, 0x78, "F9", true,
-         "F9 is right's now; while a set runs it is no longer the shortcut F9; Shift+F9 stays a "
+         "right is now F9; while a set runs the key is no longer the shortcut F9; Shift+F9 stays a "
          "shortcut"},
         // With F9 bound, a bound Shift makes Shift+F9 the game's too.
         {8, 0x10, "Shift", true,
-         "shift is button's now; while a set runs it is no longer the shortcut Shift+F9"},
+         "button is now Shift; while a set runs the key is no longer the shortcut Shift+F9"},
         {6, 0x7A, "F11", true,
-         "F11 is left's now; while a set runs it is no longer the shortcut F11"},
-        {4, 0x0D, "Return", true, "enter is up's now; Alt+Enter, Alt+Return stay shortcuts"},
-        {3, '5', "5", true, "5 is start 2's now; Ctrl+5 stays a shortcut"},
-        {2, 'Z', "Z", true, "Z is start 1's now"},
+         "left is now F11; while a set runs the key is no longer the shortcut F11"},
+        {4, 0x0D, "Return", true, "up is now Enter; Alt+Enter, Alt+Return stay shortcuts"},
+        {3, '5', "5", true, "start 2 is now 5; Ctrl+5 stays a shortcut"},
+        {2, 'Z', "Z", true, "start 1 is now Z"},
         // Pause stays the pause key: with P bound too nothing would pause.
         {1, 0x13, "Pause", false,
-         "pause stays the key that starts and stops emulation; press another key"},
+         "Pause stays the key that starts and stops emulation; press another key"},
     };
     CVemraApp app(desk, store, noui);
     inputbindings b = readinput(app);
@@ -313,10 +314,10 @@ TEST(inputlogic, RewindIsARowOfItsOwnWhoseKeyMovesLikeAnInputs) {
     EXPECT_EQ(b.pads[rewindrow], pad_leftstick);
     // Backspace for button 1: rewind has no key then.
     startcapture(b, 8, false);
-    EXPECT_TRUE(capturekey(b, 0x08, "backspace"));
+    EXPECT_TRUE(capturekey(b, 0x08, "Backspace"));
     EXPECT_EQ(b.keys[8], 0x08);
     EXPECT_EQ(b.keys[rewindrow], 0);
-    EXPECT_EQ(b.note, "backspace is button's now, moved from rewind (which has none)");
+    EXPECT_EQ(b.note, "button is now Backspace, taken from rewind (which now has none)");
     startcapture(b, rewindrow, false);
     EXPECT_TRUE(capturekey(b, 0x2E, "delete"));
     EXPECT_EQ(b.keys[rewindrow], 0x2E);

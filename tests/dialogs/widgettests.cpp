@@ -454,6 +454,27 @@ TEST_F(messageswindow, ShowsTheLogAndFollowsNewLinesWhileAtTheEnd) {
                 list->viewport()->height());
 }
 
+TEST_F(messageswindow, ALongLineIsReadableWholeInTheWindow) {
+    CMessagesDlg *window = open();
+    QListWidget *list = child<QListWidget>(window, "1012");
+    // A path with no spaces, and words: both wider than the window.
+    const std::string path = "/home/player/.local/share/Kelpmoor/vemra/recordings/" +
+                             std::string(8, 'x') + "/btime-20270105-021500.keys";
+    const std::string words = "recording saved to " + path + " with frames=12345 crc=1A2B3C4D";
+    for (const std::string &line : {path, words}) {
+        logmsg("%s\n", line.c_str());
+        QCoreApplication::processEvents();
+        QListWidgetItem *item = list->item(list->count() - 1);
+        EXPECT_EQ(item->text().toStdString(), line + " ") << "the log's text";
+        const QRect shown = list->visualItemRect(item);
+        const int width = QFontMetrics(list->font()).horizontalAdvance(item->text());
+        ASSERT_GT(width, list->viewport()->width()) << "the line must be wider than the window";
+        // Within the window's width, on more than one row.
+        EXPECT_LE(shown.right(), list->viewport()->width()) << line;
+        EXPECT_GE(shown.height(), 2 * QFontMetrics(list->font()).height()) << line;
+    }
+}
+
 TEST_F(messageswindow, HoldsMoreLinesThanTheLogUntilReopened) {
     CMessagesDlg *window = open();
     for (int i = 0; i < 600; i++)
@@ -634,6 +655,34 @@ TEST_F(windowtest, SettingsTypedTextMeansNoSelection) {
     EXPECT_NE(serialof(app.m_blitter), before); // a new GDI blitter even though GDI ran
     EXPECT_EQ(static_cast<plainblitter *>(app.m_blitter)->kind, 0);
     EXPECT_EQ(settings::blitter, 0);
+}
+
+TEST_F(windowtest, SettingsRowsSitOnTheGridAndTheNewOneHasAMnemonic) {
+    CSettingsDlg dialog(app);
+    QCheckBox *check = child<QCheckBox>(&dialog, "1022");
+    QComboBox *combo = child<QComboBox>(&dialog, "1023");
+    QCheckBox *rewind = child<QCheckBox>(&dialog, "rewind");
+    QLabel *label = nullptr;
+    for (QLabel *l : dialog.findChildren<QLabel *>())
+        if (l->text() == "blitter:") label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(rewind->text(), "&rewind (the last minute)");
+    // The label's text on the list's line, the rows a column at the left,
+    // as far apart as the first two.
+    EXPECT_LE(std::abs(label->geometry().center().y() - combo->geometry().center().y()), 1);
+    EXPECT_EQ(label->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
+    EXPECT_EQ(rewind->x(), check->x());
+    EXPECT_EQ(label->x(), check->x());
+    EXPECT_EQ(rewind->geometry().top() - combo->geometry().bottom(),
+              combo->geometry().top() - check->geometry().bottom());
+    EXPECT_TRUE(dialog.rect().contains(rewind->geometry()));
+    // Alt+R is its own: no other control of the dialog has it.
+    const QKeySequence altr = QKeySequence::mnemonic(rewind->text());
+    EXPECT_EQ(altr, QKeySequence(Qt::ALT | Qt::Key_R));
+    for (QAbstractButton *other : dialog.findChildren<QAbstractButton *>())
+        if (other != rewind) {
+            EXPECT_NE(QKeySequence::mnemonic(other->text()), altr);
+        }
 }
 
 // ---- ROM viewer and about box ----

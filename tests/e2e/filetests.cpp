@@ -28,6 +28,7 @@
 #include "host/capture.h"
 #include "host/files.h"
 #include "host/log.h"
+#include "host/rewind.h"
 #include "host/savestate.h"
 #include "host/settings.h"
 #include "tests/e2e/e2e.h"
@@ -532,7 +533,7 @@ TEST_F(files, APlaybackIsShownAndCanBeStopped) {
     ASSERT_EQ(playrecording(*m.app, path), 0);
     EXPECT_EQ(m.desk.notes.back(), "playing recording");
     ASSERT_TRUE(m.runto(130));
-    EXPECT_NE(m.desk.title.find("playing a recording"), std::string::npos) << m.desk.title;
+    EXPECT_EQ(m.desk.title, "vemra - playback");
     ASSERT_NE(m.app->m_player, nullptr);
     // The recording holds no right1: its frames had none.
     EXPECT_EQ(frameinputs(*m.app, 0x80) & 0x80, 0u);
@@ -542,7 +543,60 @@ TEST_F(files, APlaybackIsShownAndCanBeStopped) {
     // The keys count again.
     EXPECT_EQ(frameinputs(*m.app, 0x80), 0x80u);
     ASSERT_TRUE(m.runto(200));
-    EXPECT_EQ(m.desk.title.find("playing"), std::string::npos) << m.desk.title;
+    EXPECT_NE(m.desk.title.find(" fps"), std::string::npos) << m.desk.title;
+}
+
+TEST_F(files, ARecordingIsInTheTitleAndWhatEndsItSaysSoOnThePicture) {
+    const struct {
+        const char *why;
+        void (*end)(CVemraApp &app);
+    } cases[] = {
+        {"recording stopped", [](CVemraApp &app) { app.oncommand(id_emu_stoprecording); }},
+        {"recording ended by reset", [](CVemraApp &app) { app.oncommand(id_emu_reset); }},
+        {"recording ended by hard reset", [](CVemraApp &app) { app.oncommand(id_emu_hardreset); }},
+        {"recording ended by close", [](CVemraApp &app) { app.oncommand(id_file_close); }},
+        {"recording ended by load", [](CVemraApp &app) { app.oncommand(id_emu_loadstate); }},
+        {"recording ended by rewind", [](CVemraApp &app) { rewindstep(app); }},
+    };
+    for (const auto &c : cases) {
+        machinerun m;
+        ASSERT_TRUE(m.start("btime"));
+        m.app->m_datahome = dir;
+        ASSERT_TRUE(m.runto(10));
+        m.app->oncommand(id_emu_savestate);
+        const std::string path = dir + "/ended.keys";
+        ASSERT_EQ(startrecording(*m.app, path, false), 0);
+        ASSERT_TRUE(m.runto(140)) << "past a 64th frame, which writes the title";
+        EXPECT_EQ(m.desk.title, "vemra - recording");
+        c.end(*m.app);
+        EXPECT_EQ(m.app->m_recorder, nullptr) << c.why;
+        ASSERT_FALSE(m.desk.notes.empty());
+        EXPECT_EQ(m.desk.notes.back(), std::string(c.why) + ": ended.keys");
+        EXPECT_NE(readfile(path).find("# first=10 frames=130 crc="), std::string::npos)
+            << c.why << ": written as far as it got\n"
+            << readfile(path);
+    }
+}
+
+TEST_F(files, APlaybackEndsSayingWhetherThePictureMatchesTheRecording) {
+    std::string path = dir + "/verdict.keys";
+    std::string text = makerecording(path, "coina@30,start1@60", 120);
+    ASSERT_FALSE(text.empty());
+    for (bool same : {true, false}) {
+        if (!same) {
+            size_t at = text.find(" crc=") + 5;
+            text.replace(at, 8, "00000000");
+            writetext(path, text);
+        }
+        machinerun m;
+        ASSERT_TRUE(m.start("btime"));
+        ASSERT_EQ(playrecording(*m.app, path), 0);
+        ASSERT_TRUE(m.runto(130));
+        EXPECT_EQ(m.app->m_player, nullptr);
+        EXPECT_EQ(m.desk.notes.back(),
+                  same ? "playback ended: the picture matches the recording"
+                       : "playback ended: the picture differs from the recording");
+    }
 }
 
 TEST_F(files, SlotsSayWhatTheyDidOnThePicture) {

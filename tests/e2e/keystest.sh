@@ -176,8 +176,7 @@ only start2 || fail "Ctrl+Shift+P reached the game, or P did not"
 record
 xdotool key F11
 framesran
-# Fullscreen covers the screen under openbox; without a window manager the
-# window keeps its size, and the picture takes the menu bar's place.
+# Fullscreen covers the screen, under openbox and without a window manager.
 size() { xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p'; }
 sized() { [ "$(size)" = "$1" ]; }
 menubar() { import -window "$window" png:- | convert - -crop 48x8+0+0 +repage -depth 8 rgb:- | md5sum; }
@@ -186,11 +185,8 @@ menubarnot() { [ "$(menubar)" != "$1" ]; }
 windowed=$(size)
 bar=$(menubar)
 xdotool key alt+Return
-if [ "$manager" = openbox ]; then
-    waitfor sized 1280x1024
-else
-    waitfor menubarnot "$bar"
-fi
+waitfor sized 1280x1024
+waitfor menubarnot "$bar"
 xdotool key alt+Return
 waitfor sized "$windowed"
 waitfor menubaris "$bar"

@@ -6,7 +6,7 @@
 #     recordingtest.sh VEMRA HEADLESS ROMSDIR WORKDIR
 #
 # In the window: record inputs... (Ctrl+R; the file dialog's suggested name,
-# then "yes": from a hard reset), a coin, start 1 and the joystick sent with
+# then "from a hard reset"), a coin, start 1 and the joystick sent with
 # xdotool, emulation > stop, stop recording (Ctrl+Shift+R), save screenshot
 # (F12). Each run works in a fresh folder inside WORKDIR, removed when it
 # passes.
@@ -36,7 +36,7 @@ activate '^record inputs$'
 # The keys must land in frames after the hard reset: the title is set
 # aside here, and only frames that run after it name a rate again.
 xdotool set_window --name "waiting for the hard reset" "$window"
-xdotool key Return # yes: from a hard reset
+xdotool key Return # from a hard reset, the default button
 if ! waitfor running; then
     echo "no frames ran after the hard reset"
     exit 1

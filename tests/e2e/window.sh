@@ -155,6 +155,7 @@ startvemra() {
 }
 
 # titled TITLE: vemra's window has exactly that title. running: its title
-# names a frame rate, which the scheduler writes only once frames run.
+# names a frame rate, or a recording or playback in its place, which the
+# scheduler writes only once frames run.
 titled() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
-running() { xdotool getwindowname "$window" 2>/dev/null | grep -q 'fps$'; }
+running() { xdotool getwindowname "$window" 2>/dev/null | grep -Eq 'fps$|^vemra - (recording|playback)$'; }

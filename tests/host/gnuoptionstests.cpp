@@ -109,6 +109,24 @@ TEST(gnuoptions, TestRomsetStandsForItsWordsInPlace) {
               (std::vector<std::string>{"-romset", "/x/btime.zip", "--test-romsets"}));
 }
 
+TEST(gnuoptions, LimitFpsIsTakenOutOfTheWordsWhereAsked) {
+    std::vector<std::string> words{"prog",    "--limit-fps", "-roms",      "/a",
+                                   "-romset", "btime",       "--limit-fps"};
+    std::vector<char *> argv = argvof(words);
+    bool limitfps = false;
+    EXPECT_EQ(commandwords((int)argv.size(), argv.data(), "/r", &limitfps),
+              (std::vector<std::string>{"-roms", "/a", "-romset", "btime"}));
+    EXPECT_TRUE(limitfps);
+    // Not asked (vemra-headless): a word like any other; absent: not set.
+    EXPECT_EQ(commandwords((int)argv.size(), argv.data(), "/r").front(), "--limit-fps");
+    std::vector<std::string> plain{"prog", "--test-romset"};
+    argv = argvof(plain);
+    limitfps = false;
+    commandwords((int)argv.size(), argv.data(), "/r", &limitfps);
+    EXPECT_FALSE(limitfps);
+    EXPECT_NE(vemratexts("/r").help.find("--limit-fps"), std::string::npos);
+}
+
 TEST(gnuoptions, AnArchivePathWithSpacesGoesToRomsAndRomset) {
     const struct {
         std::vector<std::string> words, expected;

@@ -560,6 +560,39 @@ TEST_F(schedulertest, StoppedFadeKeepsTheFramePaceAndEndsWhenNothingIsLeft) {
 
 // The front end is woken whenever the idle handler gets work: a start (a
 // frame each call) and a stop (a fade).
+TEST_F(schedulertest, LimitFpsPacesTheRunAndAnUnpacedStartSaysHowToPaceIt) {
+    desk.frequency = 3579545;
+    desk.step = 1000;
+    const char note[] = "running unthrottled: view > settings > limit fps";
+    const struct {
+        int framelimit;
+        bool limitfps;
+        int64_t advance;
+        bool told;
+    } cases[] = {
+        {0, true, 64000, false}, // --limit-fps: paced, the setting untouched
+        {1, false, 64000, false},
+        {0, false, 1000, true}, // said at the first start only
+    };
+    for (const auto &c : cases) {
+        settings::framelimit = uint8_t(c.framelimit);
+        app->m_limitfps = c.limitfps;
+        app->m_toldunthrottled = false;
+        desk.notes.clear();
+        for (int start = 0; start < 2; start++) {
+            app->stopemu();
+            app->startemu();
+        }
+        EXPECT_EQ(desk.notes, c.told ? std::vector<std::string>{note} : std::vector<std::string>{})
+            << c.framelimit << c.limitfps;
+        int64_t last = app->m_lastframe;
+        app->runframe();
+        EXPECT_EQ(app->m_lastframe - last, c.advance) << c.framelimit << c.limitfps;
+        EXPECT_EQ(settings::framelimit, c.framelimit);
+    }
+    app->m_limitfps = false;
+}
+
 TEST_F(schedulertest, StartAndStopWakeTheIdleHandler) {
     int wakes = desk.wakes;
     app->stopemu();

@@ -12,15 +12,15 @@
 namespace {
 
 // The 17 settings, then the values added since (the picture shape, the
-// state slot, rewind on or off and its key).
-enum { settingcount = 21 };
+// state slot, rewind on or off and its key, the window maximised).
+enum { settingcount = 22 };
 const char *const names[settingcount] = {
-    "blitter", "sound",  "samplerate", "framelimit", "x",      "y",      "w",
-    "h",       "coina",  "coinb",      "start1",     "start2", "up1",    "down1",
-    "left1",   "right1", "button1",    "picture",    "slot",   "rewind", "rewindkey"};
-const char *const defaults[settingcount] = {"0",   "0",   "22050", "0",   "-1",  "-1", "256",
-                                            "256", "112", "113",   "114", "115", "38", "40",
-                                            "37",  "39",  "32",    "0",   "0",   "1",  "8"};
+    "blitter", "sound",   "samplerate", "framelimit", "x",         "y",        "w",     "h",
+    "coina",   "coinb",   "start1",     "start2",     "up1",       "down1",    "left1", "right1",
+    "button1", "picture", "slot",       "rewind",     "rewindkey", "maximized"};
+const char *const defaults[settingcount] = {"0",   "0",   "22050", "0",   "-1", "-1", "256", "256",
+                                            "112", "113", "114",   "115", "38", "40", "37",  "39",
+                                            "32",  "0",   "0",     "1",   "8",  "0"};
 
 class settingstest : public ::testing::Test {
   protected:

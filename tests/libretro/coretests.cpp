@@ -208,6 +208,90 @@ TEST_F(core, RunAheadStyleUnserializeEveryFrameChangesNoPicture) {
     EXPECT_TRUE(fe.serialize() == end);
 }
 
+// Run-ahead with one instance, as RetroArch does it: each frame is run, its
+// state kept, frames run ahead, and the state loaded again before the next
+// frame. The picture the frontend holds (and shows when paused, in its menu
+// or in a screenshot) stays the last one it was handed, through the load;
+// the next run hands over the frame after the state.
+TEST_F(core, SingleInstanceRunAheadLeavesTheHeldPictureAsItWas) {
+    const char *pad = "back@30,start@50-52,dpleft@60-140,a@70,lefty-@100-160,a@120-130";
+    ASSERT_TRUE(fe.load(archive("btime")));
+    ASSERT_TRUE(fe.setpad(pad));
+    std::vector<std::vector<uint32_t>> straight;
+    for (int i = 0; i < 160; i++) {
+        fe.run(1);
+        straight.push_back(fe.picture);
+    }
+
+    ASSERT_TRUE(fe.load(archive("btime")));
+    ASSERT_TRUE(fe.setpad(pad));
+    fe.run(1);
+    int differed = 0;
+    for (uint32_t f = 1; f < 160; f++) {
+        // The frame before f is shown; run ahead unshown to f + 2, and back.
+        std::vector<uint8_t> state = fe.serialize();
+        ASSERT_TRUE(fe.held() == straight[f - 1]) << "frame " << f - 1;
+        fe.run(3);
+        const std::vector<uint32_t> ahead = fe.held();
+        differed += ahead != straight[f - 1];
+        ASSERT_TRUE(fe.unserialize(state));
+        ASSERT_TRUE(fe.held() == ahead) << "the load changed the held picture at frame " << f;
+        fe.frame = f;
+        fe.run(1);
+        ASSERT_TRUE(fe.picture == straight[f]) << "frame " << f;
+    }
+    EXPECT_GT(differed, 100) << "the frames ahead must differ from the one held";
+}
+
+TEST_F(core, LogsNoSettingsFileLinesAndNoTrailingSpaces) {
+    ASSERT_TRUE(fe.load(archive("btime")));
+    fe.run(5);
+    fe.unload();
+    ASSERT_FALSE(fe.log.empty());
+    for (const std::string &line : fe.log) {
+        EXPECT_EQ(line.find("settings"), std::string::npos) << line;
+        EXPECT_EQ(line.find("dip switches"), std::string::npos) << line;
+        EXPECT_NE(line.back(), ' ') << "[" << line << "]";
+    }
+    EXPECT_TRUE(fe.logged("info initemu: "));
+}
+
+TEST_F(core, DeclaresTheBoardsControllerOnItsPort) {
+    ASSERT_TRUE(fe.load(archive("btime")));
+    ASSERT_EQ(fe.controllers.size(), 1u);
+    ASSERT_EQ(fe.controllers[0].size(), 1u);
+    EXPECT_EQ(fe.controllers[0][0].first, "btime control panel");
+    EXPECT_EQ(fe.controllers[0][0].second, (unsigned)RETRO_DEVICE_JOYPAD);
+}
+
+TEST_F(core, SetArchivesAreFoundByAnyCaseOfTheirNames) {
+    writebytes(dir + "/BTIME.ZIP", readbytes(archive("btime")));
+    writebytes(dir + "/BTime2.Zip", readbytes(archive("btime2")));
+    const struct {
+        const char *file, *set;
+    } cases[] = {{"BTIME.ZIP", "btime"}, {"BTime2.Zip", "btime2"}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(fe.load(dir + "/" + c.file)) << c.file;
+        EXPECT_TRUE(fe.logged(std::string(" - ") + c.set)) << c.file;
+        fe.run(60);
+        std::string out;
+        ASSERT_EQ(
+            headless(std::string("-romset ") + c.set + " -frames 60 -png '" + dir + "/ref.png'",
+                     &out),
+            0);
+        EXPECT_TRUE(png() == readbytes(dir + "/ref.png")) << c.file;
+        fe.unload();
+    }
+    // The folders that named them so are gone with the sessions.
+    for (const auto &entry :
+         std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("vemra-core-", 0), std::string::npos)
+            << entry.path();
+    // No set of that name in any case: refused as before.
+    writebytes(dir + "/BTIMEX.ZIP", readbytes(archive("btime")));
+    EXPECT_FALSE(fe.load(dir + "/BTIMEX.ZIP"));
+}
+
 TEST_F(core, StatesCrossBetweenTheCoreAndVemraHeadless) {
     const std::string keys = "coina@60,start1@90,right1@150-300,button1@200,up1@320-360";
     const std::string pad = "back@60,start@90,dpright@150-300,a@200,dpup@320-360";

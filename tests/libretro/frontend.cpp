@@ -222,6 +222,14 @@ bool corefrontend::environment(unsigned cmd, void *data) {
             fe.descriptions.push_back(d->description);
         }
         return true;
+    case RETRO_ENVIRONMENT_SET_CONTROLLER_INFO:
+        fe.controllers.clear();
+        for (auto *port = static_cast<const retro_controller_info *>(data); port->types; port++) {
+            fe.controllers.emplace_back();
+            for (unsigned i = 0; i < port->num_types; i++)
+                fe.controllers.back().emplace_back(port->types[i].desc, port->types[i].id);
+        }
+        return true;
     case RETRO_ENVIRONMENT_SET_MEMORY_MAPS: {
         auto *map = static_cast<const retro_memory_map *>(data);
         fe.memorymap.assign(map->descriptors, map->descriptors + map->num_descriptors);
@@ -240,10 +248,20 @@ void corefrontend::video(const void *data, unsigned width, unsigned height, size
     fe.pictures++;
     fe.width = width;
     fe.height = height;
+    fe.heldpicture = data;
+    fe.heldpitch = pitch;
     fe.picture.resize((size_t)width * height);
     for (unsigned row = 0; row < height; row++)
         memcpy(fe.picture.data() + (size_t)row * width,
                static_cast<const uint8_t *>(data) + row * pitch, width * 4);
+}
+
+std::vector<uint32_t> corefrontend::held() const {
+    std::vector<uint32_t> packed((size_t)width * height);
+    for (unsigned row = 0; heldpicture && row < height; row++)
+        memcpy(packed.data() + (size_t)row * width,
+               static_cast<const uint8_t *>(heldpicture) + row * heldpitch, width * 4);
+    return packed;
 }
 
 void corefrontend::sample(int16_t left, int16_t right) {

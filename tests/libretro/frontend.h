@@ -68,8 +68,14 @@ class corefrontend {
 
     std::string error;
     bool loaded = false;
-    uint32_t frame = 0;             // the frame number the next run plays
-    std::vector<uint32_t> picture;  // the last picture, packed rows
+    uint32_t frame = 0;            // the frame number the next run plays
+    std::vector<uint32_t> picture; // the last picture, packed rows
+    // The last picture as the core handed it over, which a frontend keeps
+    // and shows again (a paused picture, a screenshot, a menu's background)
+    // until the next one: held() reads it, packed, where it lies now.
+    const void *heldpicture = nullptr;
+    size_t heldpitch = 0;
+    std::vector<uint32_t> held() const;
     unsigned width = 0, height = 0; // of the last picture
     uint32_t pictures = 0, dupes = 0;
     uint64_t samples = 0;              // stereo frames of sound
@@ -90,6 +96,8 @@ class corefrontend {
     std::vector<retro_input_descriptor> descriptors;
     std::vector<std::string> descriptions; // the descriptors' texts
     std::vector<retro_memory_descriptor> memorymap;
+    // SET_CONTROLLER_INFO: each port's controller names and device ids.
+    std::vector<std::vector<std::pair<std::string, unsigned>>> controllers;
 
     // Whether a log line contains text.
     bool logged(const std::string &text) const;

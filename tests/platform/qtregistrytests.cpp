@@ -61,6 +61,7 @@ class qtregistrytest : public ::testing::Test {
         settings::slot = 4;
         settings::rewind = 0;
         settings::rewindkey = 0x2E;
+        settings::maximized = 1;
         for (int i = 0; i < 9; i++)
             codes[i] = (uint8_t)(0x41 + i);
     }
@@ -72,7 +73,8 @@ class qtregistrytest : public ::testing::Test {
                 {"coinb", "66"},     {"start1", "67"},  {"start2", "68"},
                 {"up1", "69"},       {"down1", "70"},   {"left1", "71"},
                 {"right1", "72"},    {"button1", "73"}, {"picture", "3"},
-                {"slot", "4"},       {"rewind", "0"},   {"rewindkey", "46"}};
+                {"slot", "4"},       {"rewind", "0"},   {"rewindkey", "46"},
+                {"maximized", "1"}};
     }
 
     void expectdefaults() {
@@ -85,6 +87,7 @@ class qtregistrytest : public ::testing::Test {
         EXPECT_EQ(settings::w, 256);
         EXPECT_EQ(settings::h, 256);
         EXPECT_EQ(settings::picture, 0);
+        EXPECT_EQ(settings::maximized, 0);
         const uint8_t defaults[9] = {0x70, 0x71, 0x72, 0x73, 0x26, 0x28, 0x25, 0x27, 0x20};
         for (int i = 0; i < 9; i++)
             EXPECT_EQ(codes[i], defaults[i]) << "key " << i;
@@ -335,7 +338,7 @@ TEST_F(qtregistrytest, AWriteThatCannotReachTheFileFails) {
     key->close();
 
     savesettings(store, desk, keys);
-    ASSERT_EQ(desk.boxes.size(), 21u);
+    ASSERT_EQ(desk.boxes.size(), 22u);
     EXPECT_EQ(desk.boxes[0].text, "error trying to write key \"blitter\" to registry");
     EXPECT_EQ(desk.boxes[16].text, "error trying to write key \"button1\" to registry");
     EXPECT_EQ(desk.boxes[17].text, "error trying to write key \"picture\" to registry");

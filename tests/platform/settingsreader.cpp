@@ -29,5 +29,6 @@ int main(int argc, char **argv) {
     printf("slot=%d\n", (int)settings::slot);
     printf("rewind=%d\n", settings::rewind);
     printf("rewindkey=%d\n", settings::rewindkey);
+    printf("maximized=%d\n", settings::maximized);
     return 0;
 }

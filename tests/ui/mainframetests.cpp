@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/savestate.h"
 #include "host/settings.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
@@ -758,15 +759,19 @@ TEST_F(mainframetest, InFullscreenABoundAltIsTheGamesWhileTheSetRuns) {
     EXPECT_TRUE(altopens());
 }
 
-// A maximised window closed in fullscreen stores its maximised client size
-// and place, and leaving fullscreen gives the maximised state back.
+// A maximised window closed in fullscreen is stored as maximised, with the
+// client size and place it had before, and leaving fullscreen gives the
+// maximised state back.
 TEST_F(mainframetest, AMaximisedWindowInFullscreenStoresItsWindowAndComesBackMaximised) {
     ASSERT_TRUE(start(""));
+    frame()->move(30, 40);
+    QCoreApplication::processEvents();
+    const QSize client = frame()->view()->size();
+    const QPoint place = frame()->pos();
     frame()->showMaximized();
     QCoreApplication::processEvents();
     ASSERT_TRUE(frame()->isMaximized());
-    const QSize client = frame()->view()->size();
-    const QPoint place = frame()->pos();
+    ASSERT_NE(frame()->view()->size(), client);
     frame()->setfullscreen(true);
     QCoreApplication::processEvents();
     frame()->setfullscreen(false);
@@ -776,10 +781,12 @@ TEST_F(mainframetest, AMaximisedWindowInFullscreenStoresItsWindowAndComesBackMax
     frame()->setfullscreen(true);
     QCoreApplication::processEvents();
     desk.closemainframe();
+    EXPECT_EQ(settings::maximized, 1);
     EXPECT_EQ(settings::w, client.width());
     EXPECT_EQ(settings::h, client.height());
     EXPECT_EQ(settings::x, place.x());
     EXPECT_EQ(settings::y, place.y());
+    settings::maximized = 0;
 }
 
 } // namespace
@@ -810,6 +817,50 @@ TEST_F(mainframetest, TheSlotMenuShowsWhatEachSlotHolds) {
         }
     }
     EXPECT_TRUE(boxes.empty());
+}
+
+// The current slot is marked in its picture, filled or empty, at the
+// menu's pixel ratio: a frame in the highlight colour and a tick in the
+// corner; the other slots show their pictures plain.
+TEST_F(mainframetest, TheSlotMenuMarksTheCurrentSlotInItsPicture) {
+    ASSERT_TRUE(startfixture());
+    app->m_datahome = folder.path().toStdString() + "/data";
+    for (int f = 0; f < 5; f++)
+        app->runframe();
+    trigger(id_emu_slot0 + 2);
+    trigger(id_emu_savestate);
+    QMenu *slotmenu = qobject_cast<QMenu *>(frame()->command(id_emu_slot0)->parent());
+    ASSERT_NE(slotmenu, nullptr);
+    const QColor mark = slotmenu->palette().color(QPalette::Highlight);
+    const qreal ratio = slotmenu->devicePixelRatioF();
+    auto image = [&](int n) {
+        QIcon icon = frame()->command(id_emu_slot0 + n)->icon();
+        return icon.isNull() ? QImage()
+                             : icon.pixmap(QSize(thumbnailsize, thumbnailsize), ratio).toImage();
+    };
+    for (int current : {2, 5}) {
+        trigger(id_emu_slot0 + current);
+        emit slotmenu->aboutToShow();
+        const QImage marked = image(current);
+        ASSERT_FALSE(marked.isNull()) << current;
+        EXPECT_EQ(marked.size(), QSize(thumbnailsize, thumbnailsize) * ratio)
+            << "sharp at every scale";
+        // The frame on every side, the tick's white inside the badge.
+        const int w = marked.width(), h = marked.height();
+        for (QPoint p :
+             {QPoint(w / 2, 1), QPoint(w / 2, h - 2), QPoint(1, h * 3 / 4), QPoint(w - 2, h / 2)})
+            EXPECT_EQ(marked.pixelColor(p).rgb(), mark.rgb())
+                << current << " at " << p.x() << "," << p.y();
+        bool white = false;
+        for (int y = 0; y < h * 4 / 10; y++)
+            for (int x = 0; x < w * 4 / 10; x++)
+                white = white || marked.pixelColor(x, y).rgb() == QColor(Qt::white).rgb();
+        EXPECT_TRUE(white) << current;
+    }
+    // Slot 2 is no longer current: its picture, plain.
+    const QImage plain = image(2);
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_NE(plain.pixelColor(plain.width() / 2, 1).rgb(), mark.rgb());
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 // frame leaves in the widget at several client sizes and both depths, the
 // failures of init, and what a blitter without a picture does.
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScreen>
+#include <QWindow>
 #include <memory>
 #include <random>
 
@@ -112,6 +115,100 @@ TEST_F(gdiblittertest, UpdaterectFollowsTheClientArea) {
     QImage shot = logicalshot(video);
     EXPECT_EQ(shot.pixel(511, 511), qRgb(255, 0, 0));
     EXPECT_EQ(shot.pixel(0, 0), qRgb(255, 0, 0));
+}
+
+// Paint events of a widget: each one's region, in order.
+struct paintlog : QObject {
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+// A frame paints only what it changed (nothing at all when it changed
+// nothing), and what the window shows afterwards is the whole picture as a
+// full paint draws it: in fullscreen's shape, at a size that is no whole
+// multiple, so that the changed block's edges fall inside screen pixels.
+TEST_F(gdiblittertest, AFramePaintsOnlyWhatChangedAndTheWindowShowsTheWholePicture) {
+    videowidget video;
+    video.setshape(shape_keepaspect);
+    video.resize(700, 500);
+    video.show();
+    // Painted only once exposed.
+    for (int i = 0; i < 1000 && !(video.windowHandle() && video.windowHandle()->isExposed()); i++)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(video.windowHandle()->isExposed());
+    QCoreApplication::processEvents();
+    // The paint counts below are logical pixels of a scale-1 screen; at other
+    // pixel ratios the picture's pixels are checked by the HiDPI window tests.
+    if (video.devicePixelRatioF() != 1.0) GTEST_SKIP() << "counts logical pixels at scale 1";
+    gdiblitter b(screen32);
+    ASSERT_EQ(b.init(256, 256, 256, &video), 32);
+    paintlog log;
+    video.installEventFilter(&log);
+    uint8_t *frame = b.framestart();
+    drawtestframe(b, frame);
+    const videorect place = picturerect(shape_keepaspect, 700, 500, 256, 256);
+    const QRect picture(place.left, place.top, place.right - place.left, place.bottom - place.top);
+    auto windowshows = [&] {
+        // Colour by colour: what lies beyond them (alpha bits) is no picture.
+        const QImage window = video.screen()->grabWindow(video.winId()).toImage();
+        const QImage painted = video.grab().toImage();
+        if (window.size() != painted.size()) return false;
+        for (int y = 0; y < window.height(); y++)
+            for (int x = 0; x < window.width(); x++)
+                if ((window.pixel(x, y) & 0xFFFFFF) != (painted.pixel(x, y) & 0xFFFFFF))
+                    return false;
+        return true;
+    };
+    const struct {
+        const char *what;
+        void (*change)(blitter &b, uint8_t *frame);
+        int most; // the most pixels the frame's paint may cover; 0: no paint
+    } frames[] = {
+        // The first one, the bars too: the expose came before the blitter.
+        {"the first frame", [](blitter &, uint8_t *) {}, 700 * 500},
+        {"a block of 6 x 4 bytes",
+         [](blitter &, uint8_t *f) {
+             for (int row = 100; row < 104; row++)
+                 for (int column = 37; column < 43; column++)
+                     f[row * 256 + column] ^= 0x55;
+         },
+         (6 * 375 / 256 + 4) * (4 * 500 / 256 + 4)},
+        {"nothing", [](blitter &, uint8_t *) {}, 0},
+        {"one byte in a corner", [](blitter &, uint8_t *f) { f[255 * 256 + 255] ^= 1; }, 5 * 5},
+        {"a colour", [](blitter &b, uint8_t *) { b.setcolor(9, 1, 2, 3); }, 375 * 500},
+    };
+    for (const auto &f : frames) {
+        f.change(b, frame);
+        log.regions.clear();
+        b.blit();
+        int painted = 0;
+        for (const QRegion &region : log.regions)
+            for (const QRect &r : region) {
+                if (f.most < 700 * 500) {
+                    EXPECT_TRUE(picture.contains(r)) << f.what << ": painted beside the picture";
+                }
+                painted += r.width() * r.height();
+            }
+        EXPECT_LE(painted, f.most) << f.what;
+        if (f.most) {
+            EXPECT_GT(painted, 0) << f.what;
+        } else {
+            EXPECT_TRUE(log.regions.empty()) << f.what;
+        }
+        EXPECT_TRUE(windowshows()) << f.what;
+    }
+    // A new size paints all of it again, the bars too.
+    video.resize(600, 600);
+    b.updaterect();
+    log.regions.clear();
+    b.blit();
+    ASSERT_FALSE(log.regions.empty());
+    EXPECT_TRUE(windowshows()) << "after the resize";
+    b.shutdown();
 }
 
 TEST_F(gdiblittertest, TheScreensDepthDecidesTheFormat) {

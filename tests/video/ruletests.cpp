@@ -1,6 +1,10 @@
 // The depth codes each blitter takes from the desktop, the frame sizes they
-// accept, and where each picture shape puts the picture.
+// accept, where each picture shape puts the picture, and where the part of a
+// frame that changed shows.
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 #include "video/videocore.h"
 
@@ -118,3 +122,55 @@ TEST(rules, WindowSizesShrinkToTheRoomTheScreenLeaves) {
 }
 
 } // namespace
+
+namespace {
+
+bool samerect(const videorect &a, const videorect &b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+} // namespace
+
+TEST(rules, AFramesChangeIsTheRectangleAroundTheBytesThatDiffer) {
+    const struct {
+        std::vector<std::pair<int, int>> changed; // (row, column) of a 16 x 8 frame
+        videorect want;
+    } cases[] = {
+        {{}, {0, 0, 0, 0}},
+        {{{0, 0}}, {0, 0, 1, 1}},
+        {{{7, 15}}, {15, 7, 16, 8}},
+        {{{2, 9}, {5, 3}}, {3, 2, 10, 6}},
+        {{{1, 0}, {1, 15}}, {0, 1, 16, 2}},
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8_t> was(16 * 8, 7), now = was;
+        for (auto [row, column] : c.changed)
+            now[row * 16 + column] ^= 0x80;
+        const videorect got = changedrect(now.data(), was.data(), 16, 8);
+        EXPECT_TRUE(samerect(got, c.want))
+            << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+    }
+}
+
+TEST(rules, AChangedRectangleGoesWhereTheRotationAndThePlaceShowIt) {
+    // Frame row j, column c is picture column j, row width - 1 - c.
+    EXPECT_TRUE(samerect(rotatedrect({3, 2, 10, 6}, 16), {2, 6, 6, 13}));
+    EXPECT_TRUE(samerect(rotatedrect({0, 0, 16, 8}, 16), {0, 0, 8, 16}));
+    EXPECT_TRUE(samerect(rotatedrect({}, 16), {}));
+    const struct {
+        videorect picture, place, want;
+    } cases[] = {
+        // At 3x, whole pixels, a pixel more each side within the place.
+        {{10, 20, 11, 21}, {0, 0, 768, 768}, {29, 59, 34, 64}},
+        {{0, 0, 256, 256}, {100, 0, 868, 768}, {100, 0, 868, 768}},
+        // Fullscreen's 810 x 1080 beside its bar: edges rounded outward.
+        {{1, 1, 2, 2}, {555, 0, 1365, 1080}, {557, 3, 563, 10}},
+        {{}, {0, 0, 768, 768}, {}},
+        {{0, 0, 1, 1}, {0, 0, 0, 0}, {}},
+    };
+    for (const auto &c : cases) {
+        const videorect got = shownrect(c.picture, c.place, 256, 256);
+        EXPECT_TRUE(samerect(got, c.want))
+            << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+    }
+}

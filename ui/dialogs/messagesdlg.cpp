@@ -2,11 +2,30 @@
 #include <QListWidget>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include "host/log.h"
 #include "ui/dialogs/dialogclasses.h"
 #include "ui/dialogs/dialogs.h"
+
+namespace {
+
+// Log lines as the list draws and measures them: a path may break after
+// each '/', which the list's word wrap takes as the place of a space (a
+// zero-width one); the lines themselves stay as the log has them.
+class wrappingdelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text.replace('/', QStringLiteral("/\u200B"));
+    }
+};
+
+} // namespace
 
 CMessagesDlg::CMessagesDlg(CVemraApp &app) : QDialog(nullptr), m_app(app) {
     setWindowTitle("messages");
@@ -20,8 +39,13 @@ CMessagesDlg::CMessagesDlg(CVemraApp &app) : QDialog(nullptr), m_app(app) {
     m_list = new QListWidget(this);
     m_list->setObjectName("1012");
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Every line is one text row; the list may grow to any length.
-    m_list->setUniformItemSizes(true);
+    // A line too long for the window goes on in the rows below it, at its
+    // spaces (anywhere in a path), rather than behind the window's edge.
+    m_list->setWordWrap(true);
+    m_list->setTextElideMode(Qt::ElideNone);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setItemDelegate(new wrappingdelegate(m_list));
     m_list->setGeometry(du.rect(0, 0, 295, 170));
 
     for (const std::string &line : messagelog)

@@ -29,7 +29,7 @@ CSettingsDlg::CSettingsDlg(CVemraApp &app, QWidget *parent) : QDialog(parent), m
     m_check->setGeometry(place);
 
     QLabel *label = new QLabel("blitter:", this);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // As wide as its text where the template's width, measured for another
     // font, is not (the gap before the list leaves room).
     place = du.rect(5, 17, 20, 8);
@@ -47,12 +47,17 @@ CSettingsDlg::CSettingsDlg(CVemraApp &app, QWidget *parent) : QDialog(parent), m
     QRect box = du.rect(29, 15, 61, 40);
     box.setHeight(m_combo->sizeHint().height());
     m_combo->setGeometry(box);
+    // The label's text on the line of the list's: centred on the same row.
+    label->setGeometry(place.x(), box.y(), place.width(), box.height());
 
     // Rewind keeps the last minute of play; without it nothing is kept.
     // Made last, so that the keys reach the others in their old order.
-    m_rewind = new QCheckBox("rewind (the last minute)", this);
+    m_rewind = new QCheckBox("&rewind (the last minute)", this);
     m_rewind->setObjectName("rewind");
-    place = du.rect(5, 40, 100, 10);
+    // The next row below the list, as far below it as the list is below
+    // "limit fps".
+    place = du.rect(5, 5, 100, 10);
+    place.moveTop(box.bottom() + 1 + (box.top() - m_check->geometry().bottom() - 1));
     place.setWidth(std::max(place.width(), m_rewind->sizeHint().width()));
     m_rewind->setGeometry(place);
     m_rewind->setChecked(settings::rewind != 0);

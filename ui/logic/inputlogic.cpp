@@ -19,12 +19,12 @@ struct keytitle {
 
 // Keys outside the letters, digits and function keys, by their codes.
 const keytitle keytitles[] = {
-    {0x08, "backspace"},   {0x09, "tab"},        {0x0D, "enter"},      {0x10, "shift"},
-    {0x11, "ctrl"},        {0x12, "alt"},        {0x13, "pause"},      {0x14, "caps lock"},
-    {0x1B, "escape"},      {0x20, "space"},      {0x21, "page up"},    {0x22, "page down"},
-    {0x23, "end"},         {0x24, "home"},       {0x25, "left arrow"}, {0x26, "up arrow"},
-    {0x27, "right arrow"}, {0x28, "down arrow"}, {0x2C, "print"},      {0x2D, "insert"},
-    {0x2E, "delete"},      {0x5B, "meta"},       {0x90, "num lock"},   {0x91, "scroll lock"},
+    {0x08, "Backspace"},   {0x09, "Tab"},        {0x0D, "Enter"},      {0x10, "Shift"},
+    {0x11, "Ctrl"},        {0x12, "Alt"},        {0x13, "Pause"},      {0x14, "Caps Lock"},
+    {0x1B, "Escape"},      {0x20, "Space"},      {0x21, "Page Up"},    {0x22, "Page Down"},
+    {0x23, "End"},         {0x24, "Home"},       {0x25, "Left arrow"}, {0x26, "Up arrow"},
+    {0x27, "Right arrow"}, {0x28, "Down arrow"}, {0x2C, "Print"},      {0x2D, "Insert"},
+    {0x2E, "Delete"},      {0x5B, "Meta"},       {0x90, "Num Lock"},   {0x91, "Scroll Lock"},
     {0xBA, ";"},           {0xBB, "="},          {0xBC, ","},          {0xBD, "-"},
     {0xBE, "."},           {0xBF, "/"},          {0xC0, "`"},          {0xDB, "["},
     {0xDC, "\\"},          {0xDD, "]"},          {0xDE, "'"},
@@ -45,8 +45,9 @@ int bind(uint8_t *table, int input, uint8_t value, uint8_t none) {
 }
 
 void boundnote(inputbindings &b, int input, const std::string &name, int from) {
-    b.note = name + " is " + inputtitles[input] + "'s now";
-    if (from >= 0) b.note += std::string(", moved from ") + inputtitles[from] + " (which has none)";
+    b.note = std::string(inputtitles[input]) + " is now " + name;
+    if (from >= 0)
+        b.note += std::string(", taken from ") + inputtitles[from] + " (which now has none)";
 }
 
 } // namespace
@@ -93,7 +94,7 @@ bool capturekey(inputbindings &b, int vkey, const std::string &name) {
     }
     // With P bound too, nothing would pause while a set runs.
     if (vkey == vk_pause) {
-        b.note = "pause stays the key that starts and stops emulation; press another key";
+        b.note = "Pause stays the key that starts and stops emulation; press another key";
         return false;
     }
     int input = b.capture;
@@ -149,7 +150,7 @@ std::string keyname(int vkey) {
     for (const keytitle &k : keytitles)
         if (k.vkey == vkey) return k.name;
     char text[16];
-    snprintf(text, sizeof text, "key 0x%02X", vkey);
+    snprintf(text, sizeof text, "Key 0x%02X", vkey);
     return text;
 }
 

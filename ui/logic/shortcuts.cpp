@@ -120,7 +120,7 @@ std::string shortcutnote(const uint8_t keys[9], int vkey) {
     }
     std::string note;
     if (!taken.empty())
-        note = std::string("while a set runs it is no longer the shortcut") +
+        note = std::string("while a set runs the key is no longer the shortcut") +
                (taken.size() > 1 ? "s " : " ") + joined(taken);
     if (!kept.empty())
         note += (note.empty() ? "" : "; ") + joined(kept) + (kept.size() > 1 ? " stay" : " stays") +

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 
 namespace {
@@ -67,6 +68,9 @@ int gdiblitter::init(int width, int height, int colours, windowhandle window) {
 
 void gdiblitter::shutdown() {
     if (m_window) m_window->setpaint(nullptr, nullptr);
+    m_shownframe.clear();
+    m_shownframe.shrink_to_fit();
+    m_shownwhole = true;
     m_picture = QImage();
     palettefree(m_palette);
     m_framebuffer.clear();
@@ -96,6 +100,8 @@ void gdiblitter::updaterect() {
     if (!m_window) return;
     m_client = videorect{0, 0, m_window->width(), m_window->height()};
     m_shape = m_window->shape();
+    // The picture moved or changed its size: all of it is painted anew.
+    m_shownwhole = true;
 }
 
 uint8_t *gdiblitter::framestart() { return m_framebuffer.empty() ? nullptr : m_framebuffer.data(); }
@@ -104,7 +110,45 @@ void gdiblitter::blit() {
     if (m_framebuffer.empty() || m_picture.isNull()) return;
     convertrotate(m_palette, m_framebuffer.data(), m_width, m_height, m_picture.bits(),
                   m_picture.bytesPerLine());
-    if (m_window) m_window->repaint();
+    if (!m_window) return;
+    // Only what the frame changed is painted again: the bars beside the
+    // picture when the widget is exposed or resized, not each frame (a
+    // fullscreen frame is mostly bars), and of the picture the part whose
+    // pixels or colours differ from the frame shown before.
+    const qreal ratio = m_window->devicePixelRatioF();
+    // The first frame after init or a new place paints all of the widget:
+    // an expose before the blitter came painted nothing, not even the bars.
+    const bool whole = m_shownwhole || m_shownframe.size() != m_framebuffer.size();
+    videorect changed{0, 0, m_picture.width(), m_picture.height()};
+    if (!whole && m_showncolours == m_palette.entries)
+        changed = rotatedrect(
+            changedrect(m_framebuffer.data(), m_shownframe.data(), m_width, m_height), m_width);
+    m_shownframe = m_framebuffer;
+    m_showncolours = m_palette.entries; // the same size each time: no allocation
+    m_shownwhole = false;
+    if (whole) {
+        m_window->repaint();
+        return;
+    }
+    const videorect client =
+        shownrect(changed, place(ratio), m_picture.width(), m_picture.height());
+    if (client.right <= client.left || client.bottom <= client.top) return;
+    // In the widget's own coordinates, rounded outward to whole pixels.
+    const QRectF logical(client.left / ratio, client.top / ratio,
+                         (client.right - client.left) / ratio,
+                         (client.bottom - client.top) / ratio);
+    m_window->repaint(logical.toAlignedRect());
+}
+
+videorect gdiblitter::place(qreal ratio) const {
+    return picturerect(m_shape, qRound(m_client.right * ratio), qRound(m_client.bottom * ratio),
+                       m_picture.width(), m_picture.height());
+}
+
+QRectF gdiblitter::placed(qreal ratio) const {
+    const videorect p = place(ratio);
+    return QRectF(p.left / ratio, p.top / ratio, (p.right - p.left) / ratio,
+                  (p.bottom - p.top) / ratio);
 }
 
 void gdiblitter::savepalette(palettecopy **out) { *out = palettesave(m_palette); }
@@ -121,12 +165,15 @@ void gdiblitter::paint(void *owner, QPainter &painter) {
     // ratio; the painter draws without smoothing, nearest pixel.
     const qreal ratio = painter.device()->devicePixelRatioF();
     const QRectF client(0, 0, self->m_client.right, self->m_client.bottom);
-    const videorect place =
-        picturerect(self->m_shape, qRound(client.width() * ratio), qRound(client.height() * ratio),
-                    self->m_picture.width(), self->m_picture.height());
-    const QRectF target(place.left / ratio, place.top / ratio, (place.right - place.left) / ratio,
-                        (place.bottom - place.top) / ratio);
-    if (target != client) painter.fillRect(client, Qt::black);
+    const videorect place = self->place(ratio);
+    const QRectF target = self->placed(ratio);
+    // The bars beside the picture, which a frame's repaint (of the picture
+    // alone) leaves out; never under the picture, which covers its place.
+    if (target != client) {
+        const QRegion bars = QRegion(client.toAlignedRect()).subtracted(target.toRect());
+        for (const QRect &bar : bars)
+            painter.fillRect(bar, Qt::black);
+    }
     painter.drawImage(target, self->m_picture);
     if (!self->m_window) return;
     QPoint at;

@@ -32,6 +32,10 @@ class gdiblitter : public blitter {
 
   private:
     static void paint(void *owner, QPainter &painter);
+    // Where the picture lies in the client area: in device pixels for a
+    // pixel ratio, and in the widget's own (logical) coordinates.
+    videorect place(qreal ratio) const;
+    QRectF placed(qreal ratio) const;
     void makeopaque(int first, int end);
 
     screendepthfn m_screendepth;
@@ -42,5 +46,10 @@ class gdiblitter : public blitter {
     int m_depth = 0;
     palettetable m_palette;
     picturebuffer<uint8_t> m_framebuffer;
+    // The frame and colours the widget shows, which the next blit compares
+    // with its own to paint only what changed; whole: paint all of it.
+    picturebuffer<uint8_t> m_shownframe;
+    std::vector<uint32_t> m_showncolours;
+    bool m_shownwhole = true;
     int m_width = 0, m_height = 0, m_colours = 0;
 };

@@ -51,8 +51,15 @@ const QImage &videowidget::noteimage(const videorect &place, qreal ratio, QPoint
         const QFontMetricsF metrics(font);
         const qreal pad = metrics.height() / 3;
         const qreal room = width - 4 * pad;
-        const QString text = metrics.elidedText(m_note, Qt::ElideRight, room);
-        const QSizeF box(metrics.horizontalAdvance(text) + 2 * pad, metrics.height() + pad);
+        // A long note takes more lines at its spaces rather than losing its
+        // end; only a word longer than the room is cut.
+        QString text = m_note;
+        QSizeF lines = metrics.boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap, text).size();
+        if (lines.width() > room || lines.height() > 3 * metrics.height()) {
+            text = metrics.elidedText(m_note, Qt::ElideRight, room);
+            lines = QSizeF(metrics.horizontalAdvance(text), metrics.height());
+        }
+        const QSizeF box(lines.width() + 2 * pad, lines.height() + pad);
         if (room > 0 && box.height() + 2 * pad <= height) {
             m_noteimage = QImage((box * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
             m_noteimage.setDevicePixelRatio(ratio);
@@ -64,7 +71,7 @@ const QImage &videowidget::noteimage(const videorect &place, qreal ratio, QPoint
             painter.drawRoundedRect(QRectF(QPointF(), box), pad / 2, pad / 2);
             painter.setFont(font);
             painter.setPen(Qt::white);
-            painter.drawText(QRectF(QPointF(), box), Qt::AlignCenter, text);
+            painter.drawText(QRectF(QPointF(), box), Qt::AlignCenter | Qt::TextWordWrap, text);
         }
     }
     // The picture's bottom left corner, a little way in.
