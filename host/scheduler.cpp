@@ -20,10 +20,10 @@ const int64_t spinmarginus = 200;
 // Waits until a whole frame period has passed since the last frame: sleeps
 // through most of it and spins on the counter for the last stretch, so the
 // boundary lands within a tick or so of the target, as a spin alone gives.
-void pace(CVemraApp &app) {
+void pace(CVemraApp &app, int64_t ticks) {
     app.m_now = app.m_desktop.perfcounter();
     const uint64_t elapsed = (uint64_t)(app.m_now - app.m_lastframe);
-    const uint64_t period = (uint64_t)app.m_ticksperframe;
+    const uint64_t period = (uint64_t)ticks;
     const uint64_t margin = (uint64_t)app.m_perffreq * spinmarginus / 1000000;
     if (elapsed < period && period - elapsed > margin)
         app.m_desktop.sleepuntil(app.m_lastframe + (int64_t)(period - margin));
@@ -55,6 +55,7 @@ void samplekeys(CVemraApp &app) {
         if (pressed(*codes[i], bits[i])) keys |= 1u << bits[i];
     // A recording being played replaces them; one being made keeps them.
     unsigned held = frameinputs(app, keys);
+    app.m_heldinputs = held;
 
     port0 = 0xFF;
     port1 = 0xFF;
@@ -114,23 +115,29 @@ void CVemraApp::runframe() {
 
         if (m_scanline == vblankline) {
             samplekeys(*this);
-            uint8_t *framebuffer = m_blitter->framestart();
+            // Fast forward draws most frames without showing them.
+            uint8_t *framebuffer = m_skipframe ? m_speed.skipped.data() : m_blitter->framestart();
             if (!framebuffer) {
                 logmsg("m_blitter->framestart returned 0");
                 stopemu();
                 return;
             }
             currentromset->render(framebuffer);
-            m_blitter->blit();
+            if (!m_skipframe) {
+                m_blitter->blit();
+                m_speed.presents++;
+            }
             setshownframe(framebuffer);
             port3 = 0x00;
         }
 
         if (m_scanline >= framelines) {
             port3 = 0x80;
-            if (settings::framelimit) pace(*this);
+            if (m_frameperiod ? m_frameperiod > 0 : settings::framelimit != 0)
+                pace(*this, m_frameperiod > 0 ? m_frameperiod : m_ticksperframe);
             m_now = m_desktop.perfcounter();
-            if ((m_framecount & 63) == 0) {
+            // A frame advanced while stopped leaves the set's name in the title.
+            if ((m_framecount & 63) == 0 && m_running) {
                 int64_t elapsed = m_now - m_lastframe;
                 if (elapsed != 0) {
                     char title[80];
@@ -167,16 +174,23 @@ bool CVemraApp::idlestep(long count) {
         // holds the oldest frame kept once there is none before it.
         if (rewindheld(*this)) {
             rewindstep(*this);
-            pace(*this);
+            pace(*this, m_ticksperframe);
             m_now = m_desktop.perfcounter();
             m_lastframe = m_now;
             return true;
         }
+        const int speed = speedof(*this);
+        if (speed != speed_normal) {
+            speedframe(*this, speed);
+            return true;
+        }
+        if (m_speed.mode != speed_normal) normalspeed(*this);
         runframe();
         if (m_running) rewindrecord(*this);
         return true;
     }
     if (!m_fading) return false;
+    normalspeed(*this);
 
     // Fade one step and show the last picture again with it. A step that
     // lowers nothing would show the same picture: the fade is over, and the
@@ -198,9 +212,10 @@ bool CVemraApp::idlestep(long count) {
     }
     m_blitter->framestart();
     m_blitter->blit();
+    m_speed.presents++;
 
     // Paced whatever framelimit says; before the first start there is no pace.
-    pace(*this);
+    pace(*this, m_ticksperframe);
     m_now = m_desktop.perfcounter();
     m_lastframe = m_now;
     return true;

@@ -17,6 +17,7 @@
 #include "cpu/cpu6502.h"
 #include "games/games.h"
 #include "host/settings.h"
+#include "host/speed.h"
 #include "platform/desktop.h"
 #include "platform/gamepad.h"
 #include "platform/registry.h"
@@ -64,6 +65,14 @@ enum : unsigned {
     // Beyond menu 128: the debugger's memory window and breakpoint list.
     id_view_memory = 32940,
     id_view_breakpoints = 32941,
+    // Fast forward, slow motion, frame advance (emulation > speed) and the
+    // input display.
+    id_speed_fastforward = 32950,
+    id_speed_slowmotion = 32951,
+    id_speed_frameadvance = 32952,
+    id_speed_fast0 = 32953, // the fastforwardrates in order, 4 of them
+    id_speed_slow0 = 32957, // the slowmotionrates in order, 2 of them
+    id_view_inputdisplay = 32960,
 };
 
 enum : int { stateslots = 10 };
@@ -219,6 +228,17 @@ class CVemraApp {
     // is reset or closed. Recording sits above the session (it asks for hard
     // resets), so the session reaches it only through this hook.
     void (*m_endcapture)(CVemraApp &app) = nullptr;
+
+    // The speeds (host/speed.h). runframe paces a frame to m_frameperiod
+    // ticks when it is above 0, not at all below 0, and as framelimit says
+    // at 0; with m_skipframe it draws the picture into the host's buffer
+    // without showing it.
+    speedstate m_speed;
+    int64_t m_frameperiod = 0;
+    bool m_skipframe = false;
+    // The inputs the last frame sampled (a key script's mask: the keys or a
+    // playback's), which the input display shows.
+    unsigned m_heldinputs = 0;
 
   private:
     const uint8_t *m_shownframe = nullptr;

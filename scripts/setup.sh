@@ -13,7 +13,8 @@ qt6-wayland retroarch-dev"
 # server, a window manager, a Wayland compositor, screenshots and keys, and
 # RetroArch with a session bus for the libretro core.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-x11-apps x11-utils zip valgrind openbox weston fonts-noto-core libxcb-xfixes0-dev retroarch dbus"
+x11-apps x11-utils zip valgrind openbox weston fonts-noto-core libxcb-xfixes0-dev retroarch dbus
+ffmpeg"
 # Building the Debian package (scripts/package): dpkg-shlibdeps, and file,
 # with which CPack finds the binaries to give it.
 PACKAGE_PACKAGES="dpkg-dev file"

@@ -125,7 +125,8 @@ TEST_F(inputtest, PadButtonsAreCapturedFreshAndMovedLikeKeys) {
     EXPECT_EQ(b.capture, 8);
     EXPECT_TRUE(capturepadbutton(b, padbit(pad_b)));
     EXPECT_EQ(b.pads[8], pad_b);
-    EXPECT_EQ(b.note, "B (right) is button's now");
+    // B was frame advance's by default.
+    EXPECT_EQ(b.note, "B (right) is button's now, moved from frame advance (which has none)");
 
     // Start is start 1's: taken for coin A it leaves start 1 without one.
     startcapture(b, 0, true);
@@ -169,9 +170,9 @@ TEST_F(inputtest, BindingsPersistInTheSame17ValuesAndThePadGroup) {
         applyinput(app, b);
         // The end of the program saves them.
     }
-    // The 17, the picture shape, the slot and rewind's two: bindings add no
-    // value of their own.
-    EXPECT_EQ(store.keys[settingspath].size(), 21u);
+    // The 17, the picture shape, the slot, rewind's two and the speeds'
+    // seven: bindings add no value of their own.
+    EXPECT_EQ(store.keys[settingspath].size(), 28u);
     EXPECT_EQ(store.value(settingspath, "up1"), "87");
     EXPECT_EQ(store.value(settingspath, "coina"), "112");
     EXPECT_EQ(store.value(padspath, "left1"), "x");

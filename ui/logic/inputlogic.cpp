@@ -5,8 +5,9 @@
 #include "platform/gamepad.h"
 #include "ui/logic/uilogic.h"
 
-const char *const inputtitles[inputrows] = {"coin A", "coin B", "start 1", "start 2", "up",
-                                            "down",   "left",   "right",   "button",  "rewind"};
+const char *const inputtitles[inputrows] = {
+    "coin A", "coin B", "start 1", "start 2",      "up",          "down",          "left",
+    "right",  "button", "rewind",  "fast forward", "slow motion", "frame advance", "input display"};
 
 namespace {
 
@@ -61,6 +62,10 @@ inputbindings readinput(const CVemraApp &app) {
     }
     b.keys[rewindrow] = settings::rewindkey;
     b.pads[rewindrow] = settings::rewindpad;
+    for (int i = 0; i < speedinputs; i++) {
+        b.keys[speedrow + i] = *speedkeys[i];
+        b.pads[speedrow + i] = *speedpads[i];
+    }
     return b;
 }
 
@@ -127,6 +132,10 @@ void defaultinput(inputbindings &b) {
     }
     b.keys[rewindrow] = 0x08; // backspace
     b.pads[rewindrow] = pad_leftstick;
+    for (int i = 0; i < speedinputs; i++) {
+        b.keys[speedrow + i] = defaultspeedkeys[i];
+        b.pads[speedrow + i] = defaultspeedpads[i];
+    }
     b.capture = -1;
     b.note = "the default keys and pad buttons";
 }
@@ -139,6 +148,10 @@ void applyinput(CVemraApp &app, const inputbindings &b) {
     }
     settings::rewindkey = b.keys[rewindrow];
     settings::rewindpad = b.pads[rewindrow];
+    for (int i = 0; i < speedinputs; i++) {
+        *speedkeys[i] = b.keys[speedrow + i];
+        *speedpads[i] = b.pads[speedrow + i];
+    }
 }
 
 std::string keyname(int vkey) {
