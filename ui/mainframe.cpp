@@ -170,6 +170,11 @@ CMainFrame::CMainFrame(QWidget *parent)
     connect(m_pointertimer, &QTimer::timeout, this, [this] {
         if (m_fullscreen) m_view->setCursor(Qt::BlankCursor);
     });
+    // The inputs of the frame shown, while the input display is on.
+    m_view->setinputs([] {
+        if (!theapp || !emuloaded || !settings::inputdisplay) return QString();
+        return QString::fromStdString(inputdisplaytext(theapp->m_heldinputs));
+    });
     m_advancetimer->setInterval(20);
     connect(m_advancetimer, &QTimer::timeout, this, &CMainFrame::advancepoll);
     QIcon icon;
@@ -254,6 +259,7 @@ void CMainFrame::checkcommand(unsigned id, bool checked) {
     if (checked) action->setCheckable(true);
     action->setChecked(checked);
     if (!checked) action->setCheckable(false);
+    if (id == id_view_inputdisplay) m_view->inputschanged();
 }
 
 void CMainFrame::oncommand(QAction *action) {

@@ -178,3 +178,16 @@ void nopadcapture(inputbindings &b) {
     b.capture = -1;
     b.note = "no gamepad connected: connect one, then \"set pad button\"";
 }
+
+std::string inputdisplaytext(unsigned held) {
+    // Bits of a key script's mask (inputnames), in the order they are shown.
+    static const struct {
+        int bit;
+        const char *name;
+    } shown[] = {{4, "up"},     {5, "down"},   {6, "left"},    {7, "right"},  {8, "button"},
+                 {0, "coin A"}, {1, "coin B"}, {2, "start 1"}, {3, "start 2"}};
+    std::string text;
+    for (const auto &s : shown)
+        if (held >> s.bit & 1) text += (text.empty() ? "" : " ") + std::string(s.name);
+    return text.empty() ? "-" : text;
+}

@@ -87,6 +87,11 @@ void applyinput(CVemraApp &app, const inputbindings &b);
 // A key's name as the dialog shows it ("F1", "up arrow", "A"); "none" for 0.
 std::string keyname(int vkey);
 
+// The input display's line for the inputs of a frame (a key script's mask):
+// the joystick's directions, then the buttons held ("up right button coin A");
+// "-" when none is.
+std::string inputdisplaytext(unsigned held);
+
 // The dialog's line about the pads connected now (gamepads::connected).
 std::string padlisttext(const std::vector<std::string> &names);
 // A pad button asked for with no pad connected (or the last one unplugged

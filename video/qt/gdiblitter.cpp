@@ -132,4 +132,6 @@ void gdiblitter::paint(void *owner, QPainter &painter) {
     QPoint at;
     const QImage &note = self->m_window->noteimage(place, ratio, &at);
     if (!note.isNull()) painter.drawImage(QPointF(at) / ratio, note);
+    const QImage &inputs = self->m_window->inputsimage(place, ratio, &at);
+    if (!inputs.isNull()) painter.drawImage(QPointF(at) / ratio, inputs);
 }
