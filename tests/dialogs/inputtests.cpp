@@ -323,4 +323,48 @@ TEST(inputlogic, RewindIsARowOfItsOwnWhoseKeyMovesLikeAnInputs) {
     EXPECT_EQ(b.keys[rewindrow], 0x2E);
 }
 
+// The speeds' and the input display's keys and buttons: no default game
+// key, pad button or shortcut has them, and they move as the others do.
+TEST(inputlogic, TheSpeedsHaveRowsWhoseDefaultsNoOtherInputOrShortcutHas) {
+    inputbindings b;
+    defaultinput(b);
+    const char *const titles[speedinputs] = {"fast forward", "slow motion", "frame advance",
+                                             "input display"};
+    for (int i = 0; i < speedinputs; i++) {
+        SCOPED_TRACE(titles[i]);
+        const int row = speedrow + i;
+        EXPECT_EQ(std::string(inputtitles[row]), titles[i]);
+        for (int j = 0; j < inputrows; j++) {
+            if (j == row) continue;
+            EXPECT_NE(b.keys[j], b.keys[row]) << inputtitles[j];
+            EXPECT_NE(b.pads[j], b.pads[row]) << inputtitles[j];
+        }
+        for (int s = 0; s < shortcutcount; s++)
+            EXPECT_NE(shortcuts[s].vkey, b.keys[row]) << shortcuts[s].keys;
+        EXPECT_NE(b.keys[row], 0x1B) << "escape leaves fullscreen";
+    }
+    EXPECT_EQ(keyname(b.keys[speedrow]), "tab");
+    // Tab for the button: fast forward has no key then.
+    startcapture(b, 8, false);
+    EXPECT_TRUE(capturekey(b, 0x09, "tab"));
+    EXPECT_EQ(b.keys[speedrow], 0);
+    EXPECT_EQ(b.note, "tab is button's now, moved from fast forward (which has none)");
+}
+
+TEST(inputlogic, TheInputDisplayNamesTheDirectionsThenTheButtonsHeld) {
+    const struct {
+        unsigned held; // a key script's mask
+        const char *text;
+    } cases[] = {
+        {0, "-"},
+        {1u << 7, "right"},
+        {1u << 4 | 1u << 6, "up left"},
+        {1u << 5 | 1u << 7 | 1u << 8, "down right button"},
+        {1u << 0 | 1u << 1 | 1u << 2 | 1u << 3, "coin A coin B start 1 start 2"},
+        {0x1FF, "up down left right button coin A coin B start 1 start 2"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(inputdisplaytext(c.held), c.text) << c.held;
+}
+
 } // namespace
