@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Fast forward, slow motion and frame advance in vemra's real window, on an X
-# server of this test's own under openbox, measured by the program's own
-# counters (VEMRA_COUNTERS: its clock, the frames run and the pictures shown):
-# Tab held runs at least 20 times the board's 57 frames a second while at
-# most about 60 pictures a second are shown; F6 held runs at about half the
-# board's pace; stopped, each press of F8 runs exactly one frame, whose
-# picture (a screenshot, F12) is the one vemra-headless -png draws after as
-# many frames.
+# Fast forward, slow motion, frame advance and the input display in vemra's
+# real window, on an X server of this test's own under openbox, measured by
+# the program's own counters (VEMRA_COUNTERS: its clock, the frames run, the
+# pictures shown and the inputs of the last frame): Tab held runs at least 20
+# times the board's 57 frames a second while at most about 60 pictures a
+# second are shown, in the window and in fullscreen; F6 held runs at about
+# half the board's pace; F10 shows the inputs held, and a playback's, over
+# the picture's top right corner; stopped, each press of F8 runs exactly one
+# frame, whose picture (a screenshot, F12) is the one vemra-headless -png
+# draws after as many frames (the test's inputs are no game's keys).
 #
-#     speedtest.sh VEMRA HEADLESS ROMSDIR WORKDIR
+#     speedtest.sh VEMRA HEADLESS ROMSDIR WORKDIR FONTCONFIG SCALE
 #
+# FONTCONFIG is the fontconfig file of the run's fonts, SCALE Qt's scale
+# factor (1 or 2).
 # Each run works in a fresh folder inside WORKDIR, removed when it passes.
 set -euo pipefail
 
@@ -19,7 +23,7 @@ roms=$3
 ownserver=1
 source "$(dirname "${BASH_SOURCE[0]}")/window.sh"
 freshwork "$4"
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy FONTCONFIG_FILE=$5 QT_SCALE_FACTOR=$6
 # Fast forward as fast as it goes.
 printf 'fastforwardrate=0\n' >>"$conf"
 mkdir -p "$work/pictures"
@@ -75,6 +79,19 @@ if [ "$fps" -lt 20 ] || [ "$fps" -gt 30 ] || [ "$pps" -lt 20 ] || [ "$pps" -gt 3
     exit 1
 fi
 
+# In fullscreen as in the window.
+xdotool key F11
+waitfor sh -c 'xwininfo -id "$1" | grep -q "Width: 1024"' sh "$window"
+activate '^vemra'
+rates Tab 1
+if [ "$fps" -lt $((20 * 57)) ] || [ "$pps" -gt 65 ]; then
+    echo "fast forward in fullscreen ran $fps frames and showed $pps pictures a second"
+    exit 1
+fi
+xdotool key F11
+waitfor sh -c '! xwininfo -id "$1" | grep -q "Width: 1024"' sh "$window"
+activate '^vemra'
+
 # Stopped (P), each press of F8 is one frame, and stays one.
 xdotool key p
 waitfor titled "vemra - btime"
@@ -97,5 +114,68 @@ screenshot=$(ls "$work/pictures/vemra"/btime-*.png | head -1)
 differ=$(compare -metric AE "$work/headless.png" "$screenshot" null: 2>&1 || true)
 echo "the picture of frame $now: $differ pixels differ from vemra-headless -png"
 [ "$differ" = "0" ]
+# The input display, stopped so that the picture holds still (frame advance
+# ends the fade): the top tenth of the right half of the picture, which
+# shows only fixed text there (the client area is square, below the menu
+# bar).
+corner() {
+    local width height
+    width=$(xwininfo -id "$window" | sed -n 's/^ *Width: \([0-9]*\)$/\1/p')
+    height=$(xwininfo -id "$window" | sed -n 's/^ *Height: \([0-9]*\)$/\1/p')
+    import -window "$window" -crop "$((width / 2))x$((width / 10))+$((width / 2))+$((height - width))" \
+        -depth 8 rgb:- | md5sum
+}
+cornerisnot() { [ "$(corner)" != "$1" ]; }
+corneris() { [ "$(corner)" = "$1" ]; }
+inputs() { [ "$(counter inputs)" = "$1" ]; }
+display() { grep -q "inputdisplay=$1" "$VEMRA_COUNTERS"; }
+off=$(corner)
+# Right held in a frame, the display off and then on (F10).
+xdotool keydown Right
+xdotool key F8
+waitfor inputs 128 # right1
+xdotool keyup Right
+waitfor corneris "$off"
+xdotool key F10
+waitfor display 1
+waitfor cornerisnot "$off"
+right=$(corner)
+# A frame with nothing held shows another line, and the display goes again.
+xdotool key F8
+waitfor inputs 0
+waitfor cornerisnot "$right"
+none=$(corner)
+[ "$none" != "$off" ]
+xdotool key F10
+waitfor display 0
+waitfor corneris "$off"
+echo "the corner: $off with the display off, $right with right held, $none with nothing held"
+# A playback's inputs, not the keys': left and coin A while Right is held, on
+# with the menu item.
+recording="$work/left.keys"
+printf '# vemra recording of btime from a hard reset\n# first=0 frames=100000 crc=00000000\nleft1@0-99999,coina@3-99999\n' >"$recording"
+xdotool key ctrl+shift+p
+activate '^play recording$'
+xdotool key ctrl+a
+xdotool type "$recording"
+xdotool key Return
+waitfor gone '^play recording$'
+activate '^vemra'
+xdotool keydown Right
+waitfor inputs 65 # left1 and coina
+xdotool key p
+waitfor titled "vemra - btime"
+before=$(counter frames)
+xdotool key F8
+waitfor sh -c '[ "$(sed -n "s/.*frames=\([0-9]*\).*/\1/p" "$1")" -gt "$2" ]' sh "$VEMRA_COUNTERS" "$before"
+inputs 65
+xdotool keyup Right
+played=$(corner)
+xdotool key alt+v
+waitfor menuopen
+xdotool key y
+waitfor display 1
+waitfor cornerisnot "$played"
+echo "the corner of the playback: $played with the display off, $(corner) with it on"
 echo "speed test passed"
 rm -rf "$work"
