@@ -349,6 +349,11 @@ TEST(inputlogic, TheSpeedsHaveRowsWhoseDefaultsNoOtherInputOrShortcutHas) {
     EXPECT_TRUE(capturekey(b, 0x09, "tab"));
     EXPECT_EQ(b.keys[speedrow], 0);
     EXPECT_EQ(b.note, "tab is button's now, moved from fast forward (which has none)");
+    // A shortcut's key, bound plain, takes only the plain shortcut.
+    startcapture(b, speedrow, false);
+    EXPECT_TRUE(capturekey(b, 0x78, "F9"));
+    EXPECT_EQ(b.note, "F9 is fast forward's now; while a set runs it is no longer the shortcut F9; "
+                      "Shift+F9 stays a shortcut");
 }
 
 TEST(inputlogic, TheInputDisplayNamesTheDirectionsThenTheButtonsHeld) {

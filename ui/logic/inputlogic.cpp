@@ -104,7 +104,10 @@ bool capturekey(inputbindings &b, int vkey, const std::string &name) {
     int input = b.capture;
     b.capture = -1;
     boundnote(b, input, keyname(vkey), bind(b.keys, input, (uint8_t)vkey, 0));
-    const std::string shortcuts = shortcutnote(b.keys, vkey);
+    // Rewind's and the speeds' keys are the game's alone, never with a
+    // modifier, whatever the game's keys are.
+    const uint8_t alone[9] = {(uint8_t)vkey};
+    const std::string shortcuts = shortcutnote(input >= rewindrow ? alone : b.keys, vkey);
     if (!shortcuts.empty()) b.note += "; " + shortcuts;
     return true;
 }
