@@ -127,11 +127,13 @@ int main(int argc, char **argv) {
         if (counterfile && *counterfile) {
             QObject::connect(&counters, &QTimer::timeout, [&app, &desk, counterfile] {
                 char text[160];
-                int size = snprintf(
-                    text, sizeof text,
-                    "time=%lld frames=%u presents=%u running=%d inputs=%u inputdisplay=%d\n",
-                    (long long)desk.perfcounter(), app->m_framecount, app->m_speed.presents,
-                    app->m_running ? 1 : 0, app->m_heldinputs, settings::inputdisplay ? 1 : 0);
+                int size =
+                    snprintf(text, sizeof text,
+                             "time=%lld frames=%u presents=%u running=%d inputs=%u inputdisplay=%d "
+                             "speed=%d\n",
+                             (long long)desk.perfcounter(), app->m_framecount,
+                             app->m_speed.presents, app->m_running ? 1 : 0, app->m_heldinputs,
+                             settings::inputdisplay ? 1 : 0, app->m_speed.mode);
                 std::string error;
                 writewholefile(counterfile, text, (size_t)size, &error, false);
             });

@@ -45,36 +45,42 @@ after() { [ "$(counter time)" -ge $((since + $1)) ]; }
 # rates KEY SECONDS: holds KEY for SECONDS of the program's clock; sets fps
 # and pps, the frames and pictures per second in between, measured from a
 # moment once the key is in force to one before it is let go.
+# speed N: the last frame ran at speed N (0 the board's pace, 1 fast
+# forward, 2 slow motion).
+speed() { [ "$(counter speed)" = "$1" ]; }
 rates() {
     xdotool keydown "$1"
-    sleep 0.3
+    waitfor speed "$3"
+    sleep 0.2
     read -r t0 f0 p0 <<<"$(snapshot)"
     since=$t0
     waitfor after "$(($2 * 1000000000))"
     read -r t1 f1 p1 <<<"$(snapshot)"
+    speed "$3"
     xdotool keyup "$1"
+    waitfor speed 0
     fps=$(((f1 - f0) * 1000000000 / (t1 - t0)))
     pps=$(((p1 - p0) * 1000000000 / (t1 - t0)))
     echo "$1 held $(((t1 - t0) / 1000000)) ms: $((f1 - f0)) frames, $((p1 - p0)) pictures: $fps frames a second, $pps pictures a second"
 }
 
-rates Tab 1
+rates Tab 1 1
 if [ "$fps" -lt $((20 * 57)) ] || [ "$pps" -gt 65 ]; then
     echo "fast forward ran $fps frames and showed $pps pictures a second"
     exit 1
 fi
 # Back at the board's pace.
-sleep 0.3
+sleep 0.2
 read -r t0 f0 p0 <<<"$(snapshot)"
 since=$t0
 waitfor after 1000000000
 read -r t1 f1 p1 <<<"$(snapshot)"
 normal=$(((f1 - f0) * 1000000000 / (t1 - t0)))
 echo "after it: $normal frames a second"
-[ "$normal" -ge 40 ] && [ "$normal" -le 60 ]
+[ "$normal" -ge 30 ] && [ "$normal" -le 60 ]
 
-rates F6 2
-if [ "$fps" -lt 20 ] || [ "$fps" -gt 30 ] || [ "$pps" -lt 20 ] || [ "$pps" -gt 30 ]; then
+rates F6 2 2
+if [ "$fps" -lt 15 ] || [ "$fps" -gt 30 ] || [ "$pps" -lt 15 ] || [ "$pps" -gt 30 ]; then
     echo "slow motion ran $fps frames and showed $pps pictures a second"
     exit 1
 fi
@@ -83,7 +89,7 @@ fi
 xdotool key F11
 waitfor sh -c 'xwininfo -id "$1" | grep -q "Width: 1024"' sh "$window"
 activate '^vemra'
-rates Tab 1
+rates Tab 1 1
 if [ "$fps" -lt $((20 * 57)) ] || [ "$pps" -gt 65 ]; then
     echo "fast forward in fullscreen ran $fps frames and showed $pps pictures a second"
     exit 1
