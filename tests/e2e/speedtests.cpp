@@ -26,11 +26,12 @@ uint32_t framecrc(machinerun &m) {
 // A pad whose fast forward and slow motion buttons the test holds.
 class speedpad : public gamepads {
   public:
-    bool fast = false, slow = false;
+    bool fast = false, slow = false, advance = false;
     padstate poll() override {
         padstate s;
         if (fast) s.buttons |= padbit(settings::fastforwardpad);
         if (slow) s.buttons |= padbit(settings::slowmotionpad);
+        if (advance) s.buttons |= padbit(settings::frameadvancepad);
         return s;
     }
 };
@@ -205,6 +206,41 @@ TEST_F(speedtest, FrameAdvanceRunsExactlyOneFrameWhileStopped) {
     // No set: nothing to run.
     m.app->closeemu(true);
     EXPECT_FALSE(frameadvance(*m.app));
+}
+
+// Held (here its pad button), frame advance runs a frame at once, waits,
+// then repeats slowly; let go and pressed again, it runs one at once again.
+TEST_F(speedtest, FrameAdvanceHeldRepeatsAfterADelayAtItsSlowPace) {
+    machinerun m;
+    ASSERT_TRUE(m.start("btime"));
+    speedpad pad;
+    m.app->m_pads = &pad;
+    m.app->stopemu();
+    const uint32_t first = m.app->m_framecount;
+    EXPECT_FALSE(frameadvancepoll(*m.app));
+    EXPECT_EQ(m.app->m_framecount, first);
+    pad.advance = true;
+    const int64_t start = m.desk.perfcounter(), ms = m.desk.perffrequency() / 1000;
+    EXPECT_TRUE(frameadvancepoll(*m.app));
+    EXPECT_EQ(m.app->m_framecount, first + 1) << "one frame at once";
+    while (m.desk.perfcounter() - start < (advancedelayms - 50) * ms)
+        frameadvancepoll(*m.app);
+    EXPECT_EQ(m.app->m_framecount, first + 1) << "none before the delay";
+    while (m.desk.perfcounter() - start < (advancedelayms + 3 * advancerepeatms + 50) * ms)
+        frameadvancepoll(*m.app);
+    // After the delay one, then one each repeat: four at most; a late poll
+    // only puts the next one off.
+    const uint32_t repeated = m.app->m_framecount - first - 1;
+    EXPECT_GE(repeated, 2u);
+    EXPECT_LE(repeated, 4u);
+    pad.advance = false;
+    EXPECT_FALSE(frameadvancepoll(*m.app));
+    pad.advance = true;
+    const uint32_t before = m.app->m_framecount;
+    EXPECT_TRUE(frameadvancepoll(*m.app));
+    EXPECT_EQ(m.app->m_framecount, before + 1);
+    EXPECT_FALSE(m.app->m_running);
+    m.app->m_pads = nullptr;
 }
 
 } // namespace
