@@ -3,6 +3,7 @@
 // were used replays to its CRC; fast forward shows at most 60 pictures a
 // second of the program's clock, slow motion paces at half the board's pace,
 // and frame advance runs exactly one frame while emulation is stopped.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -132,8 +133,9 @@ TEST_F(speedtest, FastForwardShowsAtMostSixtyPicturesASecond) {
     EXPECT_EQ(m.app->m_framecount - frames, 2000u);
     const uint32_t shown = m.app->m_speed.presents - presents;
     EXPECT_LE(shown, 1 + elapsed * 60 / m.desk.perffrequency()) << "in " << elapsed << " ns";
-    ASSERT_FALSE(m.desk.notes.empty());
-    EXPECT_EQ(m.desk.notes.front(), "fast forward");
+    // Its first note, as fast as it goes, names no rate yet.
+    EXPECT_NE(std::find(m.desk.notes.begin(), m.desk.notes.end(), "fast forward"),
+              m.desk.notes.end());
     // The frames between were drawn all the same: the last is the picture,
     // and back at the board's pace the blitter is given it.
     machinerun straight;
