@@ -1,15 +1,18 @@
 // Fast forward, slow motion and frame advance: the idle handler's other
 // speeds. Fast forward runs the game at a multiple of the board's pace (or as
-// fast as it goes) and presents at most one picture per screen refresh, the
-// frames between them emulated and drawn into a buffer of the host's but not
-// shown; slow motion paces frames at 1/2 or 1/4 of it; frame advance runs
-// exactly one frame while emulation is stopped. Each is held on its key or
-// pad button (settings), and fast forward and slow motion also stay on while
-// their menu item is ticked. The frames are the ones a run at the board's
-// pace gives, so a recording made meanwhile replays to its CRC.
+// fast as it goes) and shows at most 60 pictures a second (no more than a
+// 60 Hz screen shows), the frames between them emulated and drawn into a
+// buffer of the host's but not shown; slow motion paces frames at 1/2 or 1/4
+// of it; frame advance runs exactly one frame while emulation is stopped.
+// Each is held on its key or pad button (settings), and fast forward and slow
+// motion also stay on while their menu item is ticked. The frames are the
+// ones a run at the board's pace gives, so a recording made meanwhile
+// replays to its CRC.
 //
-//     idlestep:  if (speedof(app) != speed_normal) speedframe(app, mode);
-//     UI, stopped: frameadvancepoll(app) while the key or button is held
+//     int speed = speedof(app);                   // idlestep, while running
+//     if (speed != speed_normal) speedframe(app, speed);
+//     else { normalspeed(app); app.runframe(); }
+//     frameadvancepoll(app);                      // UI, stopped, while held
 #pragma once
 
 #include <cstdint>
