@@ -1,9 +1,11 @@
 // vemra-headless: runs a set for a number of frames without a window.
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -14,6 +16,7 @@
 #include "host/log.h"
 #include "host/savestate.h"
 #include "host/session.h"
+#include "host/y4m.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ const char usage[] =
     "                      [-png FILE] [-periods FILE] [-loadstate FILE]\n"
     "                      [-savestate FILE] [-framelimit] [-v]\n"
     "                      [-trace FILE] [-break ENTRY] [-watch ENTRY] [-labels CPU=FILE]\n"
+    "                      [-video FILE] [-video-from N]\n"
     "  -roms DIR       directory of the set archives (a clone needs its parent's too)\n"
     "  -romset NAME    btime, btime2 or btimem\n"
     "  -frames N       frames to emulate, 1 to 1000000000\n"
@@ -52,7 +56,12 @@ const char usage[] =
     "  -watch ENTRY    print the line of every hit of an entry and go on; the run\n"
     "                  ends as it would without\n"
     "  -labels CPU=FILE  the labels of main or sound from an ld65 label file (the\n"
-    "                  set's own, ROMS/SET.lbl and ROMS/SET.sound.lbl, by default)\n";
+    "                  set's own, ROMS/SET.lbl and ROMS/SET.sound.lbl, by default)\n"
+    "  -video FILE     write every frame's picture as uncompressed YUV4MPEG2 video\n"
+    "                  (256 x 256 at 57 fps, shown at 3:4, BT.601 studio range, 4:4:4);\n"
+    "                  - is standard output (the last line then goes to standard\n"
+    "                  error), and a FIFO or a device is written as it is\n"
+    "  -video-from N   the video starts at frame N (the machine's frame number)\n";
 // Follows the options vemra has too (gnuoptionlines).
 const char usageend[] =
     "The last line printed is: frames=N seconds=S fps=F crc=XXXXXXXX (the CRC-32 of the\n"
@@ -72,6 +81,8 @@ struct options {
     const char *savestate = nullptr;
     const char *trace = nullptr;
     std::vector<std::string> breaks, watches, labels;
+    const char *video = nullptr;
+    const char *videofrom = nullptr;
     bool framelimit = false;
     bool verbose = false;
     bool help = false;
@@ -106,7 +117,9 @@ int parseoptions(int argc, char **argv, options *o, std::string *error) {
                                 {"-periods", &o->periods},
                                 {"-loadstate", &o->loadstate},
                                 {"-savestate", &o->savestate},
-                                {"-trace", &o->trace}};
+                                {"-trace", &o->trace},
+                                {"-video", &o->video},
+                                {"-video-from", &o->videofrom}};
     // The options that may be given again.
     struct repeated {
         const char *name;
@@ -216,8 +229,16 @@ int scriptargument(const char *value, bool pad, std::string *script, uint8_t *bu
 // Loads the set, emulates the frames and reports; the app is set up and
 // torn down around it by the caller.
 
+// Where -video goes, from which frame.
+struct videooutput {
+    std::string path;
+    int fd = -1;
+    uint32_t from = 0;
+    std::vector<uint8_t> bytes;
+};
+
 int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames, outputfile *png,
-        outputfile *periods, outputfile *state, const debugoptions &debug) {
+        outputfile *periods, outputfile *state, const debugoptions &debug, videooutput &video) {
     if (!app.InitInstance("")) {
         fprintf(stderr, "vemra-headless: start-up failed\n");
         return 1;
@@ -235,6 +256,17 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
     if (o.loadstate && loadstatefile(app, o.loadstate) != 0) return 1;
     const bool checks = debug.trace || !debug.breaks.empty() || !debug.watches.empty();
     if (checks) startdebugrun(app, debug);
+    memblitter &b = memblitterof(app);
+    std::string error;
+    if (video.fd >= 0) {
+        // The picture has a row per buffer column, as for -png.
+        const std::string header = y4mheader(b.height, b.width);
+        if (!writevideo(video.fd, video.path, header.data(), header.size(), &error)) {
+            fprintf(stderr, "vemra-headless: %s\n", error.c_str());
+            return 1;
+        }
+        video.bytes.reserve(header.size() + 3 * (size_t)b.width * (size_t)b.height + 8);
+    }
 
     auto start = std::chrono::steady_clock::now();
     for (uint32_t f = 0; f < frames; f++) {
@@ -252,6 +284,14 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
             return 1;
         }
         if (periods->file) fprintf(periods->file, "%lld\n", (long long)(app.m_lastframe - last));
+        if (video.fd >= 0 && desk.frame >= video.from) {
+            video.bytes.clear();
+            y4mframe(b.picture().data(), b.height, b.width, &video.bytes);
+            if (!writevideo(video.fd, video.path, video.bytes.data(), video.bytes.size(), &error)) {
+                fprintf(stderr, "vemra-headless: %s\n", error.c_str());
+                return 1;
+            }
+        }
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -265,7 +305,6 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
         return 3;
     }
 
-    std::string error;
     if (periods->file && finishoutput(periods, true, &error) != 0) {
         fprintf(stderr, "vemra-headless: %s\n", error.c_str());
         return 1;
@@ -278,7 +317,6 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
             return 1;
         }
     }
-    memblitter &b = memblitterof(app);
     if (png->file) {
         // The picture has a row per buffer column: b.width rows of b.height pixels.
         std::vector<uint8_t> bytes = encodepng(b.height, b.width, b.picture().data());
@@ -290,8 +328,10 @@ int run(CVemraApp &app, headlessdesktop &desk, const options &o, uint32_t frames
         }
     }
     uLong crc = crc32(0L, b.framebuffer.data(), (uInt)b.framebuffer.size());
-    printf("frames=%u seconds=%.3f fps=%.1f crc=%08lX\n", frames, seconds,
-           seconds > 0 ? frames / seconds : 0.0, (unsigned long)crc);
+    // Standard output may be the video.
+    fprintf(video.fd == STDOUT_FILENO ? stderr : stdout,
+            "frames=%u seconds=%.3f fps=%.1f crc=%08lX\n", frames, seconds,
+            seconds > 0 ? frames / seconds : 0.0, (unsigned long)crc);
     return 0;
 }
 
@@ -342,6 +382,22 @@ int runheadless(int argc, char **argv) {
         if (!preparedebugrun(debug, ec ? o.roms : roms, o.romset, &error))
             return commandlineerror(error);
     }
+
+    videooutput video;
+    if (o.videofrom && !framenumber(o.videofrom, &video.from))
+        return commandlineerror("bad frame \"" + quotetext(o.videofrom) +
+                                "\" for -video-from (a frame number from 0)");
+    if (o.video) {
+        video.path = o.video;
+        // A reader that goes away ends the run with an error, not a signal.
+        signal(SIGPIPE, SIG_IGN);
+        video.fd = openvideo(video.path, &error);
+        if (video.fd < 0) {
+            fprintf(stderr, "vemra-headless: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
     outputfile png, periods, state, trace;
     if ((o.trace && openoutput(o.trace, &trace, &error) != 0) ||
         (o.png && openoutput(o.png, &png, &error) != 0) ||
@@ -350,6 +406,7 @@ int runheadless(int argc, char **argv) {
         abandonoutput(&trace);
         abandonoutput(&png);
         abandonoutput(&periods);
+        if (video.fd > STDOUT_FILENO) close(video.fd);
         fprintf(stderr, "vemra-headless: %s\n", error.c_str());
         return 1;
     }
@@ -368,7 +425,7 @@ int runheadless(int argc, char **argv) {
         desk.setkeys(script, app.keys());
         scriptpads pads(padscript, &desk.frame);
         if (o.pad) app.m_pads = &pads;
-        result = run(app, desk, o, frames, &png, &periods, &state, debug);
+        result = run(app, desk, o, frames, &png, &periods, &state, debug, video);
         enddebugrun();
         app.ExitInstance();
     }
@@ -381,6 +438,11 @@ int runheadless(int argc, char **argv) {
     abandonoutput(&png);
     abandonoutput(&periods);
     abandonoutput(&state);
+    if (video.fd > STDOUT_FILENO && close(video.fd) != 0 && result == 0) {
+        fprintf(stderr, "vemra-headless: cannot write %s: %s\n", video.path.c_str(),
+                strerror(errno));
+        result = 1;
+    }
     fflush(stdout);
     return result;
 }

@@ -170,6 +170,8 @@ bool CVemraApp::InitInstance(const char *cmdline) {
     m_desktop.settitle("vemra");
     m_desktop.showmainframe();
     m_desktop.checkcommand(id_emu_slot0 + m_stateslot, true);
+    speedcommands(*this);
+    m_desktop.checkcommand(id_view_inputdisplay, settings::inputdisplay != 0);
 
     if (!m_blitter || !m_blitter->init(256, 256, 256, m_desktop.mainwindow())) {
         errorbox(m_desktop, "error initing blitter");
@@ -295,7 +297,12 @@ void CVemraApp::oncommand(unsigned id) {
     case id_emu_loadstate: statecommand(*this, id == id_emu_savestate); break;
     case id_emu_stoprecording: stoprecording(*this); break;
     case id_emu_stopplayback: stopplaybackcommand(*this); break;
+    case id_view_inputdisplay:
+        settings::inputdisplay = !settings::inputdisplay;
+        m_desktop.checkcommand(id, settings::inputdisplay != 0);
+        break;
     default:
+        if (speedcommand(*this, id)) break;
         if (id >= id_emu_slot0 && id < id_emu_slot0 + stateslots) {
             m_desktop.checkcommand(id_emu_slot0 + m_stateslot, false);
             m_stateslot = (int)(id - id_emu_slot0);

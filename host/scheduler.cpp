@@ -20,10 +20,10 @@ const int64_t spinmarginus = 200;
 // Waits until a whole frame period has passed since the last frame: sleeps
 // through most of it and spins on the counter for the last stretch, so the
 // boundary lands within a tick or so of the target, as a spin alone gives.
-void pace(CVemraApp &app) {
+void pace(CVemraApp &app, int64_t ticks) {
     app.m_now = app.m_desktop.perfcounter();
     const uint64_t elapsed = (uint64_t)(app.m_now - app.m_lastframe);
-    const uint64_t period = (uint64_t)app.m_ticksperframe;
+    const uint64_t period = (uint64_t)ticks;
     const uint64_t margin = (uint64_t)app.m_perffreq * spinmarginus / 1000000;
     if (elapsed < period && period - elapsed > margin)
         app.m_desktop.sleepuntil(app.m_lastframe + (int64_t)(period - margin));
@@ -55,6 +55,7 @@ void samplekeys(CVemraApp &app) {
         if (pressed(*codes[i], bits[i])) keys |= 1u << bits[i];
     // A recording being played replaces them; one being made keeps them.
     unsigned held = frameinputs(app, keys);
+    app.m_heldinputs = held;
 
     port0 = 0xFF;
     port1 = 0xFF;
@@ -115,21 +116,27 @@ __attribute__((always_inline)) inline bool endscanline(CVemraApp &app) {
 
     if (app.m_scanline == vblankline) {
         samplekeys(app);
-        uint8_t *framebuffer = app.m_blitter->framestart();
+        // Fast forward draws most frames without showing them.
+        uint8_t *framebuffer =
+            app.m_skipframe ? app.m_speed.skipped.data() : app.m_blitter->framestart();
         if (!framebuffer) {
             logmsg("m_blitter->framestart returned 0");
             app.stopemu();
             return false;
         }
         currentromset->render(framebuffer);
-        app.m_blitter->blit();
+        if (!app.m_skipframe) {
+            app.m_blitter->blit();
+            app.m_speed.presents++;
+        }
         app.setshownframe(framebuffer);
         port3 = 0x00;
     }
 
     if (app.m_scanline >= framelines) {
         port3 = 0x80;
-        if (settings::framelimit || app.m_limitfps) pace(app);
+        if (app.m_frameperiod ? app.m_frameperiod > 0 : (settings::framelimit || app.m_limitfps))
+            pace(app, app.m_frameperiod > 0 ? app.m_frameperiod : app.m_ticksperframe);
         app.m_now = app.m_desktop.perfcounter();
         // The title keeps the set's name while the debugger runs the machine.
         if ((app.m_framecount & 63) == 0 && app.m_running) {
@@ -217,16 +224,23 @@ bool CVemraApp::idlestep(long count) {
         // holds the oldest frame kept once there is none before it.
         if (rewindheld(*this)) {
             rewindstep(*this);
-            pace(*this);
+            pace(*this, m_ticksperframe);
             m_now = m_desktop.perfcounter();
             m_lastframe = m_now;
             return true;
         }
+        const int speed = speedof(*this);
+        if (speed != speed_normal) {
+            speedframe(*this, speed);
+            return true;
+        }
+        if (m_speed.mode != speed_normal) normalspeed(*this);
         runframe();
         if (m_running) rewindrecord(*this);
         return true;
     }
     if (!m_fading) return false;
+    normalspeed(*this);
 
     // Fade one step and show the last picture again with it. A step that
     // lowers nothing would show the same picture: the fade is over, and the
@@ -248,9 +262,10 @@ bool CVemraApp::idlestep(long count) {
     }
     m_blitter->framestart();
     m_blitter->blit();
+    m_speed.presents++;
 
     // Paced whatever framelimit says; before the first start there is no pace.
-    pace(*this);
+    pace(*this, m_ticksperframe);
     m_now = m_desktop.perfcounter();
     m_lastframe = m_now;
     return true;

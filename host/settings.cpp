@@ -23,7 +23,21 @@ uint8_t rewind = 1;
 uint8_t rewindkey = 0x08;
 uint8_t rewindpad = pad_leftstick;
 uint8_t maximized = 0;
+// Tab, F6, F8 and F10: no game key's and no shortcut's.
+uint8_t fastforwardkey = 0x09, slowmotionkey = 0x75, frameadvancekey = 0x77, inputdisplaykey = 0x79;
+uint8_t fastforwardpad = pad_x, slowmotionpad = pad_y, frameadvancepad = pad_b,
+        inputdisplaypad = pad_rightstick;
+uint8_t fastforwardrate = 4, slowmotionrate = 2, inputdisplay = 0;
 } // namespace settings
+
+uint8_t *const speedkeys[speedinputs] = {&settings::fastforwardkey, &settings::slowmotionkey,
+                                         &settings::frameadvancekey, &settings::inputdisplaykey};
+uint8_t *const speedpads[speedinputs] = {&settings::fastforwardpad, &settings::slowmotionpad,
+                                         &settings::frameadvancepad, &settings::inputdisplaypad};
+const uint8_t defaultspeedkeys[speedinputs] = {0x09, 0x75, 0x77, 0x79};
+const uint8_t defaultspeedpads[speedinputs] = {pad_x, pad_y, pad_b, pad_rightstick};
+const char *const speedpadnames[speedinputs] = {"fastforward", "slowmotion", "frameadvance",
+                                                "inputdisplay"};
 
 const uint8_t defaultkeys[9] = {vk_f1,   vk_f2,   vk_f3,    vk_f4,   vk_up,
                                 vk_down, vk_left, vk_right, vk_space};
@@ -46,7 +60,7 @@ struct setting {
     long fallback;
 };
 
-enum { settingcount = 22 };
+enum { settingcount = 29 };
 
 // The 17 settings in the order they are read and written, then the others,
 // each with a default that draws and plays as a file without it does.
@@ -70,6 +84,13 @@ void settingtable(const keycodes &keys, setting *table) {
     table[19] = {"rewind", &settings::rewind, nullptr, 1};
     table[20] = {"rewindkey", &settings::rewindkey, nullptr, 0x08};
     table[21] = {"maximized", &settings::maximized, nullptr, 0};
+    const char *const keynames[speedinputs] = {"fastforwardkey", "slowmotionkey", "frameadvancekey",
+                                               "inputdisplaykey"};
+    for (int i = 0; i < speedinputs; i++)
+        table[22 + i] = {keynames[i], speedkeys[i], nullptr, defaultspeedkeys[i]};
+    table[26] = {"fastforwardrate", &settings::fastforwardrate, nullptr, 4};
+    table[27] = {"slowmotionrate", &settings::slowmotionrate, nullptr, 2};
+    table[28] = {"inputdisplay", &settings::inputdisplay, nullptr, 0};
 }
 
 // Stores a number cut to the setting's width.
@@ -90,16 +111,25 @@ void writefailed(desktop &desk, const char *name) {
 
 // The pad group: a file without it (written before pads were known) gives
 // the defaults, as does a value that names no button.
-// The nine inputs, then the rewind button.
-const char *padvaluename(int i) { return i < 9 ? inputsettingnames[i] : "rewind"; }
+// The nine inputs, then the rewind button and the speeds' buttons.
+enum { padvalues = 10 + speedinputs };
+const char *padvaluename(int i) {
+    return i < 9 ? inputsettingnames[i] : i == 9 ? "rewind" : speedpadnames[i - 10];
+}
+// Where the button of value i is kept.
+uint8_t *padvalue(uint8_t *buttons, int i) {
+    return i < 9 ? &buttons[i] : i == 9 ? &settings::rewindpad : speedpads[i - 10];
+}
 
 void loadpadbuttons(registry &store, uint8_t *buttons) {
     for (int i = 0; i < 9; i++)
         buttons[i] = defaultpadbuttons[i];
     settings::rewindpad = pad_leftstick;
+    for (int i = 0; i < speedinputs; i++)
+        *speedpads[i] = defaultspeedpads[i];
     regkey *key = nullptr;
     if (store.openkey(padskey, &key) != 0) return;
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < padvalues; i++) {
         char data[257];
         unsigned long size = 256;
         if (key->queryvalue(padvaluename(i), data, &size) != 0) continue;
@@ -110,7 +140,7 @@ void loadpadbuttons(registry &store, uint8_t *buttons) {
                    padvaluename(i), data);
             continue;
         }
-        (i < 9 ? buttons[i] : settings::rewindpad) = (uint8_t)button;
+        *padvalue(buttons, i) = (uint8_t)button;
     }
     key->close();
 }
@@ -121,8 +151,8 @@ void savepadbuttons(registry &store, desktop &desk, const uint8_t *buttons) {
         logmsg("error saving pad buttons\n");
         return;
     }
-    for (int i = 0; i < 10; i++) {
-        const char *text = padbuttonname(i < 9 ? buttons[i] : settings::rewindpad);
+    for (int i = 0; i < padvalues; i++) {
+        const char *text = padbuttonname(i < 9 ? buttons[i] : *padvalue(nullptr, i));
         unsigned long size = (unsigned long)strlen(text) + 1;
         const char *name = padvaluename(i);
         if (!storevalue(key, name, text, size)) writefailed(desk, name);

@@ -27,7 +27,24 @@ extern uint8_t rewind, rewindkey, rewindpad;
 // Non-zero: the window was maximised when it was stored; x, y, w and h are
 // then its place and client size from before it was maximised.
 extern uint8_t maximized;
+// The keys (virtual-key codes) and pad buttons (in the pad group by the
+// names of speedpadnames) of fast forward, slow motion and frame advance,
+// held, and of the input display, which a press shows or hides; fast
+// forward's rate (a multiple of the board's pace, 0: as fast as it goes),
+// slow motion's (the divisor: 2 or 4), and whether the input display is shown.
+extern uint8_t fastforwardkey, slowmotionkey, frameadvancekey, inputdisplaykey;
+extern uint8_t fastforwardpad, slowmotionpad, frameadvancepad, inputdisplaypad;
+extern uint8_t fastforwardrate, slowmotionrate, inputdisplay;
 } // namespace settings
+
+// The four keys and buttons above in that order: the setting of each key and
+// pad button, its default key and button, and its name in the pad group.
+enum : int { speedinputs = 4 };
+extern uint8_t *const speedkeys[speedinputs];
+extern uint8_t *const speedpads[speedinputs];
+extern const uint8_t defaultspeedkeys[speedinputs];
+extern const uint8_t defaultspeedpads[speedinputs];
+extern const char *const speedpadnames[speedinputs];
 
 // The nine key codes, in table order: coina, coinb, start1, start2, up1,
 // down1, left1, right1, button1 (the members of CVemraApp), and the pad

@@ -17,6 +17,7 @@
 #include "cpu/cpu6502.h"
 #include "games/games.h"
 #include "host/settings.h"
+#include "host/speed.h"
 #include "platform/desktop.h"
 #include "platform/gamepad.h"
 #include "platform/registry.h"
@@ -66,6 +67,14 @@ enum : unsigned {
     id_view_breakpoints = 32941,
     // The video viewer.
     id_view_video = 32942,
+    // Fast forward, slow motion, frame advance (emulation > speed) and the
+    // input display.
+    id_speed_fastforward = 32950,
+    id_speed_slowmotion = 32951,
+    id_speed_frameadvance = 32952,
+    id_speed_fast0 = 32953, // the fastforwardrates in order, 4 of them
+    id_speed_slow0 = 32957, // the slowmotionrates in order, 2 of them
+    id_view_inputdisplay = 32960,
 };
 
 enum : int { stateslots = 10 };
@@ -238,6 +247,17 @@ class CVemraApp {
     // resets), so the session reaches it only through this hook; why is
     // what ends them ("reset", "close", ...), said on the picture.
     void (*m_endcapture)(CVemraApp &app, const char *why) = nullptr;
+
+    // The speeds (host/speed.h). runframe paces a frame to m_frameperiod
+    // ticks when it is above 0, not at all below 0, and as framelimit says
+    // at 0; with m_skipframe it draws the picture into the host's buffer
+    // without showing it.
+    speedstate m_speed;
+    int64_t m_frameperiod = 0;
+    bool m_skipframe = false;
+    // The inputs the last frame sampled (a key script's mask: the keys or a
+    // playback's), which the input display shows.
+    unsigned m_heldinputs = 0;
 
   private:
     const uint8_t *m_shownframe = nullptr;

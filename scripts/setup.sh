@@ -14,7 +14,7 @@ qt6-wayland retroarch-dev"
 # RetroArch with a session bus for the libretro core.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
 x11-apps x11-utils zip valgrind openbox weston fonts-noto-core libxcb-xfixes0-dev retroarch dbus
-clang-format"
+clang-format ffmpeg"
 # Building the Debian package (scripts/package): dpkg-shlibdeps, and file,
 # with which CPack finds the binaries to give it.
 PACKAGE_PACKAGES="dpkg-dev file"

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
 #include "host/gnuoptions.h"
 #include "host/log.h"
+#include "host/settings.h"
 #include "host/vemra.h"
 #include "platform/qt/qtregistry.h"
 #include "platform/qt/quitsignals.h"
@@ -129,6 +131,25 @@ int main(int argc, char **argv) {
             closeframe();
         });
         QObject::connect(&closeagain, &QTimer::timeout, closeframe);
+        // For tests and benchmarks: the frame count and the pictures shown,
+        // written to the file VEMRA_COUNTERS names every 50 ms.
+        QTimer counters;
+        const char *counterfile = getenv("VEMRA_COUNTERS");
+        if (counterfile && *counterfile) {
+            QObject::connect(&counters, &QTimer::timeout, [&app, &desk, counterfile] {
+                char text[160];
+                int size =
+                    snprintf(text, sizeof text,
+                             "time=%lld frames=%u presents=%u running=%d inputs=%u inputdisplay=%d "
+                             "speed=%d\n",
+                             (long long)desk.perfcounter(), app->m_framecount,
+                             app->m_speed.presents, app->m_running ? 1 : 0, app->m_heldinputs,
+                             settings::inputdisplay ? 1 : 0, app->m_speed.mode);
+                std::string error;
+                writewholefile(counterfile, text, (size_t)size, &error, false);
+            });
+            counters.start(50);
+        }
         QApplication::exec();
     }
     pump.end();

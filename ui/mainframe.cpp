@@ -79,6 +79,19 @@ const menuentry menu128[] = {
     {1, "stop re&cording", id_emu_stoprecording},
     {1, "pla&y recording...", id_emu_playrecording},
     {1, "stop play&back", id_emu_stopplayback},
+    {1, nullptr, 0},
+    {1, "spee&d", 0},
+    {2, "&fast forward", id_speed_fastforward},
+    {2, "&slow motion", id_speed_slowmotion},
+    {2, "frame &advance", id_speed_frameadvance},
+    {2, nullptr, 0},
+    {2, "fast forward &2x", id_speed_fast0 + 0},
+    {2, "fast forward &4x", id_speed_fast0 + 1},
+    {2, "fast forward &8x", id_speed_fast0 + 2},
+    {2, "fast forward as fast as it &goes", id_speed_fast0 + 3},
+    {2, nullptr, 0},
+    {2, "slow motion at &half speed", id_speed_slow0 + 0},
+    {2, "slow motion at &quarter speed", id_speed_slow0 + 1},
     {0, "&view", 0},
     {1, "&rom viewer...", id_view_romviewer},
     {1, "&debugger...", id_view_debugger},
@@ -99,6 +112,7 @@ const menuentry menu128[] = {
     {2, "&keep aspect", id_picture_keepaspect},
     {2, "&integer scale", id_picture_integer},
     {1, "&fullscreen", id_view_fullscreen},
+    {1, "input displa&y", id_view_inputdisplay},
     {0, "&help", 0},
     {1, "&about vemra...", id_app_about},
 };
@@ -145,7 +159,7 @@ void notifyblitter() {
 
 CMainFrame::CMainFrame(QWidget *parent)
     : QMainWindow(parent), m_view(new videowidget(this)), m_menus(new QMenu(this)),
-      m_pointertimer(new QTimer(this)) {
+      m_pointertimer(new QTimer(this)), m_advancetimer(new QTimer(this)) {
     Q_INIT_RESOURCE(vemra);
     setCentralWidget(m_view);
     buildmenu();
@@ -167,6 +181,13 @@ CMainFrame::CMainFrame(QWidget *parent)
     connect(m_pointertimer, &QTimer::timeout, this, [this] {
         if (m_fullscreen) m_view->setCursor(Qt::BlankCursor);
     });
+    // The inputs of the frame shown, while the input display is on.
+    m_view->setinputs([] {
+        if (!theapp || !emuloaded || !settings::inputdisplay) return QString();
+        return QString::fromStdString(inputdisplaytext(theapp->m_heldinputs));
+    });
+    m_advancetimer->setInterval(20);
+    connect(m_advancetimer, &QTimer::timeout, this, &CMainFrame::advancepoll);
     QIcon icon;
     icon.addFile(":/icons/vemra-32.xpm", QSize(32, 32));
     icon.addFile(":/icons/vemra-16.xpm", QSize(16, 16));
@@ -236,6 +257,10 @@ QAction *CMainFrame::command(unsigned id) const {
 
 void CMainFrame::enablecommand(unsigned id, bool enabled) {
     if (QAction *action = command(id)) action->setEnabled(enabled);
+    // Stopped: a pad's frame advance button is polled while a pad is there.
+    if (id == id_emu_start && enabled && theapp && theapp->m_pads &&
+        !theapp->m_pads->connected().empty())
+        m_advancetimer->start();
 }
 
 void CMainFrame::checkcommand(unsigned id, bool checked) {
@@ -245,6 +270,7 @@ void CMainFrame::checkcommand(unsigned id, bool checked) {
     if (checked) action->setCheckable(true);
     action->setChecked(checked);
     if (!checked) action->setCheckable(false);
+    if (id == id_view_inputdisplay) m_view->inputschanged();
 }
 
 void CMainFrame::oncommand(QAction *action) {
@@ -316,6 +342,9 @@ bool CMainFrame::takesgamekey(int vkey, Qt::KeyboardModifiers modifiers) const {
     if (settings::rewind && vkey > 0 && vkey != pause && vkey == settings::rewindkey &&
         !heldmodifiers(modifiers))
         return true;
+    // So are the keys of the speeds and of the input display.
+    for (uint8_t *key : speedkeys)
+        if (vkey > 0 && vkey != pause && vkey == *key && !heldmodifiers(modifiers)) return true;
     return gamekey(readinput(*theapp).keys, vkey, heldmodifiers(modifiers));
 }
 
@@ -336,6 +365,9 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
         notenormal();
     }
     if (m_fullscreen && fullscreenevent(watched, event)) return true;
+    // A key reaches the window first, and then each widget it passes.
+    if (event->type() == QEvent::KeyPress && watched == static_cast<QObject *>(windowHandle()))
+        speedkey(static_cast<QKeyEvent *>(event));
     // While a set runs, a key bound to a game input is the game's: taking the
     // shortcut override for it sends it on as a plain key press. With a
     // modifier that is no game key it stays a shortcut.
@@ -346,6 +378,26 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *event) {
     if (!takesgamekey(virtualkey(key->key()), key->modifiers())) return false;
     event->accept();
     return true;
+}
+
+void CMainFrame::speedkey(const QKeyEvent *key) {
+    if (!theapp || !emuloaded || key->isAutoRepeat() || heldmodifiers(key->modifiers()) ||
+        !haskeyboard())
+        return;
+    const int vkey = virtualkey(key->key());
+    if (!vkey) return;
+    if (vkey == settings::inputdisplaykey) theapp->oncommand(id_view_inputdisplay);
+    if (vkey == settings::frameadvancekey && !theapp->m_running) {
+        frameadvancepress(*theapp);
+        m_advancetimer->start();
+    }
+}
+
+void CMainFrame::advancepoll() {
+    const bool stopped = theapp && emuloaded && !theapp->m_running;
+    const bool held = stopped && frameadvancepoll(*theapp);
+    if (!held && (!stopped || !theapp->m_pads || theapp->m_pads->connected().empty()))
+        m_advancetimer->stop();
 }
 
 bool CMainFrame::fullscreenevent(QObject *watched, QEvent *event) {

@@ -15,6 +15,7 @@
 #include <QMainWindow>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QTimer;
 class videowidget;
@@ -96,6 +97,10 @@ class CMainFrame : public QMainWindow {
     // Alt, Alt with a menu's letter, and pointer moves in fullscreen.
     bool fullscreenevent(QObject *watched, QEvent *event);
     void showpointer();
+    // The keys of the input display and of frame advance, pressed in this
+    // window; and frame advance held, its key or its pad button.
+    void speedkey(const QKeyEvent *key);
+    void advancepoll();
 
     videowidget *m_view;
     bool m_fullscreen = false;
@@ -112,6 +117,7 @@ class CMainFrame : public QMainWindow {
     bool m_placing = false; // the first expose fits the window on its screen
     QMenu *m_menus;
     QTimer *m_pointertimer;
+    QTimer *m_advancetimer;  // polls frame advance while it is held or a pad is there
     QPointF m_pointer;       // where the pointer last moved to
     bool m_altalone = false; // Alt is down, with no other key or click since
 };

@@ -56,7 +56,7 @@ class inputdialog : public ::testing::Test {
 };
 
 TEST_F(inputdialog, ListsTheNineInputsWithTheirKeysAndPadButtons) {
-    const char *const rows[10][3] = {
+    const char *const rows[14][3] = {
         {"coin A", "F1", "Back"},
         {"coin B", "F2", "Right shoulder"},
         {"start 1", "F3", "Start"},
@@ -67,9 +67,13 @@ TEST_F(inputdialog, ListsTheNineInputsWithTheirKeysAndPadButtons) {
         {"right", "Right arrow", "D-pad right"},
         {"button", "Space", "A (bottom)"},
         {"rewind", "Backspace", "Left stick (press)"},
+        {"fast forward", "Tab", "X (left)"},
+        {"slow motion", "F6", "Y (top)"},
+        {"frame advance", "F8", "B (right)"},
+        {"input display", "F10", "Right stick (press)"},
     };
-    ASSERT_EQ(list->topLevelItemCount(), 10);
-    for (int r = 0; r < 10; r++)
+    ASSERT_EQ(list->topLevelItemCount(), 14);
+    for (int r = 0; r < 14; r++)
         for (int c = 0; c < 3; c++)
             EXPECT_EQ(cell(r, c), rows[r][c]) << r << "," << c;
     EXPECT_EQ(dialog->windowTitle(), "input");
@@ -150,7 +154,7 @@ TEST_F(inputdialog, APadButtonPressedDuringACaptureBinds) {
     EXPECT_EQ(cell(8, 2), "...");
     pads.state.buttons = padbit(pad_b) | padbit(pad_y);
     EXPECT_SOON(list->topLevelItem(8)->text(2), QString("Y (top)"));
-    EXPECT_EQ(note(), "button is now Y (top)");
+    EXPECT_EQ(note(), "button is now Y (top), taken from slow motion (which now has none)");
     // The stick pushed counts as the d-pad direction.
     pads.state = {};
     capture(0, "setpad");

@@ -125,7 +125,8 @@ TEST_F(inputtest, PadButtonsAreCapturedFreshAndMovedLikeKeys) {
     EXPECT_EQ(b.capture, 8);
     EXPECT_TRUE(capturepadbutton(b, padbit(pad_b)));
     EXPECT_EQ(b.pads[8], pad_b);
-    EXPECT_EQ(b.note, "button is now B (right)");
+    // B was frame advance's by default.
+    EXPECT_EQ(b.note, "button is now B (right), taken from frame advance (which now has none)");
 
     // Start is start 1's: taken for coin A it leaves start 1 without one.
     startcapture(b, 0, true);
@@ -169,9 +170,9 @@ TEST_F(inputtest, BindingsPersistInTheSame17ValuesAndThePadGroup) {
         applyinput(app, b);
         // The end of the program saves them.
     }
-    // The 17, the picture shape, the slot, rewind's two and the maximised
-    // window: bindings add no value of their own.
-    EXPECT_EQ(store.keys[settingspath].size(), 22u);
+    // The 17, the picture shape, the slot, rewind's two, the maximised
+    // window and the speeds' seven: bindings add no value of their own.
+    EXPECT_EQ(store.keys[settingspath].size(), 29u);
     EXPECT_EQ(store.value(settingspath, "up1"), "87");
     EXPECT_EQ(store.value(settingspath, "coina"), "112");
     EXPECT_EQ(store.value(padspath, "left1"), "x");
@@ -321,6 +322,55 @@ TEST(inputlogic, RewindIsARowOfItsOwnWhoseKeyMovesLikeAnInputs) {
     startcapture(b, rewindrow, false);
     EXPECT_TRUE(capturekey(b, 0x2E, "delete"));
     EXPECT_EQ(b.keys[rewindrow], 0x2E);
+}
+
+// The speeds' and the input display's keys and buttons: no default game
+// key, pad button or shortcut has them, and they move as the others do.
+TEST(inputlogic, TheSpeedsHaveRowsWhoseDefaultsNoOtherInputOrShortcutHas) {
+    inputbindings b;
+    defaultinput(b);
+    const char *const titles[speedinputs] = {"fast forward", "slow motion", "frame advance",
+                                             "input display"};
+    for (int i = 0; i < speedinputs; i++) {
+        SCOPED_TRACE(titles[i]);
+        const int row = speedrow + i;
+        EXPECT_EQ(std::string(inputtitles[row]), titles[i]);
+        for (int j = 0; j < inputrows; j++) {
+            if (j == row) continue;
+            EXPECT_NE(b.keys[j], b.keys[row]) << inputtitles[j];
+            EXPECT_NE(b.pads[j], b.pads[row]) << inputtitles[j];
+        }
+        for (int s = 0; s < shortcutcount; s++)
+            EXPECT_NE(shortcuts[s].vkey, b.keys[row]) << shortcuts[s].keys;
+        EXPECT_NE(b.keys[row], 0x1B) << "escape leaves fullscreen";
+    }
+    EXPECT_EQ(keyname(b.keys[speedrow]), "Tab");
+    // Tab for the button: fast forward has no key then.
+    startcapture(b, 8, false);
+    EXPECT_TRUE(capturekey(b, 0x09, "Tab"));
+    EXPECT_EQ(b.keys[speedrow], 0);
+    EXPECT_EQ(b.note, "button is now Tab, taken from fast forward (which now has none)");
+    // A shortcut's key, bound plain, takes only the plain shortcut.
+    startcapture(b, speedrow, false);
+    EXPECT_TRUE(capturekey(b, 0x78, "F9"));
+    EXPECT_EQ(b.note, "fast forward is now F9; while a set runs the key is no longer the shortcut "
+                      "F9; Shift+F9 stays a shortcut");
+}
+
+TEST(inputlogic, TheInputDisplayNamesTheDirectionsThenTheButtonsHeld) {
+    const struct {
+        unsigned held; // a key script's mask
+        const char *text;
+    } cases[] = {
+        {0, "-"},
+        {1u << 7, "right"},
+        {1u << 4 | 1u << 6, "up left"},
+        {1u << 5 | 1u << 7 | 1u << 8, "down right button"},
+        {1u << 0 | 1u << 1 | 1u << 2 | 1u << 3, "coin A coin B start 1 start 2"},
+        {0x1FF, "up down left right button coin A coin B start 1 start 2"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(inputdisplaytext(c.held), c.text) << c.held;
 }
 
 } // namespace

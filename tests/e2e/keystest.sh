@@ -125,15 +125,18 @@ waitfor gone '^About vemra$'
 finish
 only || fail "Space on OK reached the game"
 
-# X captured for the button (the input above rewind, the last row: End,
-# Up), then OK; X then is the button in the window.
+# X captured for the button (the input above rewind and the speeds' four,
+# the last rows: End, Up five times), then OK; X then is the button in the
+# window.
 record
 xdotool key alt+v
 waitfor menuopen
 xdotool key i
 activate '^input$'
 keyseen '^input$' End
-keyseen '^input$' Up
+for _ in 1 2 3 4 5; do
+    keyseen '^input$' Up
+done
 keyseen '^input$' alt+k
 keyseen '^input$' x
 xdotool key Return

@@ -12,15 +12,43 @@
 namespace {
 
 // The 17 settings, then the values added since (the picture shape, the
-// state slot, rewind on or off and its key, the window maximised).
-enum { settingcount = 22 };
-const char *const names[settingcount] = {
-    "blitter", "sound",   "samplerate", "framelimit", "x",         "y",        "w",     "h",
-    "coina",   "coinb",   "start1",     "start2",     "up1",       "down1",    "left1", "right1",
-    "button1", "picture", "slot",       "rewind",     "rewindkey", "maximized"};
+// state slot, rewind on or off and its key, the window maximised, the keys
+// of fast forward, slow motion, frame advance and the input display, the two
+// rates and whether the input display is shown).
+enum { settingcount = 29 };
+const char *const names[settingcount] = {"blitter",
+                                         "sound",
+                                         "samplerate",
+                                         "framelimit",
+                                         "x",
+                                         "y",
+                                         "w",
+                                         "h",
+                                         "coina",
+                                         "coinb",
+                                         "start1",
+                                         "start2",
+                                         "up1",
+                                         "down1",
+                                         "left1",
+                                         "right1",
+                                         "button1",
+                                         "picture",
+                                         "slot",
+                                         "rewind",
+                                         "rewindkey",
+                                         "maximized",
+                                         "fastforwardkey",
+                                         "slowmotionkey",
+                                         "frameadvancekey",
+                                         "inputdisplaykey",
+                                         "fastforwardrate",
+                                         "slowmotionrate",
+                                         "inputdisplay"};
 const char *const defaults[settingcount] = {"0",   "0",   "22050", "0",   "-1", "-1", "256", "256",
                                             "112", "113", "114",   "115", "38", "40", "37",  "39",
-                                            "32",  "0",   "0",     "1",   "8",  "0"};
+                                            "32",  "0",   "0",     "1",   "8",  "0",  "9",   "117",
+                                            "119", "121", "4",     "2",   "0"};
 
 class settingstest : public ::testing::Test {
   protected:
@@ -210,7 +238,7 @@ TEST_F(settingstest, PadButtonsLiveInAGroupOfTheirOwn) {
     EXPECT_EQ(store.keys[settingspath].size(), (size_t)settingcount);
     const char *const expected[9] = {"back",   "none",    "start", "leftshoulder", "dpup", "dpdown",
                                      "dpleft", "dpright", "y"};
-    ASSERT_EQ(store.keys[padspath].size(), 10u);
+    ASSERT_EQ(store.keys[padspath].size(), 14u);
     for (int i = 0; i < 9; i++)
         EXPECT_EQ(store.keys[padspath][names[8 + i]], std::string(expected[i]) + '\0');
     EXPECT_EQ(store.keys[padspath]["rewind"], std::string("leftstick") + '\0');

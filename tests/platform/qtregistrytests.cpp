@@ -62,19 +62,43 @@ class qtregistrytest : public ::testing::Test {
         settings::rewind = 0;
         settings::rewindkey = 0x2E;
         settings::maximized = 1;
+        settings::fastforwardkey = 'F';
+        settings::fastforwardrate = 0;
+        settings::inputdisplay = 1;
         for (int i = 0; i < 9; i++)
             codes[i] = (uint8_t)(0x41 + i);
     }
 
     std::map<std::string, std::string> nondefaulttexts() const {
-        return {{"blitter", "1"},    {"sound", "7"},    {"samplerate", "44100"},
-                {"framelimit", "1"}, {"x", "-5"},       {"y", "40"},
-                {"w", "512"},        {"h", "768"},      {"coina", "65"},
-                {"coinb", "66"},     {"start1", "67"},  {"start2", "68"},
-                {"up1", "69"},       {"down1", "70"},   {"left1", "71"},
-                {"right1", "72"},    {"button1", "73"}, {"picture", "3"},
-                {"slot", "4"},       {"rewind", "0"},   {"rewindkey", "46"},
-                {"maximized", "1"}};
+        return {{"blitter", "1"},
+                {"sound", "7"},
+                {"samplerate", "44100"},
+                {"framelimit", "1"},
+                {"x", "-5"},
+                {"y", "40"},
+                {"w", "512"},
+                {"h", "768"},
+                {"coina", "65"},
+                {"coinb", "66"},
+                {"start1", "67"},
+                {"start2", "68"},
+                {"up1", "69"},
+                {"down1", "70"},
+                {"left1", "71"},
+                {"right1", "72"},
+                {"button1", "73"},
+                {"picture", "3"},
+                {"slot", "4"},
+                {"rewind", "0"},
+                {"rewindkey", "46"},
+                {"maximized", "1"},
+                {"fastforwardkey", "70"},
+                {"slowmotionkey", "117"},
+                {"frameadvancekey", "119"},
+                {"inputdisplaykey", "121"},
+                {"fastforwardrate", "0"},
+                {"slowmotionrate", "2"},
+                {"inputdisplay", "1"}};
     }
 
     void expectdefaults() {
@@ -338,11 +362,13 @@ TEST_F(qtregistrytest, AWriteThatCannotReachTheFileFails) {
     key->close();
 
     savesettings(store, desk, keys);
-    ASSERT_EQ(desk.boxes.size(), 22u);
+    ASSERT_EQ(desk.boxes.size(), 29u);
     EXPECT_EQ(desk.boxes[0].text, "error trying to write key \"blitter\" to registry");
     EXPECT_EQ(desk.boxes[16].text, "error trying to write key \"button1\" to registry");
     EXPECT_EQ(desk.boxes[17].text, "error trying to write key \"picture\" to registry");
     EXPECT_EQ(desk.boxes[20].text, "error trying to write key \"rewindkey\" to registry");
+    EXPECT_EQ(desk.boxes[21].text, "error trying to write key \"maximized\" to registry");
+    EXPECT_EQ(desk.boxes[28].text, "error trying to write key \"inputdisplay\" to registry");
 }
 
 // A folder in which no file can be made, while the file in it stays

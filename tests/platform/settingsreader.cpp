@@ -30,5 +30,10 @@ int main(int argc, char **argv) {
     printf("rewind=%d\n", settings::rewind);
     printf("rewindkey=%d\n", settings::rewindkey);
     printf("maximized=%d\n", settings::maximized);
+    printf("fastforwardkey=%d\nslowmotionkey=%d\nframeadvancekey=%d\ninputdisplaykey=%d\n",
+           settings::fastforwardkey, settings::slowmotionkey, settings::frameadvancekey,
+           settings::inputdisplaykey);
+    printf("fastforwardrate=%d\nslowmotionrate=%d\ninputdisplay=%d\n", settings::fastforwardrate,
+           settings::slowmotionrate, settings::inputdisplay);
     return 0;
 }

@@ -9,15 +9,20 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "host/capture.h"
+#include "host/files.h"
 #include "host/settings.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
 #include "tests/ui/romfixture.h"
 #include "ui/idlepump.h"
+#include "ui/logic/uilogic.h"
 #include "ui/mainframe.h"
 #include "ui/qtdesktop.h"
 #include "video/qt/gdiblitter.h"
@@ -227,3 +232,74 @@ TEST_F(idletest, AModalWindowPausesTheIdleHandlerUntilItCloses) {
 }
 
 } // namespace
+
+// The input display over the picture's top right corner: the inputs held in
+// the main frame, then a playback's in place of them, at the font and scale
+// of the run; its key and its menu item show and hide it.
+TEST_F(idletest, TheInputDisplayShowsTheHeldInputsAndThenAPlaybacks) {
+    startfixture();
+    CMainFrame *frame = desk.frame();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QWindow *window = frame->windowHandle();
+    ASSERT_TRUE(loopuntil([] { return counts.blits >= 2; }));
+    // The top right quarter of the picture as the window shows it.
+    auto corner = [frame] {
+        QImage image = frame->view()->grab().toImage();
+        return image.copy(image.width() / 2, 0, image.width() / 2, image.height() / 2);
+    };
+    const QImage plain = corner();
+    ASSERT_EQ(settings::inputdisplay, 0);
+
+    QTest::keyClick(window, Qt::Key_F10); // its default key
+    EXPECT_EQ(settings::inputdisplay, 1);
+    EXPECT_TRUE(frame->command(id_view_inputdisplay)->isChecked());
+    QTest::keyPress(window, Qt::Key_Right);
+    QTest::keyPress(window, Qt::Key_Space);
+    const unsigned rightbutton = 1u << 7 | 1u << 8; // right1 and button1
+    ASSERT_TRUE(loopuntil([this, rightbutton] { return app->m_heldinputs == rightbutton; }));
+    EXPECT_EQ(inputdisplaytext(app->m_heldinputs), "right button");
+    int blits = counts.blits;
+    ASSERT_TRUE(loopuntil([blits] { return counts.blits > blits + 1; }));
+    const QImage held = corner();
+    EXPECT_NE(held, plain) << "the held inputs are shown";
+    // Whole, not cut short: the picture has room for the line at every scale.
+    const videorect place = {0, 0, 256, 256};
+    QPoint at;
+    const QImage &line = frame->view()->inputsimage(place, 1, &at);
+    ASSERT_FALSE(line.isNull());
+    EXPECT_GE(at.x(), 128);
+    EXPECT_LE(at.x() + line.width(), 256);
+    QTest::keyRelease(window, Qt::Key_Right);
+    QTest::keyRelease(window, Qt::Key_Space);
+
+    // A playback's inputs in place of the keys, which no longer count.
+    const std::string recording = folder.path().toStdString() + "/left.keys";
+    const std::string text = "# vemra recording of btime from a hard reset\n"
+                             "# first=0 frames=100000 crc=00000000\n"
+                             "# buttons coina=back,coinb=rightshoulder,start1=start,"
+                             "start2=leftshoulder,up1=dpup,down1=dpdown,left1=dpleft,"
+                             "right1=dpright,button1=a\n"
+                             "# pad dpleft@0-99999,back@3-99999\n"
+                             "left1@0-99999,coina@3-99999\n";
+    std::string error;
+    ASSERT_EQ(writewholefile(recording, text.data(), text.size(), &error), 0) << error;
+    ASSERT_EQ(playrecording(*app, recording), 0);
+    QTest::keyPress(window, Qt::Key_Right);
+    const unsigned leftcoin = 1u << 6 | 1u << 0; // left1 and coina
+    ASSERT_TRUE(loopuntil([this, leftcoin] { return app->m_heldinputs == leftcoin; }));
+    blits = counts.blits;
+    ASSERT_TRUE(loopuntil([blits] { return counts.blits > blits + 1; }));
+    EXPECT_EQ(app->m_heldinputs, leftcoin);
+    const QImage played = corner();
+    EXPECT_NE(played, plain);
+    EXPECT_NE(played, held) << "the playback's inputs, not the keys";
+    QTest::keyRelease(window, Qt::Key_Right);
+
+    // The menu item hides it again.
+    trigger(id_view_inputdisplay);
+    EXPECT_EQ(settings::inputdisplay, 0);
+    blits = counts.blits;
+    ASSERT_TRUE(loopuntil([blits] { return counts.blits > blits + 1; }));
+    EXPECT_EQ(corner(), plain);
+}

@@ -185,6 +185,19 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "  stop re&cording 32904\n"
                        "  pla&y recording... 32905\n"
                        "  stop play&back 32906\n"
+                       "  -\n"
+                       "  spee&d\n"
+                       "    &fast forward 32950\n"
+                       "    &slow motion 32951\n"
+                       "    frame &advance 32952\n"
+                       "    -\n"
+                       "    fast forward &2x 32953\n"
+                       "    fast forward &4x 32954\n"
+                       "    fast forward &8x 32955\n"
+                       "    fast forward as fast as it &goes 32956\n"
+                       "    -\n"
+                       "    slow motion at &half speed 32957\n"
+                       "    slow motion at &quarter speed 32958\n"
                        "&view\n"
                        "  &rom viewer... 32771\n"
                        "  &debugger... 32772\n"
@@ -205,6 +218,7 @@ TEST(menu128, HasEveryPopupItemIdAndSeparatorInOrder) {
                        "    &keep aspect 32932\n"
                        "    &integer scale 32933\n"
                        "  &fullscreen\tF11, Alt+Enter 32930\n"
+                       "  input displa&y 32960\n"
                        "&help\n"
                        "  &about vemra... 57664\n");
 }
@@ -282,8 +296,9 @@ TEST(menu128, ItemsAreFoundByIdShowTheirShortcutsAndStartEnabledAndUnchecked) {
         // The picture shape a window starts with is shown checked.
         EXPECT_EQ(action->isChecked(), id == id_picture_stretch) << action->text().toStdString();
     }
-    // and save as, load from, stop playback; and the video viewer
-    EXPECT_EQ(commands, 19 + 16 + 4 + 2 + 3 + 1);
+    // and save as, load from, stop playback; the video viewer; the speeds' nine and the input
+    // display
+    EXPECT_EQ(commands, 19 + 16 + 4 + 2 + 3 + 1 + 9 + 1);
     EXPECT_EQ(frame.command(12345), nullptr);
     EXPECT_FALSE(frame.windowIcon().isNull());
     EXPECT_EQ(frame.centralWidget(), frame.view());

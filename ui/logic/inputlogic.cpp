@@ -5,8 +5,9 @@
 #include "platform/gamepad.h"
 #include "ui/logic/uilogic.h"
 
-const char *const inputtitles[inputrows] = {"coin A", "coin B", "start 1", "start 2", "up",
-                                            "down",   "left",   "right",   "button",  "rewind"};
+const char *const inputtitles[inputrows] = {
+    "coin A", "coin B", "start 1", "start 2",      "up",          "down",          "left",
+    "right",  "button", "rewind",  "fast forward", "slow motion", "frame advance", "input display"};
 
 namespace {
 
@@ -62,6 +63,10 @@ inputbindings readinput(const CVemraApp &app) {
     }
     b.keys[rewindrow] = settings::rewindkey;
     b.pads[rewindrow] = settings::rewindpad;
+    for (int i = 0; i < speedinputs; i++) {
+        b.keys[speedrow + i] = *speedkeys[i];
+        b.pads[speedrow + i] = *speedpads[i];
+    }
     return b;
 }
 
@@ -100,7 +105,10 @@ bool capturekey(inputbindings &b, int vkey, const std::string &name) {
     int input = b.capture;
     b.capture = -1;
     boundnote(b, input, keyname(vkey), bind(b.keys, input, (uint8_t)vkey, 0));
-    const std::string shortcuts = shortcutnote(b.keys, vkey);
+    // Rewind's and the speeds' keys are the game's alone, never with a
+    // modifier, whatever the game's keys are.
+    const uint8_t alone[9] = {(uint8_t)vkey};
+    const std::string shortcuts = shortcutnote(input >= rewindrow ? alone : b.keys, vkey);
     if (!shortcuts.empty()) b.note += "; " + shortcuts;
     return true;
 }
@@ -128,6 +136,10 @@ void defaultinput(inputbindings &b) {
     }
     b.keys[rewindrow] = 0x08; // backspace
     b.pads[rewindrow] = pad_leftstick;
+    for (int i = 0; i < speedinputs; i++) {
+        b.keys[speedrow + i] = defaultspeedkeys[i];
+        b.pads[speedrow + i] = defaultspeedpads[i];
+    }
     b.capture = -1;
     b.note = "the default keys and pad buttons";
 }
@@ -140,6 +152,10 @@ void applyinput(CVemraApp &app, const inputbindings &b) {
     }
     settings::rewindkey = b.keys[rewindrow];
     settings::rewindpad = b.pads[rewindrow];
+    for (int i = 0; i < speedinputs; i++) {
+        *speedkeys[i] = b.keys[speedrow + i];
+        *speedpads[i] = b.pads[speedrow + i];
+    }
 }
 
 std::string keyname(int vkey) {
@@ -165,4 +181,17 @@ std::string padlisttext(const std::vector<std::string> &names) {
 void nopadcapture(inputbindings &b) {
     b.capture = -1;
     b.note = "no gamepad connected: connect one, then \"set pad button\"";
+}
+
+std::string inputdisplaytext(unsigned held) {
+    // Bits of a key script's mask (inputnames), in the order they are shown.
+    static const struct {
+        int bit;
+        const char *name;
+    } shown[] = {{4, "up"},     {5, "down"},   {6, "left"},    {7, "right"},  {8, "button"},
+                 {0, "coin A"}, {1, "coin B"}, {2, "start 1"}, {3, "start 2"}};
+    std::string text;
+    for (const auto &s : shown)
+        if (held >> s.bit & 1) text += (text.empty() ? "" : " ") + std::string(s.name);
+    return text.empty() ? "-" : text;
 }

@@ -45,12 +45,14 @@ void switchblitter(CVemraApp &app, uint8_t sel);
 // ---- input dialog ----
 
 // The nine inputs as the dialog names them, in the order of the key codes,
-// then rewind (held to run the game backwards), the dialog's rows.
-enum : int { inputrows = 10, rewindrow = 9 };
+// then rewind (held to run the game backwards), then fast forward, slow
+// motion and frame advance (held) and the input display (pressed: shown or
+// hidden), in the order of speedkeys: the dialog's rows.
+enum : int { inputrows = 14, rewindrow = 9, speedrow = 10 };
 extern const char *const inputtitles[inputrows];
 
 // What the input dialog edits: a copy of the nine key codes and pad
-// buttons and rewind's, and the capture in progress. Nothing reaches the
+// buttons, rewind's and the speeds', and the capture in progress. Nothing reaches the
 // application until applyinput (the dialog's OK).
 struct inputbindings {
     uint8_t keys[inputrows] = {};
@@ -84,6 +86,11 @@ void applyinput(CVemraApp &app, const inputbindings &b);
 
 // A key's name as the dialog shows it ("F1", "up arrow", "A"); "none" for 0.
 std::string keyname(int vkey);
+
+// The input display's line for the inputs of a frame (a key script's mask):
+// the joystick's directions, then the buttons held ("up right button coin A");
+// "-" when none is.
+std::string inputdisplaytext(unsigned held);
 
 // The dialog's line about the pads connected now (gamepads::connected).
 std::string padlisttext(const std::vector<std::string> &names);

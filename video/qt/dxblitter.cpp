@@ -40,6 +40,7 @@ class dxsurface : public QWindow, protected QOpenGLFunctions {
         if (m_context.isValid() && m_context.makeCurrent(this)) {
             deletetexture();
             if (m_notetexture) glDeleteTextures(1, &m_notetexture);
+            if (m_inputstexture) glDeleteTextures(1, &m_inputstexture);
             delete m_program;
             m_context.doneCurrent();
         }
@@ -172,14 +173,22 @@ class dxsurface : public QWindow, protected QOpenGLFunctions {
         if (!m_filled || place.right <= place.left || place.bottom <= place.top) return;
         drawquad(m_texture, size,
                  QRect(place.left, place.top, place.right - place.left, place.bottom - place.top));
-        // The note over it, blended: its image is premultiplied.
+        // The note and the input display over it, blended: their images
+        // are premultiplied.
         if (!m_notes) return;
         QPoint at;
         const QImage &note = m_notes->noteimage(place, devicePixelRatio(), &at);
-        if (note.isNull() || !uploadnote(note)) return;
+        if (!note.isNull() && uploadnote(note, &m_notetexture, &m_notekey))
+            drawoverlay(m_notetexture, size, QRect(at, note.size()));
+        const QImage &inputs = m_notes->inputsimage(place, devicePixelRatio(), &at);
+        if (!inputs.isNull() && uploadnote(inputs, &m_inputstexture, &m_inputskey))
+            drawoverlay(m_inputstexture, size, QRect(at, inputs.size()));
+    }
+
+    void drawoverlay(GLuint texture, const QSize &size, const QRect &target) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        drawquad(m_notetexture, size, QRect(at, note.size()), false);
+        drawquad(texture, size, target, false);
         glDisable(GL_BLEND);
     }
 
@@ -207,23 +216,23 @@ class dxsurface : public QWindow, protected QOpenGLFunctions {
         m_program->release();
     }
 
-    // The note's image into its texture, once for each image.
-    bool uploadnote(const QImage &note) {
-        if (m_notetexture && note.cacheKey() == m_notekey) return true;
-        if (!m_notetexture) {
-            glGenTextures(1, &m_notetexture);
-            glBindTexture(GL_TEXTURE_2D, m_notetexture);
+    // An overlay's image into its texture, once for each image.
+    bool uploadnote(const QImage &note, GLuint *texture, qint64 *key) {
+        if (*texture && note.cacheKey() == *key) return true;
+        if (!*texture) {
+            glGenTextures(1, texture);
+            glBindTexture(GL_TEXTURE_2D, *texture);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         }
-        glBindTexture(GL_TEXTURE_2D, m_notetexture);
+        glBindTexture(GL_TEXTURE_2D, *texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         // Premultiplied ARGB32 lies in memory as B, G, R, A.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, note.width(), note.height(), 0, GL_BGRA,
                      GL_UNSIGNED_BYTE, note.constBits());
-        m_notekey = note.cacheKey();
+        *key = note.cacheKey();
         return glGetError() == GL_NO_ERROR;
     }
 
@@ -285,6 +294,8 @@ class dxsurface : public QWindow, protected QOpenGLFunctions {
     QPointer<videowidget> m_notes;
     GLuint m_notetexture = 0;
     qint64 m_notekey = 0; // the note image in the texture
+    GLuint m_inputstexture = 0;
+    qint64 m_inputskey = 0;
 };
 
 namespace {

@@ -126,18 +126,37 @@ void gdiblitter::blit() {
     m_shownframe = m_framebuffer;
     m_showncolours = m_palette.entries; // the same size each time: no allocation
     m_shownwhole = false;
+    // The note and the input display change without the picture: each frame
+    // paints them whole, where they stood and where they stand now.
+    const QRegion over = overlays(ratio);
+    QRegion region = over + m_overlays;
+    m_overlays = over;
     if (whole) {
         m_window->repaint();
         return;
     }
     const videorect client =
         shownrect(changed, place(ratio), m_picture.width(), m_picture.height());
-    if (client.right <= client.left || client.bottom <= client.top) return;
-    // In the widget's own coordinates, rounded outward to whole pixels.
-    const QRectF logical(client.left / ratio, client.top / ratio,
-                         (client.right - client.left) / ratio,
-                         (client.bottom - client.top) / ratio);
-    m_window->repaint(logical.toAlignedRect());
+    if (client.right > client.left && client.bottom > client.top) {
+        // In the widget's own coordinates, rounded outward to whole pixels.
+        const QRectF logical(client.left / ratio, client.top / ratio,
+                             (client.right - client.left) / ratio,
+                             (client.bottom - client.top) / ratio);
+        region += logical.toAlignedRect();
+    }
+    if (!region.isEmpty()) m_window->repaint(region);
+}
+
+QRegion gdiblitter::overlays(qreal ratio) {
+    QRegion region;
+    const videorect at = place(ratio);
+    QPoint corner;
+    for (const QImage *image :
+         {&m_window->noteimage(at, ratio, &corner), &m_window->inputsimage(at, ratio, &corner)})
+        if (!image->isNull())
+            region +=
+                QRectF(QPointF(corner) / ratio, QSizeF(image->size()) / ratio).toAlignedRect();
+    return region;
 }
 
 videorect gdiblitter::place(qreal ratio) const {
@@ -179,4 +198,6 @@ void gdiblitter::paint(void *owner, QPainter &painter) {
     QPoint at;
     const QImage &note = self->m_window->noteimage(place, ratio, &at);
     if (!note.isNull()) painter.drawImage(QPointF(at) / ratio, note);
+    const QImage &inputs = self->m_window->inputsimage(place, ratio, &at);
+    if (!inputs.isNull()) painter.drawImage(QPointF(at) / ratio, inputs);
 }

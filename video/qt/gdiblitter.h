@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <vector>
 
 #include "video/blitter.h"
@@ -36,6 +37,8 @@ class gdiblitter : public blitter {
     // pixel ratio, and in the widget's own (logical) coordinates.
     videorect place(qreal ratio) const;
     QRectF placed(qreal ratio) const;
+    // Where the note and the input display stand over the picture now.
+    QRegion overlays(qreal ratio);
     void makeopaque(int first, int end);
 
     screendepthfn m_screendepth;
@@ -51,5 +54,6 @@ class gdiblitter : public blitter {
     picturebuffer<uint8_t> m_shownframe;
     std::vector<uint32_t> m_showncolours;
     bool m_shownwhole = true;
+    QRegion m_overlays; // where they stood at the last frame
     int m_width = 0, m_height = 0, m_colours = 0;
 };

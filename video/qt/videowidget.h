@@ -50,6 +50,13 @@ class videowidget : public QWidget {
     // Made again only when the note or the picture's size changes.
     const QImage &noteimage(const videorect &place, qreal ratio, QPoint *at);
 
+    // The input display: a line over the picture's top right corner, drawn
+    // as the note is, its text asked of inputs at every paint (empty: none).
+    void setinputs(std::function<QString()> inputs) { m_inputs = std::move(inputs); }
+    // Its text may have changed while no frame is drawn: painted again.
+    void inputschanged();
+    const QImage &inputsimage(const videorect &place, qreal ratio, QPoint *at);
+
   protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -63,4 +70,9 @@ class videowidget : public QWidget {
     QImage m_noteimage;
     QSize m_noteplace; // the picture size and ratio the image was made for
     qreal m_noteratio = 0;
+    std::function<QString()> m_inputs;
+    QString m_inputstext; // what inputsimage shows
+    QImage m_inputsimage;
+    QSize m_inputsplace;
+    qreal m_inputsratio = 0;
 };
