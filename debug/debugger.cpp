@@ -5,6 +5,7 @@
 
 #include "debug/debugger.h"
 #include "debug/debugtools.h"
+#include "host/internal.h"
 #include "host/log.h"
 #include "host/vemra.h"
 #include "platform/desktop.h"
@@ -428,10 +429,10 @@ void followscheduler(debugger &d, const CVemraApp &app) {
     const uint32_t mainline = d.m_mainframe / framelines, soundline = d.m_soundframe / framelines;
     d.m_maincount = app.m_scanline * mainline;
     d.m_soundcount = app.m_scanline * soundline;
-    if (app.m_slicecpu == 0) d.m_maincount += app.m_sliceused;
-    if (app.m_slicecpu == 1) {
+    if (app.m_host->m_slicecpu == 0) d.m_maincount += app.m_host->m_sliceused;
+    if (app.m_host->m_slicecpu == 1) {
         d.m_maincount += mainline;
-        d.m_soundcount += app.m_sliceused;
+        d.m_soundcount += app.m_host->m_sliceused;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "host/capture.h"
 #include "host/cmdline.h"
+#include "host/internal.h"
 #include "host/log.h"
 #include "host/savestate.h"
 #include "host/session.h"
@@ -97,9 +98,9 @@ int loadstatefrom(CVemraApp &app, const std::string &path) {
 CVemraApp::CVemraApp(desktop &desk, registry &store, const uifactory &ui)
     : coina(0), coinb(0), start1(0), start2(0), up1(0), down1(0), left1(0), right1(0), button1(0),
       m_padbuttons(), m_maincycles(0), m_soundcycles(0), m_lastframe(0), m_ticksperframe(0),
-      m_perffreq(0), m_now(0), m_framecount(0), m_scanline(0), m_argc(0), m_argv(), m_romsdir(),
-      m_romsetname(), m_running(0), m_fading(false), m_messages(nullptr), m_debugger(nullptr),
-      m_blitter(nullptr), m_desktop(desk), m_registry(store), m_ui(ui) {
+      m_perffreq(0), m_now(0), m_framecount(0), m_scanline(0), m_romsdir(), m_romsetname(),
+      m_running(0), m_messages(nullptr), m_debugger(nullptr), m_blitter(nullptr), m_desktop(desk),
+      m_registry(store), m_ui(ui), m_host(new hostinternal) {
     theapp = this;
     m_endcapture = endcapture;
     // The games library shows its boxes on the same desktop.
@@ -140,23 +141,23 @@ CVemraApp::~CVemraApp() {
 }
 
 bool CVemraApp::InitInstance(const char *cmdline) {
-    m_argc = 0;
-    for (char *&arg : m_argv)
+    m_host->m_argc = 0;
+    for (char *&arg : m_host->m_argv)
         arg = nullptr;
-    m_argv[0] = new char[260];
-    if (!m_desktop.modulefilename(m_argv[0], 260)) m_argv[0][0] = 0;
+    m_host->m_argv[0] = new char[260];
+    if (!m_desktop.modulefilename(m_host->m_argv[0], 260)) m_host->m_argv[0][0] = 0;
     if (!m_desktop.currentdirectory(m_romsdir, sizeof m_romsdir)) m_romsdir[0] = 0;
     m_romsetname[0] = 0;
-    m_argc = 1;
+    m_host->m_argc = 1;
 
-    if (!splitcommandline(cmdline, m_argv, &m_argc))
+    if (!splitcommandline(cmdline, m_host->m_argv, &m_host->m_argc))
         m_desktop.messagebox("too many command line parameters, what are you doing?", "warning",
                              mb_ok);
 
     commandline cl;
     strcpy(cl.romsdir, m_romsdir);
     strcpy(cl.romsetname, m_romsetname);
-    parsecommandline(m_argc, m_argv, m_desktop, &cl);
+    parsecommandline(m_host->m_argc, m_host->m_argv, m_desktop, &cl);
     strcpy(m_romsdir, cl.romsdir);
     strcpy(m_romsetname, cl.romsetname);
     if (cl.usage) {
@@ -191,11 +192,11 @@ bool CVemraApp::InitInstance(const char *cmdline) {
 }
 
 int CVemraApp::ExitInstance() {
-    for (char *&arg : m_argv) {
+    for (char *&arg : m_host->m_argv) {
         delete[] arg;
         arg = nullptr;
     }
-    m_argc = 0;
+    m_host->m_argc = 0;
     return 0;
 }
 

@@ -48,7 +48,7 @@ void encode(const uint8_t *a, const uint8_t *b, size_t size, std::vector<uint8_t
     }
 }
 
-void apply(const std::vector<uint8_t> &diff, std::vector<uint8_t> *state) {
+void applydiff(const std::vector<uint8_t> &diff, std::vector<uint8_t> *state) {
     size_t i = 0, p = 0, size = state->size();
     uint8_t *s = state->data();
     while (p + 4 <= diff.size()) {
@@ -109,7 +109,7 @@ void rewindhistory::record(const std::vector<uint8_t> &state) {
 
 bool rewindhistory::stepback(std::vector<uint8_t> *state) {
     if (m_diffs.empty()) return false;
-    apply(m_diffs.back(), &m_newest);
+    applydiff(m_diffs.back(), &m_newest);
     m_bytes -= m_diffs.back().capacity() + entrycost;
     m_spare.push_back(std::move(m_diffs.back()));
     m_diffs.pop_back();

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include "host/internal.h"
 #include "host/log.h"
 
 namespace {
@@ -445,8 +446,8 @@ void applystatequietly(CVemraApp &app, const statefields &f) {
     for (int i = 0; i < format.count; i++)
         if (format.sections[i].apply) format.sections[i].apply(app, f.section[i]);
     // A state holds no cut slice: its scanline starts whole.
-    app.m_slicecpu = 0;
-    app.m_sliceused = 0;
+    app.m_host->m_slicecpu = 0;
+    app.m_host->m_sliceused = 0;
     kept.valid = false;
 }
 
@@ -513,14 +514,14 @@ int loadstatefile(CVemraApp &app, const std::string &path, const uint32_t *frame
     }
     if (accepted) accepted(app);
     const dipbanks *banks = getdipbanks();
-    if (!app.m_statedips) {
-        app.m_playerdips[0] = *banks->value[0];
-        app.m_playerdips[1] = *banks->value[1];
+    if (!app.m_host->m_statedips) {
+        app.m_host->m_playerdips[0] = *banks->value[0];
+        app.m_host->m_playerdips[1] = *banks->value[1];
     }
     applystate(app, fields);
-    app.m_statedips = true;
-    app.m_statebanks[0] = *banks->value[0];
-    app.m_statebanks[1] = *banks->value[1];
+    app.m_host->m_statedips = true;
+    app.m_host->m_statebanks[0] = *banks->value[0];
+    app.m_host->m_statebanks[1] = *banks->value[1];
     logmsg("state loaded from %s (frame %u)\n", path.c_str(), app.m_framecount);
     return 0;
 }

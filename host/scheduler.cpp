@@ -2,6 +2,7 @@
 
 #include "cpu/cpudebug.h"
 #include "host/capture.h"
+#include "host/internal.h"
 #include "host/log.h"
 #include "host/rewind.h"
 #include "host/settings.h"
@@ -102,8 +103,8 @@ __attribute__((noinline, cold)) bool cpuhalted(CVemraApp &app, int which, uint32
         badopcode(app, which);
         return false;
     }
-    app.m_slicecpu = uint8_t(which);
-    app.m_sliceused = before + (used & ~cpustopped);
+    app.m_host->m_slicecpu = uint8_t(which);
+    app.m_host->m_sliceused = before + (used & ~cpustopped);
     return true;
 }
 
@@ -118,14 +119,14 @@ __attribute__((always_inline)) inline bool endscanline(CVemraApp &app) {
         samplekeys(app);
         // Fast forward draws most frames without showing them.
         uint8_t *framebuffer =
-            app.m_skipframe ? app.m_speed.skipped.data() : app.m_blitter->framestart();
+            app.m_host->m_skipframe ? app.m_speed.skipped.data() : app.m_blitter->framestart();
         if (!framebuffer) {
             logmsg("m_blitter->framestart returned 0");
             app.stopemu();
             return false;
         }
         currentromset->render(framebuffer);
-        if (!app.m_skipframe) {
+        if (!app.m_host->m_skipframe) {
             app.m_blitter->blit();
             app.m_speed.presents++;
         }
@@ -135,8 +136,10 @@ __attribute__((always_inline)) inline bool endscanline(CVemraApp &app) {
 
     if (app.m_scanline >= framelines) {
         port3 = 0x80;
-        if (app.m_frameperiod ? app.m_frameperiod > 0 : (settings::framelimit || app.m_limitfps))
-            pace(app, app.m_frameperiod > 0 ? app.m_frameperiod : app.m_ticksperframe);
+        if (app.m_host->m_frameperiod ? app.m_host->m_frameperiod > 0
+                                      : (settings::framelimit || app.m_limitfps))
+            pace(app,
+                 app.m_host->m_frameperiod > 0 ? app.m_host->m_frameperiod : app.m_ticksperframe);
         app.m_now = app.m_desktop.perfcounter();
         // The title keeps the set's name while the debugger runs the machine.
         if ((app.m_framecount & 63) == 0 && app.m_running) {
@@ -170,11 +173,11 @@ int CVemraApp::runtostop() {
     // interrupt can come due in between but one the debugger asks for).
     // Otherwise it continues a frame cut short by a bad opcode or a failed
     // framestart, from the next scanline's start.
-    if (__builtin_expect(m_slicecpu | m_sliceused, 0)) {
-        const int which = m_slicecpu;
-        const uint32_t left = (which ? m_soundcycles : m_maincycles) - m_sliceused;
-        m_slicecpu = 0;
-        m_sliceused = 0;
+    if (__builtin_expect(m_host->m_slicecpu | m_host->m_sliceused, 0)) {
+        const int which = m_host->m_slicecpu;
+        const uint32_t left = (which ? m_soundcycles : m_maincycles) - m_host->m_sliceused;
+        m_host->m_slicecpu = 0;
+        m_host->m_sliceused = 0;
         if (which == 0) {
             selectcpu(&maincpu);
             uint32_t used = cpurun(left);
@@ -239,7 +242,7 @@ bool CVemraApp::idlestep(long count) {
         if (m_running) rewindrecord(*this);
         return true;
     }
-    if (!m_fading) return false;
+    if (!m_host->m_fading) return false;
     normalspeed(*this);
 
     // Fade one step and show the last picture again with it. A step that
@@ -257,7 +260,7 @@ bool CVemraApp::idlestep(long count) {
         m_blitter->setcolor(i, r, g, b);
     }
     if (!lowered) {
-        m_fading = false;
+        m_host->m_fading = false;
         return false;
     }
     m_blitter->framestart();
@@ -272,6 +275,6 @@ bool CVemraApp::idlestep(long count) {
 }
 
 void CVemraApp::wakeidle() {
-    m_fading = true;
+    m_host->m_fading = true;
     m_desktop.wakeidle();
 }

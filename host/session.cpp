@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/cmdline.h"
+#include "host/internal.h"
 #include "host/loader.h"
 #include "host/log.h"
 #include "host/rewind.h"
@@ -73,7 +74,7 @@ int CVemraApp::findromset(const char *name) {
 int CVemraApp::initemu(const char *directory, const char *name) {
     closeemu(true);
     rewindclear(*this);
-    m_statedips = false;
+    m_host->m_statedips = false;
 
     // directory may be m_romsdir itself, which is replaced only on success.
     char dir[sizeof m_romsdir];
@@ -135,11 +136,11 @@ void storedips(CVemraApp &app) {
     // unless the player has changed the switches since.
     const dipbanks *banks = getdipbanks();
     uint8_t live[2] = {*banks->value[0], *banks->value[1]};
-    bool fromstate =
-        app.m_statedips && live[0] == app.m_statebanks[0] && live[1] == app.m_statebanks[1];
+    bool fromstate = app.m_host->m_statedips && live[0] == app.m_host->m_statebanks[0] &&
+                     live[1] == app.m_host->m_statebanks[1];
     if (fromstate) {
-        *banks->value[0] = app.m_playerdips[0];
-        *banks->value[1] = app.m_playerdips[1];
+        *banks->value[0] = app.m_host->m_playerdips[0];
+        *banks->value[1] = app.m_host->m_playerdips[1];
     }
     regkey *key = nullptr;
     if (app.m_registry.createkey(dipskey, &key) == 0) {
@@ -188,8 +189,8 @@ void CVemraApp::resetemu() {
     cpureset();
     m_framecount = 0;
     // The place in a slice the debugger stopped in means nothing after a reset.
-    m_slicecpu = 0;
-    m_sliceused = 0;
+    m_host->m_slicecpu = 0;
+    m_host->m_sliceused = 0;
     port3 = 0x80;
     logmsg("reset\n");
 }

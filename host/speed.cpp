@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/internal.h"
 #include "host/rewind.h"
 #include "host/settings.h"
 #include "host/vemra.h"
@@ -103,21 +104,21 @@ void speedframe(CVemraApp &app, int mode) {
     s.mode = mode;
     if (mode == speed_slow) {
         showskipped(app);
-        app.m_frameperiod = app.m_ticksperframe * slowrate();
+        app.m_host->m_frameperiod = app.m_ticksperframe * slowrate();
         app.runframe();
     } else {
         const int rate = fastrate();
-        app.m_frameperiod = rate ? app.m_ticksperframe / rate : -1;
+        app.m_host->m_frameperiod = rate ? app.m_ticksperframe / rate : -1;
         // A picture at most every 1/60 s; the frames between are drawn
         // into the host's buffer only.
         const int64_t now = app.m_desktop.perfcounter();
-        app.m_skipframe = !begun && now - s.presentedat < app.m_perffreq / presentrate;
-        if (app.m_skipframe && s.skipped.empty()) s.skipped.resize(256 * 256);
+        app.m_host->m_skipframe = !begun && now - s.presentedat < app.m_perffreq / presentrate;
+        if (app.m_host->m_skipframe && s.skipped.empty()) s.skipped.resize(256 * 256);
         app.runframe();
-        if (!app.m_skipframe) s.presentedat = now;
-        app.m_skipframe = false;
+        if (!app.m_host->m_skipframe) s.presentedat = now;
+        app.m_host->m_skipframe = false;
     }
-    app.m_frameperiod = 0;
+    app.m_host->m_frameperiod = 0;
     speednote(app, mode, begun);
     if (app.m_running) rewindrecord(app);
 }
@@ -159,10 +160,10 @@ bool frameadvance(CVemraApp &app) {
     if (!emuloaded || app.m_running || app.m_debugger) return false;
     normalspeed(app);
     showncolours(app);
-    app.m_fading = false;
-    app.m_frameperiod = -1;
+    app.m_host->m_fading = false;
+    app.m_host->m_frameperiod = -1;
     app.runframe();
-    app.m_frameperiod = 0;
+    app.m_host->m_frameperiod = 0;
     app.m_now = app.m_desktop.perfcounter();
     app.m_lastframe = app.m_now;
     rewindrecord(app);

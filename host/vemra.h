@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "cpu/cpu6502.h"
@@ -81,6 +82,7 @@ enum : int { stateslots = 10 };
 
 struct inputrecorder;
 struct inputplayer;
+struct hostinternal; // host/internal.h
 
 // The modeless windows as the application sees them.
 class messagesview {
@@ -201,63 +203,61 @@ class CVemraApp {
         m_shownby = m_blitter;
     }
 
+    // The fields come in groups by who owns them. The nine key codes keep
+    // the names the settings store writes them under; every other field
+    // carries m_. What the host keeps
+    // for itself alone (the command-line words, the fade, the debugger's cut
+    // slice, the speeds' pacing, a state's DIP switches) is in m_host, whose
+    // record only host/, debug/ and the tests see (host/internal.h).
+
+    // ---- inputs: the key codes and pad buttons of the nine inputs ----
     uint8_t coina, coinb, start1, start2, up1, down1, left1, right1, button1;
     // The pad button of each of the nine inputs, in the same order
     // (padbutton values; pad_none: no button).
     uint8_t m_padbuttons[9];
+    // Read once a frame beside the keys; null: no pads.
+    gamepads *m_pads = nullptr;
+    // The inputs the last frame sampled (a key script's mask: the keys or a
+    // playback's), which the input display shows.
+    unsigned m_heldinputs = 0;
+
+    // ---- machine and timing: the session and the frame scheduler ----
     uint32_t m_maincycles, m_soundcycles;
     int64_t m_lastframe, m_ticksperframe, m_perffreq, m_now;
     uint32_t m_framecount;
     uint16_t m_scanline;
-    // A slice the debugger's checks cut: the CPU (0 main, 1 sound) and the
-    // cycles it had used of it; the next runtostop gives it the rest.
-    uint8_t m_slicecpu = 0;
-    uint32_t m_sliceused = 0;
-    int m_argc;
-    char *m_argv[64];
     char m_romsdir[512];
     char m_romsetname[32];
     uint8_t m_running;
-    bool m_fading; // stopped with colours still to fade
     // Frames paced in this run whatever framelimit says (--limit-fps), and
     // whether the player has been told how to pace an unthrottled set.
     bool m_limitfps = false, m_toldunthrottled = false;
+    // The speeds (host/speed.h): fast forward, slow motion, frame advance.
+    speedstate m_speed;
+
+    // ---- windows and the front end's services ----
     messagesview *m_messages;
     debuggerview *m_debugger;
     blitter *m_blitter;
-
     desktop &m_desktop;
     registry &m_registry;
     uifactory m_ui;
-    // Read once a frame beside the keys; null: no pads.
-    gamepads *m_pads = nullptr;
-
     // The user's folders, set by the front end: XDG data home and the
     // pictures folder for screenshots (empty: the commands say so).
     std::string m_datahome, m_pictures;
+
+    // ---- capture: states, recordings and playbacks ----
     int m_stateslot = 0;
     inputrecorder *m_recorder = nullptr; // while recording
     inputplayer *m_player = nullptr;     // while playing a recording
-    // After a state's load: the player's DIP switches as they were, and the
-    // state's, which are the board's for the session but not stored.
-    bool m_statedips = false;
-    uint8_t m_playerdips[2] = {}, m_statebanks[2] = {};
     // Ends a recording and a playback; the session calls it when the machine
     // is reset or closed. Recording sits above the session (it asks for hard
     // resets), so the session reaches it only through this hook; why is
     // what ends them ("reset", "close", ...), said on the picture.
     void (*m_endcapture)(CVemraApp &app, const char *why) = nullptr;
 
-    // The speeds (host/speed.h). runframe paces a frame to m_frameperiod
-    // ticks when it is above 0, not at all below 0, and as framelimit says
-    // at 0; with m_skipframe it draws the picture into the host's buffer
-    // without showing it.
-    speedstate m_speed;
-    int64_t m_frameperiod = 0;
-    bool m_skipframe = false;
-    // The inputs the last frame sampled (a key script's mask: the keys or a
-    // playback's), which the input display shows.
-    unsigned m_heldinputs = 0;
+    // ---- the host's own ----
+    const std::unique_ptr<hostinternal> m_host;
 
   private:
     const uint8_t *m_shownframe = nullptr;

@@ -22,6 +22,9 @@ set(layer_tests 6)
 set(layer_tools 6)
 set(layer_testroms 6)
 set(layer_resources 6)
+# The host's own part of the application object (host/internal.h) is not the
+# front ends': no folder of their layer includes it.
+set(frontendlayer 4)
 
 # place(VAR PATH): the top folder of PATH.
 function(place var path)
@@ -64,6 +67,9 @@ foreach(top ${tops})
       endif()
       if(NOT layer_${to} LESS layer_${from})
         message("${file}: ${line}: ${to}/ is not below ${from}/")
+        math(EXPR faults "${faults} + 1")
+      elseif(path STREQUAL "host/internal.h" AND layer_${from} EQUAL frontendlayer)
+        message("${file}: ${line}: the host's own fields are no front end's")
         math(EXPR faults "${faults} + 1")
       endif()
     endforeach()

@@ -13,6 +13,7 @@
 
 #include "debug/debugger.h"
 #include "debug/debugtools.h"
+#include "host/internal.h"
 #include "host/log.h"
 #include "tests/e2e/e2e.h"
 
@@ -360,15 +361,15 @@ TEST_F(debugrun, ARunStoppedEveryFrameEndsOnTheStateOfTheUninterruptedRun) {
                 uint32_t before = app.m_framecount;
                 ASSERT_TRUE(app.m_framecount + 1 < frames ? continuecommand(d, app)
                                                           : framecommand(d, app));
-                if (app.m_framecount == before || app.m_scanline || app.m_slicecpu ||
-                    app.m_sliceused) {
+                if (app.m_framecount == before || app.m_scanline || app.m_host->m_slicecpu ||
+                    app.m_host->m_sliceused) {
                     stops++;
                     soundstops += debugtools.stoppedcpu == 1;
                 }
             }
         }
         ASSERT_EQ(app.m_scanline, 0);
-        ASSERT_EQ(app.m_sliceused, 0u);
+        ASSERT_EQ(app.m_host->m_sliceused, 0u);
         EXPECT_GE(stops, 200) << "mainloop+3 from the end of the self-tests on";
         EXPECT_GT(soundstops, 3);
         const machine stopped = state();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/internal.h"
 #include "host/log.h"
 #include "hostfixtures.h"
 
@@ -31,8 +32,8 @@ TEST_F(apptest, NoArgumentsOpensTheWindowWithNothingLoaded) {
     EXPECT_FALSE(emuloaded);
     EXPECT_EQ(mainmem, nullptr);
     EXPECT_STREQ(app->m_romsdir, roms.path().c_str());
-    EXPECT_STREQ(app->m_argv[0], "/usr/bin/vemra");
-    EXPECT_EQ(app->m_argc, 1);
+    EXPECT_STREQ(app->m_host->m_argv[0], "/usr/bin/vemra");
+    EXPECT_EQ(app->m_host->m_argc, 1);
     EXPECT_TRUE(desk.boxes.empty());
 }
 
@@ -166,12 +167,12 @@ TEST_F(apptest, TooManyWordsWarnAndTheFirst63AreUsed) {
     EXPECT_EQ(desk.boxes[0].text, "too many command line parameters, what are you doing?");
     EXPECT_EQ(desk.boxes[0].caption, "warning");
     EXPECT_EQ(desk.boxes[0].flags, (unsigned)mb_ok);
-    EXPECT_EQ(app->m_argc, 64);
-    EXPECT_STREQ(app->m_argv[63], "filler"); // word 64 was the second -romset
+    EXPECT_EQ(app->m_host->m_argc, 64);
+    EXPECT_STREQ(app->m_host->m_argv[63], "filler"); // word 64 was the second -romset
     EXPECT_EQ(desk.boxes.size(), 1u);
     EXPECT_TRUE(emuloaded);
     app->ExitInstance();
-    for (char *arg : app->m_argv)
+    for (char *arg : app->m_host->m_argv)
         EXPECT_EQ(arg, nullptr);
 }
 

@@ -17,6 +17,7 @@
 
 #include "host/capture.h"
 #include "host/files.h"
+#include "host/internal.h"
 #include "host/settings.h"
 #include "host/vemra.h"
 #include "platform/fake/fakeplatform.h"
@@ -154,7 +155,7 @@ TEST_F(idletest, StoppedAndFadedNothingIsDrawnUntilTheWindowIsExposed) {
     int blits = counts.blits;
     ASSERT_TRUE(loopuntil([this] { return !pump->active(); })) << "the fade never ended";
     EXPECT_EQ(counts.blits - blits, 3) << "one picture per step of the fade";
-    EXPECT_FALSE(app->m_fading);
+    EXPECT_FALSE(app->m_host->m_fading);
 
     const drawcounts faded = counts;
     int idles = app->idles;
