@@ -232,6 +232,7 @@ int scriptargument(const char *value, bool pad, std::string *script, uint8_t *bu
 // Where -video goes, from which frame.
 struct videooutput {
     std::string path;
+    outputfile file; // a file through the safe write; not used for standard output
     int fd = -1;
     uint32_t from = 0;
     std::vector<uint8_t> bytes;
@@ -391,10 +392,13 @@ int runheadless(int argc, char **argv) {
         video.path = o.video;
         // A reader that goes away ends the run with an error, not a signal.
         signal(SIGPIPE, SIG_IGN);
-        video.fd = openvideo(video.path, &error);
-        if (video.fd < 0) {
+        if (video.path == "-") {
+            video.fd = STDOUT_FILENO;
+        } else if (openoutput(o.video, &video.file, &error) != 0) {
             fprintf(stderr, "vemra-headless: %s\n", error.c_str());
             return 1;
+        } else {
+            video.fd = fileno(video.file.file);
         }
     }
 
@@ -406,7 +410,7 @@ int runheadless(int argc, char **argv) {
         abandonoutput(&trace);
         abandonoutput(&png);
         abandonoutput(&periods);
-        if (video.fd > STDOUT_FILENO) close(video.fd);
+        abandonoutput(&video.file);
         fprintf(stderr, "vemra-headless: %s\n", error.c_str());
         return 1;
     }
@@ -438,10 +442,14 @@ int runheadless(int argc, char **argv) {
     abandonoutput(&png);
     abandonoutput(&periods);
     abandonoutput(&state);
-    if (video.fd > STDOUT_FILENO && close(video.fd) != 0 && result == 0) {
-        fprintf(stderr, "vemra-headless: cannot write %s: %s\n", video.path.c_str(),
-                strerror(errno));
-        result = 1;
+    if (video.file.file) {
+        // Put in place only when the run wrote it whole.
+        if (result != 0)
+            abandonoutput(&video.file);
+        else if (finishoutput(&video.file, true, &error) != 0) {
+            fprintf(stderr, "vemra-headless: %s\n", error.c_str());
+            result = 1;
+        }
     }
     fflush(stdout);
     return result;

@@ -53,22 +53,6 @@ void y4mframe(const uint32_t *pixels, int width, int height, std::vector<uint8_t
     }
 }
 
-int openvideo(const std::string &path, std::string *error) {
-    if (path == "-") return STDOUT_FILENO;
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        *error = "cannot write " + path + ": it is a folder";
-        return -1;
-    }
-    // A FIFO or a device takes the stream as it comes; a file is made anew.
-    const bool stream =
-        stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
-    const int flags = stream ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC;
-    const int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd < 0) *error = "cannot write " + path + ": " + strerror(errno);
-    return fd;
-}
-
 bool writevideo(int fd, const std::string &path, const void *data, size_t size,
                 std::string *error) {
     const uint8_t *p = (const uint8_t *)data;

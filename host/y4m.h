@@ -28,9 +28,5 @@ std::string y4mheader(int width, int height);
 // Y, Cb and Cr planes of width x height bytes each.
 void y4mframe(const uint32_t *pixels, int width, int height, std::vector<uint8_t> *out);
 
-// Where a video goes: "-" is standard output, a FIFO or a device is written
-// as it is, anything else is made (or emptied) as a regular file; a folder
-// is refused. Returns the descriptor, or -1 with *error.
-int openvideo(const std::string &path, std::string *error);
 // Writes all of data; false with *error ("cannot write PATH: reason").
 bool writevideo(int fd, const std::string &path, const void *data, size_t size, std::string *error);
