@@ -17,14 +17,14 @@
 
 debugsession debugtools;
 
-namespace {
-
 std::string trim(const std::string &text) {
     size_t a = text.find_first_not_of(" \t\r\n");
     if (a == std::string::npos) return "";
     size_t b = text.find_last_not_of(" \t\r\n");
     return text.substr(a, b - a + 1);
 }
+
+namespace {
 
 std::string lower(std::string text) {
     for (char &c : text)

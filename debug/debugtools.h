@@ -26,6 +26,9 @@
 #include "games/games.h"
 #include "host/files.h"
 
+// A text without the spaces, tabs and line ends around it.
+std::string trim(const std::string &text);
+
 // ---- labels ----
 
 struct labelset {

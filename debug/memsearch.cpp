@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string trim(const std::string &text) {
-    size_t a = text.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    size_t b = text.find_last_not_of(" \t\r\n");
-    return text.substr(a, b - a + 1);
-}
-
 int hexdigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     c = char(tolower((unsigned char)c));

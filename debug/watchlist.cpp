@@ -14,13 +14,6 @@ namespace {
 
 const size_t watchfilelimit = 1u << 20;
 
-std::string trim(const std::string &text) {
-    size_t a = text.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    size_t b = text.find_last_not_of(" \t\r\n");
-    return text.substr(a, b - a + 1);
-}
-
 struct parser {
     const std::string &text;
     const labelset &labels;

@@ -567,18 +567,6 @@ void debuggerstrip::showtrace() { m_trace->setText(debugtools.trace ? "stop trac
 
 namespace {
 
-template <class window> window *showone(QPointer<window> &held, CVemraApp &app) {
-    if (!held) {
-        held = new window(app);
-        held->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, held.data(), &QObject::deleteLater);
-        besidemainframe(held);
-    }
-    held->show();
-    held->raise();
-    return held;
-}
-
 QPointer<CMemoryDlg> memorywindow;
 QPointer<CBreakpointsDlg> breakpointwindow;
 

@@ -9,11 +9,13 @@
 // which deletes the object outside any of its own event handlers.
 #pragma once
 
+#include <QApplication>
 #include <QColor>
 #include <QDialog>
 #include <QFont>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTextOption>
 #include <QUrl>
@@ -287,3 +289,17 @@ QWidget *mainframewidget();
 // a place beside the main frame (and the other open windows) on its screen
 // rather than over it.
 void besidemainframe(QWidget *window);
+// The one window of its kind held in held: made (beside the main frame,
+// deleted when closed or when the program ends) where there is none, then
+// shown and raised.
+template <class window> window *showone(QPointer<window> &held, CVemraApp &app) {
+    if (!held) {
+        held = new window(app);
+        held->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, held.data(), &QObject::deleteLater);
+        besidemainframe(held);
+    }
+    held->show();
+    held->raise();
+    return held;
+}

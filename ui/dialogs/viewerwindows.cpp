@@ -919,18 +919,6 @@ bool CFindDlg::exportlisting(const QString &path) {
 
 namespace {
 
-template <class window> window *showone(QPointer<window> &held, CVemraApp &app) {
-    if (!held) {
-        held = new window(app);
-        held->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, held.data(), &QObject::deleteLater);
-        besidemainframe(held);
-    }
-    held->show();
-    held->raise();
-    return held;
-}
-
 QPointer<CVideoDlg> videowindow;
 QPointer<CCallStackDlg> stackwindow;
 QPointer<CWatchDlg> watchwindow;
