@@ -20,8 +20,8 @@ struct area {
 constexpr area mainareas[2] = {{0x0000, 0x0800}, {0x0C00, 0x0C00}};
 constexpr area soundarea = {0x0000, 0x0400};
 
-// decodestep changes only bytes whose address has bits 2 and 8 set.
-constexpr bool decodable(unsigned a) { return (a & 0x0104) == 0x0104; }
+// decodestep changes only bytes whose address has bits 2 and 8 set
+// (a & 0x0104 == 0x0104): the loops below walk those addresses alone.
 // Below it the bytes are decoded from RAM, so they are kept whole.
 constexpr unsigned ramtop = 0x2000;
 constexpr unsigned lowopcodes = ramtop / 4;
