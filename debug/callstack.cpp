@@ -81,7 +81,8 @@ std::vector<stackframe> callstack(cpu6502 *cpu, const labelset &labels) {
                 f.returnto = back;
                 f.code = brk ? uint16_t(back - 2) : back;
                 char status[24];
-                snprintf(status, sizeof status, "  %s (p %02X)", brk ? "brk" : "interrupted", lo);
+                snprintf(status, sizeof status, "  %s (p %02X)", brk ? "brk" : "interrupted",
+                         unsigned(lo & 0xFF));
                 f.text = nearlabel(labels, f.code) + status;
                 frames.push_back(f);
                 at += 3;
