@@ -54,25 +54,24 @@ void spriteimage(unsigned code, unsigned mirror, uint8_t out[256]) {
 
 void tileimage(unsigned tile, uint8_t out[256]) { drawitem(gfxtile, tile & 0xFF, 0, out, 16); }
 
-itembytes characterbytes(unsigned code) {
+namespace {
+
+// Item index of length bytes in each of the graphics ROM's three planes.
+itembytes graphicsbytes(unsigned index, unsigned length) {
     itembytes b;
     b.space = "graphics ROM";
     b.count = 3;
-    b.length = 8;
+    b.length = length;
     for (unsigned q = 0; q < 3; q++)
-        b.planes[q] = q * 0x2000 + (code & 0x3FF) * 8;
+        b.planes[q] = q * 0x2000 + index * length;
     return b;
 }
 
-itembytes spritebytes(unsigned code) {
-    itembytes b;
-    b.space = "graphics ROM";
-    b.count = 3;
-    b.length = 32;
-    for (unsigned q = 0; q < 3; q++)
-        b.planes[q] = q * 0x2000 + (code & 0xFF) * 32;
-    return b;
-}
+} // namespace
+
+itembytes characterbytes(unsigned code) { return graphicsbytes(code & 0x3FF, 8); }
+
+itembytes spritebytes(unsigned code) { return graphicsbytes(code & 0xFF, 32); }
 
 itembytes tilebytes(unsigned tile) {
     itembytes b;

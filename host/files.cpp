@@ -247,6 +247,39 @@ int writewholefile(const std::string &path, const void *data, size_t size, std::
     return safecommit(&f, written, error, true, sync);
 }
 
+namespace {
+
+// What the checks of a file to read say: kept in one place, as callers and
+// tests read them.
+std::string notregular(const std::string &path) { return path + " is not a regular file"; }
+std::string toolarge(const std::string &path, size_t limit) {
+    return path + " is too large (more than " + std::to_string(limit) + " bytes)";
+}
+
+// 0: st is a regular file of at most limit bytes; else 1 with *why.
+int checkstat(const struct stat &st, const std::string &path, size_t limit, std::string *why) {
+    if (!S_ISREG(st.st_mode)) {
+        *why = notregular(path);
+        return 1;
+    }
+    if ((uint64_t)st.st_size > limit) {
+        *why = toolarge(path, limit);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int checkregularfile(const std::string &path, size_t limit, std::string *why) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        *why = "cannot read " + path + ": " + strerror(errno);
+        return -1;
+    }
+    return checkstat(st, path, limit, why);
+}
+
 int readregularfile(const std::string &path, size_t limit, std::vector<uint8_t> *data,
                     std::string *why) {
     data->clear();
@@ -262,15 +295,8 @@ int readregularfile(const std::string &path, size_t limit, std::vector<uint8_t> 
         close(fd);
         return 1;
     }
-    if (!S_ISREG(s.st_mode)) {
+    if (checkstat(s, path, limit, why) != 0) {
         close(fd);
-        *why = path + " is not a regular file";
-        return 1;
-    }
-    std::string toolarge = path + " is too large (more than " + std::to_string(limit) + " bytes)";
-    if ((uint64_t)s.st_size > limit) {
-        close(fd);
-        *why = toolarge;
         return 1;
     }
     data->reserve((size_t)s.st_size);
@@ -289,7 +315,7 @@ int readregularfile(const std::string &path, size_t limit, std::vector<uint8_t> 
             // It grew while being read.
             close(fd);
             data->clear();
-            *why = toolarge;
+            *why = toolarge(path, limit);
             return 1;
         }
         data->insert(data->end(), chunk, chunk + got);

@@ -66,3 +66,8 @@ bool istemporaryof(const std::string &path, const std::string &name);
 // "PATH is not a regular file", "PATH is too large (more than N bytes)".
 int readregularfile(const std::string &path, size_t limit, std::vector<uint8_t> *data,
                     std::string *why);
+// The same checks by the path alone (following links), without opening it:
+// 0 a regular file of at most limit bytes; 1 with *why as readregularfile
+// words it; -1 with *why ("cannot read PATH: reason") where nothing is there
+// to look at.
+int checkregularfile(const std::string &path, size_t limit, std::string *why);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <minizip/unzip.h>
@@ -172,17 +171,10 @@ bool isromsetarchive(const std::string &path, std::string *why) {
         return false;
     }
     // A missing archive and a name no set has are the loader's to say.
-    struct stat s {};
-    if (stat(path.c_str(), &s) != 0) return true;
-    if (!S_ISREG(s.st_mode)) {
-        *why = path + " is not a regular file";
-        return false;
-    }
-    if ((uint64_t)s.st_size > archivelimit) {
-        *why = path + " is too large (more than " + std::to_string(archivelimit) + " bytes)";
-        return false;
-    }
-    return true;
+    std::string problem;
+    if (checkregularfile(path, archivelimit, &problem) != 1) return true;
+    *why = problem;
+    return false;
 }
 
 int loadroms(desktop &desk, const char *directory, const romset *set) {
