@@ -139,18 +139,23 @@ enum : uint8_t { op_brk = 0x00, op_jsr = 0x20, op_rti = 0x40, op_rts = 0x60 };
 
 // Where a listing starts that shows contextlines instructions above pc: the
 // address from which they decode to land exactly on pc, or fewer where
-// none does (the bytes before pc are read as code, as the listing would).
+// none does (the bytes before pc are read as code, as the listing would). A
+// start that runs through a bad opcode is an operand or data, not the code
+// before pc, so it is not taken.
 uint16_t contextstart(cpu6502 *cpu, uint16_t pc) {
     debugquiet quiet;
     for (int want = contextlines; want > 0; want--)
         for (int back = 1; back <= 3 * want; back++) {
             uint16_t a = uint16_t(pc - back);
             int count = 0;
-            while (count < want && a != pc && uint16_t(pc - a) <= 3 * want) {
-                a = uint16_t(a + lengthtable[opcodeat(cpu, a)] + !optable[opcodeat(cpu, a)]);
+            bool decodes = true;
+            while (decodes && count < want && a != pc && uint16_t(pc - a) <= 3 * want) {
+                const uint8_t op = opcodeat(cpu, a);
+                decodes = optable[op] != nullptr;
+                a = uint16_t(a + lengthtable[op]);
                 count++;
             }
-            if (a == pc && count == want) return uint16_t(pc - back);
+            if (decodes && a == pc && count == want) return uint16_t(pc - back);
         }
     return pc;
 }
