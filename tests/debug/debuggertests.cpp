@@ -1,6 +1,7 @@
 // The debugger's logic on a machine of plain memory: number reading, step,
 // the break rules, the frame bookkeeping of port3, the register panel, the
 // listing, reset and interrupts of the selected CPU, and a closed romset.
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -420,6 +421,22 @@ TEST_F(debuggertest, RegisterPanelFormatsEveryValueOnItsLine) {
     d.m_soundcount = 64; // two lines of 32
     buildview(d);
     EXPECT_EQ(d.m_regtext.substr(d.m_regtext.rfind('\n') + 1), "3");
+}
+
+// The lines above pc start where the bytes decode onto pc without a bad
+// opcode: $02 at $BFFC is LDA's operand, not an instruction of its own
+// (read from there, $02 $A9 $EA $EA would also land on pc).
+TEST_F(debuggertest, TheLinesAbovePcDecodeWithoutABadOpcode) {
+    const uint8_t before[5] = {0xA9, 0x02, 0xA9, 0xEA, 0xEA}; // lda #$02, lda #$ea, nop
+    std::memcpy(mainmem + 0xBFFB, before, sizeof before);
+    maincpu.pc = 0xC000;
+    d.m_viewaddr = 0xC000;
+    d.m_lineaddrs.clear(); // no place to keep: the listing starts afresh
+    buildview(d);
+    ASSERT_EQ(d.m_selected, contextlines);
+    EXPECT_EQ(d.m_lines[0], "BFFB:\tA9 02\t\tLDA\t#$02");
+    EXPECT_EQ(d.m_lines[1], "BFFD:\tA9 EA\t\tLDA\t#$EA");
+    EXPECT_EQ(d.m_lines[2], "BFFF:\tEA\t\tNOP");
 }
 
 TEST_F(debuggertest, ListingSelectsThePcLineOnlyWhenTheViewLeadsToIt) {
