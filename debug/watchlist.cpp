@@ -252,3 +252,21 @@ bool savewatches(const watchlist &w, const std::string &path, std::string *error
         text += watchline(e) + "\n";
     return writewholefile(path, text.data(), text.size(), error) == 0;
 }
+
+bool openwatches(watchlist &w, watchstore &store, const std::string &path, const labelset &labels,
+                 std::string *error) {
+    store.path = path;
+    store.refused.clear();
+    w = watchlist();
+    if (loadwatches(w, path, labels, error)) return true;
+    store.refused = *error;
+    return false;
+}
+
+bool storewatches(const watchlist &w, const watchstore &store, std::string *error) {
+    if (!store.refused.empty()) {
+        *error = "the list is not saved over " + store.path + ": " + store.refused;
+        return false;
+    }
+    return savewatches(w, store.path, error);
+}

@@ -61,3 +61,17 @@ std::string watchpath(const std::string &datahome, const char *set);
 // leaves the list as it was.
 bool loadwatches(watchlist &w, const std::string &path, const labelset &labels, std::string *error);
 bool savewatches(const watchlist &w, const std::string &path, std::string *error);
+
+// Where a set's list is kept, and why its file was refused at the load
+// (empty: it was read, or there was none). A refused file holds lines the
+// list does not, so no save writes over it until the set is loaded again.
+struct watchstore {
+    std::string path, refused;
+};
+// loadwatches from path into w, with the store set to match; an empty list
+// where the file was refused.
+bool openwatches(watchlist &w, watchstore &store, const std::string &path, const labelset &labels,
+                 std::string *error);
+// savewatches to the store's file; while it is refused, false with "the
+// list is not saved over PATH: REASON" and the file left as it is.
+bool storewatches(const watchlist &w, const watchstore &store, std::string *error);

@@ -438,6 +438,35 @@ TEST_F(watchfile, KeepsTheListAndRefusesABadFileLeavingTheListAsItWas) {
     EXPECT_EQ(error, folder + " is not a regular file");
 }
 
+// A file with a line that is no watch (a label gone after a rebuild) is not
+// written over by the next change of the list: the user's lines stay.
+TEST_F(watchfile, ARefusedFileIsNeverWrittenOver) {
+    labelset l;
+    std::string error;
+    const std::string path = watchpath(dir, "btime");
+    const std::string text = "[credits]\n[gone]\nsound a\n";
+    std::filesystem::create_directories(dir + "/Kelpmoor/vemra/states");
+    ASSERT_EQ(writewholefile(path, text.data(), text.size(), &error), 0) << error;
+    watchlist w;
+    watchstore store;
+    EXPECT_FALSE(openwatches(w, store, path, l, &error));
+    EXPECT_TRUE(w.entries.empty());
+    ASSERT_TRUE(addwatch(w, "x", l, &error)) << error;
+    EXPECT_FALSE(storewatches(w, store, &error));
+    EXPECT_EQ(error, "the list is not saved over " + path + ": " + store.refused);
+    std::vector<uint8_t> left;
+    ASSERT_EQ(readregularfile(path, 1 << 20, &left, &error), 0) << error;
+    EXPECT_EQ(std::string(left.begin(), left.end()), text);
+    // A file that reads is saved to as before.
+    ASSERT_TRUE(parselabels("al 000012 .credits\nal 000013 .gone\n", &l, &error));
+    ASSERT_TRUE(openwatches(w, store, path, l, &error)) << error;
+    EXPECT_EQ(w.entries.size(), 3u);
+    ASSERT_TRUE(addwatch(w, "x", l, &error));
+    ASSERT_TRUE(storewatches(w, store, &error)) << error;
+    ASSERT_EQ(readregularfile(path, 1 << 20, &left, &error), 0) << error;
+    EXPECT_EQ(std::string(left.begin(), left.end()), text + "x\n");
+}
+
 TEST_F(viewerrun, AStepBackThenAFrameForwardGivesTheStatesSavedAtThoseFrames) {
     ASSERT_EQ(settings::rewind, 1);
     start("coina@50,right1@55-70,start1@62");

@@ -634,7 +634,8 @@ void CCallStackDlg::showcode(int index) {
 namespace {
 
 watchlist thewatches;
-std::string watchedset; // the set whose list thewatches is
+std::string watchedset;  // the set whose list thewatches is
+watchstore watchesstore; // and its file
 
 } // namespace
 
@@ -683,10 +684,11 @@ void CWatchDlg::follow() {
     if (set == watchedset) return;
     watchedset = set;
     thewatches = watchlist();
+    watchesstore = watchstore();
     if (set.empty() || m_app.m_datahome.empty()) return;
     std::string error;
-    if (!loadwatches(thewatches, watchpath(m_app.m_datahome, set.c_str()), debugtools.labels,
-                     &error)) {
+    if (!openwatches(thewatches, watchesstore, watchpath(m_app.m_datahome, set.c_str()),
+                     debugtools.labels, &error)) {
         logmsg("%s", error.c_str());
         m_note->setText(QString::fromStdString(error));
     }
@@ -696,7 +698,7 @@ void CWatchDlg::follow() {
 void CWatchDlg::store() {
     if (watchedset.empty() || m_app.m_datahome.empty()) return;
     std::string error;
-    if (!savewatches(thewatches, watchpath(m_app.m_datahome, watchedset.c_str()), &error)) {
+    if (!storewatches(thewatches, watchesstore, &error)) {
         logmsg("%s", error.c_str());
         m_note->setText(QString::fromStdString(error));
     }
