@@ -101,6 +101,11 @@ activate '^vemra'
 # Stopped (P), each press of F8 is one frame, and stays one.
 xdotool key p
 waitfor titled "vemra - btime"
+# A busy machine writes the counters late: take the frame count from a write
+# made a while after the program says it stopped.
+waitfor sh -c 'grep -q "running=0" "$1"' sh "$VEMRA_COUNTERS"
+read -r since _ _ <<<"$(snapshot)"
+waitfor after 200000000
 for press in 1 2 3; do
     read -r since before _ <<<"$(snapshot)"
     xdotool key F8
