@@ -37,15 +37,21 @@ ownserver() {
         waitfor test -s "$number"
         export DISPLAY=":$(head -1 "$number")"
         # Servers started side by side may race for one display number: this
-        # one is taken once it answers.
-        tries=30 waitfor xprop -root _NET_WM_NAME >/dev/null && break
+        # one is taken once it answers, and once its window manager has come
+        # up on it (a server that lost the race goes away under openbox).
+        if tries=30 waitfor xprop -root _NET_WM_NAME >/dev/null; then
+            [ "$manager" = openbox ] || return 0
+            openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+            openboxpid=$!
+            waitfor sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' && return 0
+            kill "$openboxpid" 2>/dev/null || true
+            wait "$openboxpid" 2>/dev/null || true
+        fi
         kill "$xvfbpid" 2>/dev/null || true
         wait "$xvfbpid" 2>/dev/null || true
     done
-    [ "$manager" = openbox ] || return 0
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    openboxpid=$!
-    waitfor sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+    echo "no X server with a window manager came up"
+    return 1
 }
 endserver() {
     [ -n "${openboxpid:-}" ] && kill "$openboxpid" 2>/dev/null || true
